@@ -1,0 +1,153 @@
+#include "FunctionInstrumenter.h"
+
+#include <cstdint>
+#include <optional>
+
+#include <llvm/ADT/SmallVector.h>
+#include <llvm/IR/Function.h>
+#include <llvm/IR/IRBuilder.h>
+#include <llvm/IR/Instructions.h>
+#include <llvm/IR/IntrinsicInst.h>
+
+#include "BlockCost.h"
+#include "MemoryAccounting.h"
+#include "RuntimeSymbols.h"
+
+namespace velk::metering {
+namespace {
+
+struct BlockPlan {
+    llvm::BasicBlock *block;
+    uint64_t charge;
+    uint64_t signature;
+};
+
+// A call that reaches code which may commit or unwind. Intrinsics (memcpy
+// included) and inline assembly never reach a metered function.
+bool isRealCall(const llvm::Instruction &inst) {
+    const auto *call = llvm::dyn_cast<llvm::CallBase>(&inst);
+    return call != nullptr && !call->isInlineAsm() && !llvm::isa<llvm::IntrinsicInst>(call);
+}
+
+class Instrumenter {
+public:
+    Instrumenter(llvm::Function &function, const RuntimeSymbols &symbols)
+        : function_(function), symbols_(symbols), i64_(llvm::Type::getInt64Ty(function.getContext())) {}
+
+    void run() {
+        // Costs are taken from the code as written, before any of ours is added.
+        llvm::SmallVector<BlockPlan, 16> plans;
+        unsigned index = 0;
+        bool anyCharge = false;
+        for (llvm::BasicBlock &block : function_) {
+            uint64_t charge = blockCharge(block);
+            uint64_t signature = charge != 0 ? blockSignature(function_.getName(), index) : 0;
+            plans.push_back({&block, charge, signature});
+            anyCharge |= charge != 0;
+            ++index;
+        }
+
+        // With no charged block the accumulators would only ever hold zero.
+        std::optional<llvm::BasicBlock::iterator> entryStep;
+        if (anyCharge) entryStep = createAccumulators();
+
+        for (const BlockPlan &plan : plans) {
+            llvm::BasicBlock &block = *plan.block;
+            if (plan.charge != 0) {
+                llvm::BasicBlock::iterator at =
+                    &block == &function_.getEntryBlock() ? *entryStep : block.getFirstInsertionPt();
+                if (at != block.end()) emitBlockStep(&*at, plan.charge, plan.signature);
+            }
+            instrumentExits(block, anyCharge);
+        }
+    }
+
+private:
+    // Returns where the entry block's own step goes: after the zeroing stores.
+    llvm::BasicBlock::iterator createAccumulators() {
+        llvm::BasicBlock &entry = function_.getEntryBlock();
+        llvm::IRBuilder<> builder(&entry, entry.begin());
+        fuelAccumulator_ = builder.CreateAlloca(i64_, nullptr, "velk.fuel.acc");
+        signatureAccumulator_ = builder.CreateAlloca(i64_, nullptr, "velk.sig.acc");
+        builder.CreateStore(builder.getInt64(0), fuelAccumulator_);
+        llvm::StoreInst *last = builder.CreateStore(builder.getInt64(0), signatureAccumulator_);
+        return std::next(last->getIterator());
+    }
+
+    void emitBlockStep(llvm::Instruction *before, uint64_t charge, uint64_t signature) {
+        llvm::IRBuilder<> builder(before);
+        llvm::Value *fuel = builder.CreateLoad(i64_, fuelAccumulator_);
+        builder.CreateStore(builder.CreateAdd(fuel, builder.getInt64(charge)), fuelAccumulator_);
+        llvm::Value *sig = builder.CreateLoad(i64_, signatureAccumulator_);
+        builder.CreateStore(builder.CreateXor(sig, builder.getInt64(signature)),
+                            signatureAccumulator_);
+    }
+
+    void emitFlush(llvm::Instruction *before) {
+        llvm::IRBuilder<> builder(before);
+        llvm::Value *fuel = builder.CreateLoad(i64_, fuelAccumulator_, "velk.fuel");
+        llvm::Value *threadFuel = builder.CreateLoad(i64_, symbols_.threadFuelUsed);
+        builder.CreateStore(builder.CreateAdd(threadFuel, fuel), symbols_.threadFuelUsed);
+        llvm::Value *sig = builder.CreateLoad(i64_, signatureAccumulator_, "velk.sig");
+        llvm::Value *threadSig = builder.CreateLoad(i64_, symbols_.threadSignature);
+        builder.CreateStore(builder.CreateXor(threadSig, sig), symbols_.threadSignature);
+        builder.CreateStore(builder.getInt64(0), fuelAccumulator_);
+        builder.CreateStore(builder.getInt64(0), signatureAccumulator_);
+    }
+
+    void emitCommit(llvm::Instruction *before) {
+        llvm::IRBuilder<> builder(before);
+        builder.CreateCall(symbols_.commit)->setDoesNotThrow();
+    }
+
+    // Only a block's own step refills the accumulators, so after the first
+    // flush in a block the later ones in it would move zeros.
+    void instrumentExits(llvm::BasicBlock &block, bool hasAccumulators) {
+        bool mayHoldCharges = hasAccumulators;
+        auto flushIfNeeded = [&](llvm::Instruction *before) {
+            if (!mayHoldCharges) return;
+            emitFlush(before);
+            mayHoldCharges = false;
+        };
+
+        llvm::CallInst *mustTailCall = block.getTerminatingMustTailCall();
+        llvm::SmallVector<llvm::Instruction *, 8> sites;
+        for (llvm::Instruction &inst : block)
+            if (isRealCall(inst) || llvm::isa<llvm::ReturnInst>(inst) ||
+                llvm::isa<llvm::ResumeInst>(inst))
+                sites.push_back(&inst);
+
+        for (llvm::Instruction *site : sites) {
+            if (llvm::isa<llvm::ResumeInst>(site)) {
+                // Unwinding out: hand the charges on, commit nothing.
+                flushIfNeeded(site);
+            } else if (llvm::isa<llvm::ReturnInst>(site)) {
+                // After a musttail call nothing may precede the return; the
+                // commit went in front of that call.
+                if (mustTailCall != nullptr) continue;
+                flushIfNeeded(site);
+                emitCommit(site);
+            } else {
+                auto *call = llvm::cast<llvm::CallBase>(site);
+                flushIfNeeded(call);
+                if (call == mustTailCall) emitCommit(call);
+                if (std::optional<AllocationCall> kind = classifyAllocationCall(*call))
+                    emitMemoryAccounting(*call, *kind, symbols_);
+            }
+        }
+    }
+
+    llvm::Function &function_;
+    const RuntimeSymbols &symbols_;
+    llvm::Type *i64_;
+    llvm::AllocaInst *fuelAccumulator_ = nullptr;
+    llvm::AllocaInst *signatureAccumulator_ = nullptr;
+};
+
+}  // namespace
+
+void instrumentFunction(llvm::Function &function, const RuntimeSymbols &symbols) {
+    Instrumenter(function, symbols).run();
+}
+
+}  // namespace velk::metering

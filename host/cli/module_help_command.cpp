@@ -1,0 +1,21 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "host/lib/module.h"
+
+namespace velk::cli {
+
+void add_module_help_command(CLI::App &app) {
+    auto *command = app.add_subcommand("module-help", "Print the module's own help text");
+    auto module_path = std::make_shared<std::string>(host::default_module_path());
+    command->add_option("--module", *module_path, "Solver module to load")->capture_default_str();
+    command->callback([module_path] {
+        host::Module module(*module_path);
+        std::fflush(stdout);
+        module.help();
+    });
+}
+
+}  // namespace velk::cli

@@ -1,0 +1,48 @@
+// Host-side challenge values and their boundary layout.
+#pragma once
+
+#include <velk/boundary.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace velk::host {
+
+using Seed = std::array<uint8_t, 32>;
+
+// A challenge as the host holds it: plain values, no boundary storage.
+struct ChallengeValue {
+    Seed seed{};
+    uint64_t num_variables = 0;
+    std::vector<std::vector<int32_t>> clauses;
+
+    bool operator==(const ChallengeValue &) const = default;
+};
+
+// The boundary form of a ChallengeValue, owning the storage it points into.
+// `extra_capacity` adds unused room past every list's length, for tests of
+// readers that must stop at the length.
+class BoundaryChallenge {
+public:
+    explicit BoundaryChallenge(const ChallengeValue &value, uint64_t extra_capacity = 0);
+    BoundaryChallenge(const BoundaryChallenge &) = delete;
+    BoundaryChallenge &operator=(const BoundaryChallenge &) = delete;
+
+    const VelkChallenge *get() const { return &record_; }
+
+private:
+    std::vector<std::vector<int32_t>> literal_storage_;
+    std::vector<VelkLiteralList> clause_records_;
+    VelkChallenge record_{};
+};
+
+// True when every clause has a literal that `variables` (one 0/1 byte per
+// variable) makes true. Literals outside 1..n count as false.
+bool satisfies(const ChallengeValue &challenge, const std::vector<uint8_t> &variables);
+
+// Index of the first clause that `variables` leaves unsatisfied, or -1.
+int64_t first_unsatisfied_clause(const ChallengeValue &challenge,
+                                 const std::vector<uint8_t> &variables);
+
+}  // namespace velk::host

@@ -1,0 +1,30 @@
+// The metering runtime: the five globals a host reads and writes, the two
+// per-thread counters behind them, and the two routines that instrumented
+// code calls. Compiled without instrumentation.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Exported: the host sets the budget and reads the figures.
+extern int64_t __fuel_remaining;
+extern uint64_t __runtime_signature;
+extern uint64_t __total_memory_usage;
+extern int64_t __curr_memory_usage;
+extern int64_t __max_memory_usage;
+
+// Per-thread: charged by each executed block, flushed by __commit_tls.
+extern __thread int64_t __thread_local_fuel_used;
+extern __thread uint64_t __thread_local_runtime_signature;
+
+// Subtracts `amount` (> 0) from the budget; prints the signature and ends the
+// process with status 87 when that leaves it negative.
+void __check_fuel(int64_t amount);
+
+// Commits this thread's counters into the globals. Called by every metered
+// function before it returns.
+void __commit_tls(void);
+}
+
+// Initial value of __runtime_signature, fixed for every build.
+inline constexpr uint64_t kInitialRuntimeSignature = 0x5e1f'ca5e'd00d'f00dULL;

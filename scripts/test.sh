@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets everything up, then runs the whole test suite.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELK_BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,20 @@
+# Fails unless MODULE's dynamic symbol table defines exactly the expected names.
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(found "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  string(REGEX REPLACE "@.*" "" name "${name}")
+  list(APPEND found ${name})
+endforeach()
+list(SORT found)
+set(expected __curr_memory_usage __fuel_remaining __max_memory_usage __runtime_signature
+             __total_memory_usage entry_point help)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "module exports ${found}, expected ${expected}")
+endif()

@@ -1,0 +1,16 @@
+#include "host/lib/dimacs_writer.h"
+
+#include "host/lib/seed_text.h"
+
+namespace velk::host {
+
+void write_dimacs(std::ostream &out, const ChallengeValue &challenge) {
+    out << "c seed " << seed_hex(challenge.seed) << '\n'
+        << "p cnf " << challenge.num_variables << ' ' << challenge.clauses.size() << '\n';
+    for (const auto &clause : challenge.clauses) {
+        for (int32_t literal : clause) out << literal << ' ';
+        out << "0\n";
+    }
+}
+
+}  // namespace velk::host

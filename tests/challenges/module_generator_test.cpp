@@ -1,0 +1,60 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "host/lib/generate.h"
+
+namespace velk::host {
+namespace {
+
+using velk_challenges::satisfiability::Track;
+using ProbeFn = uint64_t (*)(const uint8_t *, uint64_t, uint32_t, uint64_t *);
+
+uint64_t host_digest(const ChallengeValue &challenge) {
+    uint64_t digest = 0xcbf29ce484222325ULL;
+    auto mix = [&digest](uint64_t word) {
+        for (int b = 0; b < 8; ++b) {
+            digest ^= (word >> (8 * b)) & 0xff;
+            digest *= 0x100000001b3ULL;
+        }
+    };
+    mix(challenge.clauses.size());
+    for (const auto &clause : challenge.clauses) {
+        mix(clause.size());
+        for (int32_t literal : clause) mix(static_cast<uint32_t>(literal));
+    }
+    return digest;
+}
+
+TEST(ModuleGenerator, MeteredModuleBuildAgreesWithTheHostBuild) {
+    void *probe = dlopen(VELK_GENERATOR_PROBE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(probe, nullptr) << dlerror();
+    auto generate = reinterpret_cast<ProbeFn>(dlsym(probe, "probe_generate_digest"));
+    ASSERT_NE(generate, nullptr);
+    // The probe is metered: give it a budget no generation comes near.
+    auto *fuel = static_cast<int64_t *>(dlsym(probe, "__fuel_remaining"));
+    ASSERT_NE(fuel, nullptr);
+    *fuel = int64_t{1} << 60;
+
+    struct Case {
+        uint8_t seed_byte;
+        Track track;
+    };
+    const Case cases[] = {{0, {10, 4267}}, {1, {999, 4267}}, {7, {5000, 4200}}, {9, {1, 3000}},
+                          {3, {100, 0}}};
+    for (const Case &c : cases) {
+        Seed seed{};
+        for (size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<uint8_t>(c.seed_byte * (i + 1));
+        ChallengeValue expected = generate_challenge(seed, c.track);
+        uint64_t num_clauses = 0;
+        uint64_t digest = generate(seed.data(), c.track.num_variables, c.track.clause_ratio_permille,
+                                   &num_clauses);
+        EXPECT_EQ(num_clauses, expected.clauses.size()) << "variables " << c.track.num_variables;
+        EXPECT_EQ(digest, host_digest(expected)) << "variables " << c.track.num_variables;
+    }
+    dlclose(probe);
+}
+
+}  // namespace
+}  // namespace velk::host

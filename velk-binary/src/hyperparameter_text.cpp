@@ -38,7 +38,7 @@ void read_hyperparameter_text(const VelkHyperparameterText &text, velk::json::Ob
         if (velk::json::read_object(buffer.view(), map, error)) return;
         map = velk::json::Object();
         std::snprintf(message, sizeof message,
-                      "called unwrap on a failed result: %s at line %llu column %llu",
+                      "the hyperparameter text is not a readable JSON object: %s at line %llu column %llu",
                       error.description, static_cast<unsigned long long>(error.line),
                       static_cast<unsigned long long>(error.column));
     }

@@ -31,7 +31,7 @@ bool isRealCall(const llvm::Instruction &inst) {
 
 class Instrumenter {
 public:
-    Instrumenter(llvm::Function &function, const RuntimeSymbols &symbols)
+    Instrumenter(llvm::Function &function, RuntimeSymbols &symbols)
         : function_(function), symbols_(symbols), i64_(llvm::Type::getInt64Ty(function.getContext())) {}
 
     void run() {
@@ -86,18 +86,18 @@ private:
     void emitFlush(llvm::Instruction *before) {
         llvm::IRBuilder<> builder(before);
         llvm::Value *fuel = builder.CreateLoad(i64_, fuelAccumulator_, "velk.fuel");
-        llvm::Value *threadFuel = builder.CreateLoad(i64_, symbols_.threadFuelUsed);
-        builder.CreateStore(builder.CreateAdd(threadFuel, fuel), symbols_.threadFuelUsed);
+        llvm::Value *threadFuel = builder.CreateLoad(i64_, symbols_.threadFuelUsed());
+        builder.CreateStore(builder.CreateAdd(threadFuel, fuel), symbols_.threadFuelUsed());
         llvm::Value *sig = builder.CreateLoad(i64_, signatureAccumulator_, "velk.sig");
-        llvm::Value *threadSig = builder.CreateLoad(i64_, symbols_.threadSignature);
-        builder.CreateStore(builder.CreateXor(threadSig, sig), symbols_.threadSignature);
+        llvm::Value *threadSig = builder.CreateLoad(i64_, symbols_.threadSignature());
+        builder.CreateStore(builder.CreateXor(threadSig, sig), symbols_.threadSignature());
         builder.CreateStore(builder.getInt64(0), fuelAccumulator_);
         builder.CreateStore(builder.getInt64(0), signatureAccumulator_);
     }
 
     void emitCommit(llvm::Instruction *before) {
         llvm::IRBuilder<> builder(before);
-        builder.CreateCall(symbols_.commit)->setDoesNotThrow();
+        builder.CreateCall(symbols_.commit())->setDoesNotThrow();
     }
 
     // Only a block's own step refills the accumulators, so after the first
@@ -138,7 +138,7 @@ private:
     }
 
     llvm::Function &function_;
-    const RuntimeSymbols &symbols_;
+    RuntimeSymbols &symbols_;
     llvm::Type *i64_;
     llvm::AllocaInst *fuelAccumulator_ = nullptr;
     llvm::AllocaInst *signatureAccumulator_ = nullptr;
@@ -146,7 +146,7 @@ private:
 
 }  // namespace
 
-void instrumentFunction(llvm::Function &function, const RuntimeSymbols &symbols) {
+void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols) {
     Instrumenter(function, symbols).run();
 }
 

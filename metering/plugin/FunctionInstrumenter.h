@@ -14,8 +14,8 @@ class Function;
 
 namespace velk::metering {
 
-struct RuntimeSymbols;
+class RuntimeSymbols;
 
-void instrumentFunction(llvm::Function &function, const RuntimeSymbols &symbols);
+void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols);
 
 }  // namespace velk::metering

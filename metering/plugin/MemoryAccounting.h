@@ -9,7 +9,7 @@ class CallBase;
 
 namespace velk::metering {
 
-struct RuntimeSymbols;
+class RuntimeSymbols;
 
 enum class AllocationCall { Allocate, AllocateZeroed, Reallocate, Release };
 
@@ -19,6 +19,6 @@ std::optional<AllocationCall> classifyAllocationCall(const llvm::CallBase &call)
 // Inserts, immediately before `call`, the relaxed atomic updates of the
 // current, total and peak counters for that kind of call.
 void emitMemoryAccounting(llvm::CallBase &call, AllocationCall kind,
-                          const RuntimeSymbols &symbols);
+                          RuntimeSymbols &symbols);
 
 }  // namespace velk::metering

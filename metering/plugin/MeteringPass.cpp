@@ -57,7 +57,7 @@ llvm::PreservedAnalyses MeteringPass::run(llvm::Module &module, llvm::ModuleAnal
             metered.push_back(&function);
     if (metered.empty()) return llvm::PreservedAnalyses::all();
 
-    RuntimeSymbols symbols = getOrDeclareRuntimeSymbols(module);
+    RuntimeSymbols symbols(module);
     for (llvm::Function *function : metered) instrumentFunction(*function, symbols);
     return llvm::PreservedAnalyses::none();
 }

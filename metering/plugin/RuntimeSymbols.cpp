@@ -63,15 +63,36 @@ llvm::Function *getOrDeclareCommit(llvm::Module &module) {
 
 }  // namespace
 
-RuntimeSymbols getOrDeclareRuntimeSymbols(llvm::Module &module) {
-    return RuntimeSymbols{
-        getOrDeclareThreadCounter(module, "__thread_local_fuel_used"),
-        getOrDeclareThreadCounter(module, "__thread_local_runtime_signature"),
-        getOrDeclareCommit(module),
-        getOrDeclareI64(module, "__curr_memory_usage"),
-        getOrDeclareI64(module, "__total_memory_usage"),
-        getOrDeclareI64(module, "__max_memory_usage"),
-    };
+llvm::GlobalVariable *RuntimeSymbols::threadFuelUsed() {
+    if (threadFuelUsed_ == nullptr)
+        threadFuelUsed_ = getOrDeclareThreadCounter(module_, "__thread_local_fuel_used");
+    return threadFuelUsed_;
+}
+
+llvm::GlobalVariable *RuntimeSymbols::threadSignature() {
+    if (threadSignature_ == nullptr)
+        threadSignature_ = getOrDeclareThreadCounter(module_, "__thread_local_runtime_signature");
+    return threadSignature_;
+}
+
+llvm::Function *RuntimeSymbols::commit() {
+    if (commit_ == nullptr) commit_ = getOrDeclareCommit(module_);
+    return commit_;
+}
+
+llvm::GlobalVariable *RuntimeSymbols::currentMemory() {
+    if (currentMemory_ == nullptr) currentMemory_ = getOrDeclareI64(module_, "__curr_memory_usage");
+    return currentMemory_;
+}
+
+llvm::GlobalVariable *RuntimeSymbols::totalMemory() {
+    if (totalMemory_ == nullptr) totalMemory_ = getOrDeclareI64(module_, "__total_memory_usage");
+    return totalMemory_;
+}
+
+llvm::GlobalVariable *RuntimeSymbols::peakMemory() {
+    if (peakMemory_ == nullptr) peakMemory_ = getOrDeclareI64(module_, "__max_memory_usage");
+    return peakMemory_;
 }
 
 }  // namespace velk::metering

@@ -1,7 +1,8 @@
-// The metering runtime's symbols as seen from an instrumented module.
+// The metering runtime's symbols as seen from an instrumented module. Each is
+// declared on first use, or taken over from the module's own declaration.
+// A clashing declaration (wrong type, a counter that is not thread-local) is
+// a fatal error: instrumenting against it would corrupt the counters.
 #pragma once
-
-#include <llvm/IR/DerivedTypes.h>
 
 namespace llvm {
 class Function;
@@ -11,21 +12,28 @@ class Module;
 
 namespace velk::metering {
 
-struct RuntimeSymbols {
-    // Per-thread counters: hidden, defined by the runtime in the same module.
-    llvm::GlobalVariable *threadFuelUsed;
-    llvm::GlobalVariable *threadSignature;
-    // void __commit_tls(void)
-    llvm::Function *commit;
-    // Memory counters the host reads: exported by the runtime.
-    llvm::GlobalVariable *currentMemory;
-    llvm::GlobalVariable *totalMemory;
-    llvm::GlobalVariable *peakMemory;
-};
+class RuntimeSymbols {
+public:
+    explicit RuntimeSymbols(llvm::Module &module) : module_(module) {}
 
-// Declares whatever the module lacks and adjusts declarations it already has.
-// A clashing declaration (wrong type, a counter that is not thread-local) is a
-// fatal error: instrumenting against it would corrupt the counters.
-RuntimeSymbols getOrDeclareRuntimeSymbols(llvm::Module &module);
+    // Per-thread counters: hidden, defined by the runtime in the same module.
+    llvm::GlobalVariable *threadFuelUsed();
+    llvm::GlobalVariable *threadSignature();
+    // void __commit_tls(void)
+    llvm::Function *commit();
+    // Memory counters the host reads: exported by the runtime.
+    llvm::GlobalVariable *currentMemory();
+    llvm::GlobalVariable *totalMemory();
+    llvm::GlobalVariable *peakMemory();
+
+private:
+    llvm::Module &module_;
+    llvm::GlobalVariable *threadFuelUsed_ = nullptr;
+    llvm::GlobalVariable *threadSignature_ = nullptr;
+    llvm::Function *commit_ = nullptr;
+    llvm::GlobalVariable *currentMemory_ = nullptr;
+    llvm::GlobalVariable *totalMemory_ = nullptr;
+    llvm::GlobalVariable *peakMemory_ = nullptr;
+};
 
 }  // namespace velk::metering

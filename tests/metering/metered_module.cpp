@@ -1,0 +1,61 @@
+#include "metered_module.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velk::metering_test {
+namespace {
+
+void *openModule() {
+    void *handle = dlopen(VELK_METERING_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "cannot load the test module: %s\n", dlerror());
+        std::abort();
+    }
+    return handle;
+}
+
+template <typename T>
+void resolve(void *handle, const char *name, T &slot) {
+    void *address = dlsym(handle, name);
+    if (address == nullptr) {
+        std::fprintf(stderr, "the test module lacks %s\n", name);
+        std::abort();
+    }
+    slot = reinterpret_cast<T>(address);
+}
+
+MeteredModule load() {
+    void *handle = openModule();
+    MeteredModule module{};
+    resolve(handle, "__fuel_remaining", module.fuel_remaining);
+    resolve(handle, "__runtime_signature", module.runtime_signature);
+    resolve(handle, "__total_memory_usage", module.total_memory_usage);
+    resolve(handle, "__curr_memory_usage", module.curr_memory_usage);
+    resolve(handle, "__max_memory_usage", module.max_memory_usage);
+    resolve(handle, "constant_leaf", module.constant_leaf);
+    resolve(handle, "loop_iterations", module.loop_iterations);
+    resolve(handle, "loop_then_report", module.loop_then_report);
+    resolve(handle, "allocate", module.allocate);
+    resolve(handle, "allocate_zeroed", module.allocate_zeroed);
+    resolve(handle, "reallocate", module.reallocate);
+    resolve(handle, "release", module.release);
+    resolve(handle, "throw_out_through_cleanup", module.throw_out_through_cleanup);
+    resolve(handle, "throw_out_without_cleanup", module.throw_out_without_cleanup);
+    resolve(handle, "catch_after_cleanup", module.catch_after_cleanup);
+    resolve(handle, "cleanups_counted", module.cleanups_counted);
+    resolve(handle, "__velk_unmetered_pending_fuel", module.pending_fuel);
+    resolve(handle, "__velk_unmetered_pending_signature", module.pending_signature);
+    return module;
+}
+
+}  // namespace
+
+const MeteredModule &meteredModule() {
+    static const MeteredModule module = load();
+    return module;
+}
+
+}  // namespace velk::metering_test

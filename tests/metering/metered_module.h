@@ -1,0 +1,35 @@
+// The metered test module as the tests see it: its five globals and its
+// functions, resolved once per process with dlopen(RTLD_NOW).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velk::metering_test {
+
+struct MeteredModule {
+    int64_t *fuel_remaining;
+    uint64_t *runtime_signature;
+    uint64_t *total_memory_usage;
+    int64_t *curr_memory_usage;
+    int64_t *max_memory_usage;
+
+    int32_t (*constant_leaf)();
+    uint64_t (*loop_iterations)(uint64_t count);
+    uint64_t (*loop_then_report)(uint64_t count, int32_t through_leaf, void (*report)());
+    void *(*allocate)(size_t size);
+    void *(*allocate_zeroed)(size_t size);
+    void *(*reallocate)(void *pointer, size_t old_size, size_t new_size);
+    void (*release)(void *pointer, size_t size);
+    void (*throw_out_through_cleanup)(int32_t value);
+    void (*throw_out_without_cleanup)(int32_t value);
+    int32_t (*catch_after_cleanup)(int32_t value);
+    int32_t (*cleanups_counted)();
+    int64_t (*pending_fuel)();
+    uint64_t (*pending_signature)();
+};
+
+// Aborts the test program when the module or one of its symbols is missing.
+const MeteredModule &meteredModule();
+
+}  // namespace velk::metering_test

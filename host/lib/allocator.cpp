@@ -8,6 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define VELK_KNOWS_BLOCK_SIZES 1
+#endif
+#endif
+
 namespace velk::host {
 
 namespace {
@@ -15,6 +22,7 @@ namespace {
 std::atomic<uint64_t> requests{0};
 std::atomic<uint64_t> refused_request{0};
 std::atomic<int64_t> live_bytes{0};
+std::atomic<AllocErrorHandler> alloc_error_handler{nullptr};
 
 void count_live(int64_t delta) { live_bytes.fetch_add(delta, std::memory_order_relaxed); }
 
@@ -25,6 +33,23 @@ bool refuse_this_request() {
 }
 
 constexpr size_t kMallocAlignment = alignof(std::max_align_t);
+
+// Under a sanitizer the allocator knows each block's size: a release or
+// reallocation that names another size than the block's is a fault of the
+// caller, caught here at the call rather than as a drift of the live count.
+void check_block_size(const void *ptr, size_t size, const char *operation) {
+#if VELK_KNOWS_BLOCK_SIZES
+    if (ptr == nullptr) return;
+    size_t actual = __sanitizer_get_allocated_size(ptr);
+    if (actual != size) {
+        std::fprintf(stderr, "velk: %s names %zu bytes for a block of %zu bytes\n", operation,
+                     size, actual);
+        std::abort();
+    }
+#else
+    (void)ptr, (void)size, (void)operation;
+#endif
+}
 
 void *aligned(size_t size, size_t align) {
     if (align <= kMallocAlignment) return std::malloc(size);
@@ -37,6 +62,10 @@ void *aligned(size_t size, size_t align) {
 void refuse_allocation_number(uint64_t n) {
     requests.store(0, std::memory_order_relaxed);
     refused_request.store(n, std::memory_order_relaxed);
+}
+
+AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler) {
+    return alloc_error_handler.exchange(handler);
 }
 
 int64_t allocator_live_bytes() { return live_bytes.load(std::memory_order_relaxed); }
@@ -66,6 +95,7 @@ void *velk_alloc_zeroed(size_t size, size_t align) {
 }
 
 void *velk_realloc(void *ptr, size_t old_size, size_t align, size_t new_size) {
+    check_block_size(ptr, old_size, "a reallocation");
     if (refuse_this_request()) return nullptr;
     void *moved;
     if (align <= kMallocAlignment) {
@@ -82,6 +112,7 @@ void *velk_realloc(void *ptr, size_t old_size, size_t align, size_t new_size) {
 }
 
 void velk_dealloc(void *ptr, size_t size, size_t) {
+    check_block_size(ptr, size, "a release");
     count_live(-static_cast<int64_t>(size));
     std::free(ptr);
 }
@@ -90,6 +121,8 @@ void velk_alloc_error(size_t size, size_t align) {
     std::fprintf(stderr, "velk: the allocator refused a request of %zu bytes (alignment %zu)\n",
                  size, align);
     std::fflush(stderr);
+    if (AllocErrorHandler handler = alloc_error_handler.load(); handler != nullptr)
+        handler(size, align);
     std::abort();
 }
 

@@ -4,9 +4,16 @@
 // them when it is loaded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velk::host {
+
+// What velk_alloc_error does once it has reported a refusal on standard
+// error. It must not return (velk_alloc_error aborts if it does); the default,
+// nullptr, aborts the process. Returns the handler it replaces.
+using AllocErrorHandler = void (*)(size_t size, size_t align);
+AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler);
 
 // Refuses the `n`-th allocation request (1-based, counting allocate, allocate
 // zeroed and growing reallocations) from now on; 0 refuses none.

@@ -26,10 +26,11 @@ uint64_t iterate(uint64_t count) {
     return state;
 }
 
-volatile int32_t cleanups_run = 0;
+// Counted atomically: the thread test runs clean-ups on several threads.
+int32_t cleanups_run = 0;
 
 struct CountsCleanup {
-    ~CountsCleanup() { cleanups_run = cleanups_run + 1; }
+    ~CountsCleanup() { __atomic_fetch_add(&cleanups_run, 1, __ATOMIC_RELAXED); }
 };
 
 __attribute__((noinline)) void throw_through_cleanup(int32_t value) {
@@ -82,7 +83,7 @@ TEST_EXPORT int32_t catch_after_cleanup(int32_t value) {
     return 0;
 }
 
-TEST_EXPORT int32_t cleanups_counted() { return cleanups_run; }
+TEST_EXPORT int32_t cleanups_counted() { return __atomic_load_n(&cleanups_run, __ATOMIC_RELAXED); }
 
 // CPU-bound loops without calls, for the overhead benchmark: a serial
 // xorshift chain, and a branchy Collatz walk with several blocks per step.

@@ -1,0 +1,28 @@
+// Per-variable occurrence lists of the working clauses.
+#pragma once
+
+#include <cstdint>
+
+#include "search_state.h"
+
+namespace velk_algorithms::satisfiability::sat_maximize {
+
+struct Occurrences {
+    velk::List<OccurrenceList> pos;
+    velk::List<OccurrenceList> neg;
+};
+
+// For each variable v, the indices of the working clauses holding +v and -v,
+// ascending. Both outer lists are obtained first (pos, then neg); then each
+// inner list, when its literal is first met, gets room for
+// floor(W / num_variables) + 1 indices and grows by the list rule beyond.
+// Requires num_variables >= 1 and every literal's variable in range.
+Occurrences build_occurrences(const velk::List<Clause> &working_clauses, uint64_t num_variables);
+
+// The list that `literal` belongs to.
+inline OccurrenceList &occurrences_of(Occurrences &occurrences, int32_t literal) {
+    return literal > 0 ? occurrences.pos[static_cast<uint64_t>(literal) - 1]
+                       : occurrences.neg[static_cast<uint64_t>(-literal) - 1];
+}
+
+}  // namespace velk_algorithms::satisfiability::sat_maximize

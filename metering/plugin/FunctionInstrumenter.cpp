@@ -7,11 +7,12 @@
 #include <llvm/IR/Function.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
-#include <llvm/IR/IntrinsicInst.h>
 
 #include "BlockCost.h"
+#include "CallKinds.h"
 #include "MemoryAccounting.h"
 #include "RuntimeSymbols.h"
+#include "SelfLoopCharging.h"
 
 namespace velk::metering {
 namespace {
@@ -21,13 +22,6 @@ struct BlockPlan {
     uint64_t charge;
     uint64_t signature;
 };
-
-// A call that reaches code which may commit or unwind. Intrinsics (memcpy
-// included) and inline assembly never reach a metered function.
-bool isRealCall(const llvm::Instruction &inst) {
-    const auto *call = llvm::dyn_cast<llvm::CallBase>(&inst);
-    return call != nullptr && !call->isInlineAsm() && !llvm::isa<llvm::IntrinsicInst>(call);
-}
 
 class Instrumenter {
 public:
@@ -56,7 +50,10 @@ public:
             if (plan.charge != 0) {
                 llvm::BasicBlock::iterator at =
                     &block == &function_.getEntryBlock() ? *entryStep : block.getFirstInsertionPt();
-                if (at != block.end()) emitBlockStep(&*at, plan.charge, plan.signature);
+                if (at != block.end() &&
+                    !chargeSelfLoopAtExit(block, plan.charge, plan.signature,
+                                          {fuelAccumulator_, signatureAccumulator_}))
+                    emitBlockStep(&*at, plan.charge, plan.signature);
             }
             instrumentExits(block, anyCharge);
         }

@@ -1,7 +1,8 @@
 // Applies the metering contract to one function definition.
 //
 // Each charged block adds its charge and XORs its constant into two local
-// accumulators (allocas that later passes promote to registers). The
+// accumulators (allocas that later passes promote to registers); a call-free
+// single-block loop does so once, at its exit, for all its iterations. The
 // accumulators are flushed into the per-thread counters wherever control may
 // leave the function or reach code that commits: before every real call or
 // invoke, before every resume, and before the commit that precedes every

@@ -37,6 +37,9 @@ MeteredModule load() {
     resolve(handle, "__max_memory_usage", module.max_memory_usage);
     resolve(handle, "constant_leaf", module.constant_leaf);
     resolve(handle, "loop_iterations", module.loop_iterations);
+    resolve(handle, "loop_step_three", module.loop_step_three);
+    resolve(handle, "loop_over_words", module.loop_over_words);
+    resolve(handle, "loop_following_links", module.loop_following_links);
     resolve(handle, "loop_then_report", module.loop_then_report);
     resolve(handle, "allocate", module.allocate);
     resolve(handle, "allocate_zeroed", module.allocate_zeroed);

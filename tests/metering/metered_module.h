@@ -15,7 +15,12 @@ struct MeteredModule {
     int64_t *max_memory_usage;
 
     int32_t (*constant_leaf)();
+    // Loops whose block runs `count` times: unit step, step of three, a
+    // pointer over words, a chain walk without induction variable.
     uint64_t (*loop_iterations)(uint64_t count);
+    uint64_t (*loop_step_three)(uint64_t count);
+    uint64_t (*loop_over_words)(uint64_t count);
+    uint64_t (*loop_following_links)(uint64_t count);
     uint64_t (*loop_then_report)(uint64_t count, int32_t through_leaf, void (*report)());
     void *(*allocate)(size_t size);
     void *(*allocate_zeroed)(size_t size);

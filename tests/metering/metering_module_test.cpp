@@ -97,12 +97,6 @@ TEST_F(MeteringTest, CallWithinBudgetLeavesBudgetMinusItsCharges) {
     EXPECT_GT(charges[0], 0);
     EXPECT_EQ(charges[1], charges[0]);
     EXPECT_EQ(charges[2], charges[0]);
-
-    // Charged per executed block: one more iteration, one more loop block.
-    int64_t perIteration = chargeOfLoop(2) - chargeOfLoop(1);
-    EXPECT_GT(perIteration, 0);
-    EXPECT_EQ(chargeOfLoop(3) - chargeOfLoop(2), perIteration);
-    EXPECT_EQ(chargeOfLoop(10), chargeOfLoop(1) + 9 * perIteration);
 }
 
 TEST_F(MeteringTest, RepeatingACallRepeatsItsFuelAndSignatureDeltas) {
@@ -129,15 +123,45 @@ TEST_F(MeteringTest, RepeatingACallRepeatsItsFuelAndSignatureDeltas) {
     }
 }
 
-TEST_F(MeteringTest, BlockRunTwiceLeavesTheSignatureUnchanged) {
-    auto signatureOfLoop = [&](uint64_t count) {
-        return measure([&] { m.loop_iterations(count); }).signature;
+// Charged per executed block: each further iteration adds the loop block's
+// charge once, and an even number of runs of it cancels in the signature.
+// Single-block loops with an induction variable are charged at their exit,
+// the chain walk per iteration; both must count alike.
+TEST_F(MeteringTest, LoopsChargePerIterationAndCancelInPairs) {
+    struct Case {
+        const char *name;
+        uint64_t (*loop)(uint64_t);
     };
-    // The counts of one parity take the same blocks, differing only in how
-    // often the loop block runs.
-    EXPECT_EQ(signatureOfLoop(3), signatureOfLoop(1));
-    EXPECT_EQ(signatureOfLoop(4), signatureOfLoop(2));
-    EXPECT_NE(signatureOfLoop(2), signatureOfLoop(1));
+    const Case cases[] = {
+        {"unit step", m.loop_iterations},
+        {"step of three", m.loop_step_three},
+        {"pointer over words", m.loop_over_words},
+        {"chain walk", m.loop_following_links},
+    };
+    std::vector<int64_t> perIterationOf;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Delta> runs;
+        for (uint64_t count = 0; count <= 12; ++count)
+            runs.push_back(measure([&] { c.loop(count); }));
+        int64_t perIteration = runs[2].fuel - runs[1].fuel;
+        perIterationOf.push_back(perIteration);
+        // A loop block of a handful of instructions.
+        EXPECT_GT(perIteration, 0);
+        EXPECT_LT(perIteration, 16);
+        for (uint64_t count = 1; count <= 12; ++count) {
+            SCOPED_TRACE(count);
+            EXPECT_EQ(runs[count].fuel,
+                      runs[1].fuel + static_cast<int64_t>(count - 1) * perIteration);
+            // Counts of one parity take the same blocks, differing only in
+            // how often the loop block runs.
+            EXPECT_EQ(runs[count].signature, runs[count % 2 != 0 ? 1 : 2].signature);
+        }
+        EXPECT_NE(runs[2].signature, runs[1].signature);
+    }
+    // The unit-step and step-of-three loops have the same body: a wrongly
+    // scaled run count shows here even when it stays affine.
+    EXPECT_EQ(perIterationOf[1], perIterationOf[0]);
 }
 
 TEST_F(MeteringTest, CommitLeavingExactlyZeroContinues) {

@@ -26,6 +26,46 @@ uint64_t iterate(uint64_t count) {
     return state;
 }
 
+// Loops of the other shapes the pass distinguishes, each running its block
+// exactly `iterations` times: a step other than one, a pointer stepping over
+// words, and a chain walk with no induction variable at all.
+uint64_t step_down_by_three(uint64_t iterations) {
+    uint64_t state = 7;
+#pragma clang loop unroll(disable) vectorize(disable)
+    for (int64_t i = 3 * static_cast<int64_t>(iterations); i > 0; i -= 3)
+        state = state * 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(i);
+    return state;
+}
+
+uint64_t words[64];
+
+uint64_t sum_words(uint64_t iterations) {
+    uint64_t sum = 0;
+    const uint64_t *end = words + (iterations < 64 ? iterations : 64);
+#pragma clang loop unroll(disable) vectorize(disable)
+    for (const uint64_t *word = words; word != end; ++word) sum = sum * 31 + *word;
+    return sum;
+}
+
+// links[i] = i - 1: walking from `iterations` down to 0.
+uint32_t links[64];
+
+uint64_t follow_links(uint64_t iterations) {
+    uint32_t at = static_cast<uint32_t>(iterations < 64 ? iterations : 63);
+    uint64_t trace = 0;
+    while (at != 0) {
+        trace = trace * 3 + at;
+        at = links[at];
+    }
+    return trace;
+}
+
+struct InitialiseLinks {
+    InitialiseLinks() {
+        for (uint32_t i = 1; i < 64; ++i) links[i] = i - 1;
+    }
+} initialise_links;
+
 // Counted atomically: the thread test runs clean-ups on several threads.
 int32_t cleanups_run = 0;
 
@@ -47,6 +87,12 @@ __attribute__((noinline)) void throw_without_cleanup(int32_t value) {
 TEST_EXPORT int32_t constant_leaf() { return 42; }
 
 TEST_EXPORT uint64_t loop_iterations(uint64_t count) { return iterate(count); }
+
+TEST_EXPORT uint64_t loop_step_three(uint64_t iterations) { return step_down_by_three(iterations); }
+
+TEST_EXPORT uint64_t loop_over_words(uint64_t iterations) { return sum_words(iterations); }
+
+TEST_EXPORT uint64_t loop_following_links(uint64_t iterations) { return follow_links(iterations); }
 
 // Calls `report` (a host function, unmetered) after charging a loop. With
 // `through_leaf`, an uncharged metered function returns in between.

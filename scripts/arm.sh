@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The 64-bit Arm Linux (aarch64) build: the module, the host library, velk and
+# the tests, cross-compiled into build-aarch64/ (or $VELK_ARM_BUILD_DIR) with
+# clang-14 and the metering plugin of the native build in build/ (or
+# $VELK_BUILD_DIR, set up first by setup.sh), then the tests run under
+# qemu-aarch64, the conformance test with the native velk and module included.
+#
+#   scripts/arm.sh          build, then run the Arm tests
+#   scripts/arm.sh build    build only
+#
+# $VELK_ARM_TESTS, a CTest regular expression, picks a subset of the tests.
+# Installs the missing Debian packages when run as root (otherwise names them).
+# On an Arm machine there is nothing to cross-compile: the native build is the
+# Arm build, and this script does nothing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELK_BUILD_DIR:-$root/build}
+arm_build=${VELK_ARM_BUILD_DIR:-$root/build-aarch64}
+action=${1:-test}
+
+case "$(uname -m)" in
+  aarch64|arm64)
+    echo "arm: this machine is an Arm machine; the native build ($build) is the Arm build"
+    exit 0 ;;
+esac
+
+packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross
+          qemu-user googletest llvm-14 lld-14)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  else
+    echo "arm: missing Debian packages: ${missing[*]}; install them (sudo apt-get install ${missing[*]}) or run as root" >&2
+    exit 1
+  fi
+fi
+
+# The native build provides the metering plugin (it runs inside clang, on this
+# machine) and the reference velk and module of the conformance test.
+VELK_BUILD_DIR=$build "$root/scripts/setup.sh"
+
+cmake -S "$root" -B "$arm_build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+      -DVELK_METERING_PLUGIN="$build/bin/velk_metering.so" \
+      -DVELK_NATIVE_REFERENCE_DIR="$build/bin"
+cmake --build "$arm_build"
+
+if [ "$action" = build ]; then
+  exit 0
+fi
+
+# metering.disassembly reads x86-64 machine code; arm.machine_code checks the
+# Arm module's.
+selection=()
+if [ -n "${VELK_ARM_TESTS:-}" ]; then
+  selection=(-R "$VELK_ARM_TESTS")
+fi
+figures="$arm_build/tests/arm/conformance/figures.txt"
+rm -f "$figures"
+ctest --test-dir "$arm_build" --output-on-failure -j "$(nproc)" -E '^metering\.disassembly$' \
+      "${selection[@]}"
+
+if [ -f "$figures" ]; then
+  echo "arm: conformance figures (native / arm):"
+  cat "$figures"
+fi

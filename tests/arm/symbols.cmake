@@ -1,0 +1,44 @@
+# Fails unless the two modules define the same dynamic symbols with the same
+# symbol types (functions stay functions, initialised data stays initialised
+# data, zero-initialised data stays in .bss), and data symbols the same sizes,
+# whatever their architectures.
+#   cmake -DNM=llvm-nm -DREFERENCE=native/sat_maximize.so -DMODULE=arm/sat_maximize.so -P symbols.cmake
+foreach(var NM REFERENCE MODULE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "symbols: ${var} is not set")
+  endif()
+endforeach()
+
+function(defined_symbols module out)
+  execute_process(COMMAND ${NM} -D --defined-only --print-size ${module}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${module}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  set(symbols "")
+  foreach(line IN LISTS lines)
+    # address, size (absent for some symbols), type letter, name[@version]
+    if(line MATCHES "^[0-9a-fA-F]+ +([0-9a-fA-F]+ +)?([A-Za-z]) +([^@ ]+)")
+      set(entry "${CMAKE_MATCH_3} ${CMAKE_MATCH_2}")
+      string(STRIP "${CMAKE_MATCH_1}" size)
+      if(CMAKE_MATCH_2 MATCHES "^[BbDdRrVv]$")
+        math(EXPR size "0x0${size}")
+        string(APPEND entry " ${size} bytes")
+      endif()
+      list(APPEND symbols "${entry}")
+    endif()
+  endforeach()
+  list(SORT symbols)
+  set(${out} "${symbols}" PARENT_SCOPE)
+endfunction()
+
+defined_symbols(${REFERENCE} reference)
+defined_symbols(${MODULE} module)
+list(JOIN reference "\n  " reference_text)
+list(JOIN module "\n  " module_text)
+if(NOT reference STREQUAL module)
+  message(FATAL_ERROR "the modules' exports differ:\n${REFERENCE}:\n  ${reference_text}\n"
+                      "${MODULE}:\n  ${module_text}")
+endif()
+message("same exports (name and type):\n  ${module_text}")

@@ -20,6 +20,7 @@ struct Build {
     int64_t *fuel_remaining = nullptr;
     Kernel xorshift = nullptr;
     Kernel collatz = nullptr;
+    Kernel branchy = nullptr;
 };
 
 void *symbol(void *handle, const char *path, const char *name) {
@@ -41,6 +42,7 @@ Build load(const char *path) {
     build.fuel_remaining = static_cast<int64_t *>(symbol(handle, path, "__fuel_remaining"));
     build.xorshift = reinterpret_cast<Kernel>(symbol(handle, path, "bench_xorshift"));
     build.collatz = reinterpret_cast<Kernel>(symbol(handle, path, "bench_collatz"));
+    build.branchy = reinterpret_cast<Kernel>(symbol(handle, path, "bench_branchy"));
     return build;
 }
 
@@ -108,5 +110,7 @@ int main(int argc, char **argv) {
     compare("xorshift", metered, metered.xorshift, unmetered, unmetered.xorshift, 50'000'000,
             rounds);
     compare("collatz", metered, metered.collatz, unmetered, unmetered.collatz, 300'000, rounds);
+    compare("branchy", metered, metered.branchy, unmetered, unmetered.branchy, 50'000'000,
+            rounds);
     return 0;
 }

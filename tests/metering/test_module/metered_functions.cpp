@@ -132,7 +132,8 @@ TEST_EXPORT int32_t catch_after_cleanup(int32_t value) {
 TEST_EXPORT int32_t cleanups_counted() { return __atomic_load_n(&cleanups_run, __ATOMIC_RELAXED); }
 
 // CPU-bound loops without calls, for the overhead benchmark: a serial
-// xorshift chain, and a branchy Collatz walk with several blocks per step.
+// xorshift chain and a Collatz walk (single-block inner loops), and a loop
+// whose body branches, so that its blocks are stepped on every iteration.
 TEST_EXPORT uint64_t bench_xorshift(uint64_t iterations, uint64_t seed) {
     uint64_t x = seed | 1, sum = 0;
     for (uint64_t i = 0; i < iterations; ++i) {
@@ -142,6 +143,23 @@ TEST_EXPORT uint64_t bench_xorshift(uint64_t iterations, uint64_t seed) {
         sum += (x & 1) != 0 ? x >> 3 : x * 3;
     }
     return sum ^ x;
+}
+
+TEST_EXPORT uint64_t bench_branchy(uint64_t iterations, uint64_t seed) {
+    uint64_t x = seed | 1, a = 0, b = 0;
+    for (uint64_t i = 0; i < iterations; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        if ((x & 0x100) != 0) {
+            a += x >> 5;
+            a ^= a << 3;
+            a *= 0x9E3779B97F4A7C15ULL;
+        } else {
+            b = b * 5 + (x >> 11);
+        }
+    }
+    return a ^ b;
 }
 
 TEST_EXPORT uint64_t bench_collatz(uint64_t starts, uint64_t first) {

@@ -2,6 +2,7 @@
 
 #include <velk/boundary.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@ struct CallbackError {
 
 struct Recorder {
     CallbackBehaviour behaviour;
+    const std::function<void(const std::vector<uint8_t> &)> *on_report;
     std::vector<std::vector<uint8_t>> reports;
     uint64_t errors_released = 0;
 };
@@ -41,6 +43,7 @@ constexpr VelkErrorTable kCallbackErrorTable = {release_callback_error, callback
 VelkErrorHandle save_solution(void *state, const VelkSolution *solution) {
     auto *recorder = static_cast<Recorder *>(state);
     recorder->reports.emplace_back(solution->variables, solution->variables + solution->length);
+    if (*recorder->on_report) (*recorder->on_report)(recorder->reports.back());
     switch (recorder->behaviour) {
         case CallbackBehaviour::Record: return 0;
         case CallbackBehaviour::RecordAndReturnError:
@@ -77,11 +80,14 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
         text = VelkHyperparameterText{capacity, data, source.size()};
     }
 
-    Recorder recorder{request.callback, {}, 0};
+    Recorder recorder{request.callback, &request.on_report, {}, 0};
     if (request.fuel) module.set_fuel(*request.fuel);
     SolveOutcome outcome;
     outcome.before = module.figures();
+    auto start = std::chrono::steady_clock::now();
     VelkErrorHandle result = module.entry_point()(challenge.get(), &recorder, &kRecorderTable, &text);
+    outcome.call_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.after = module.figures();
     if (result != 0) outcome.error = take_error_message(result);
     outcome.reports = std::move(recorder.reports);

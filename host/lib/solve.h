@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct SolveRequest {
     CallbackBehaviour callback = CallbackBehaviour::Record;
     // Unused room past every list's length in the boundary challenge.
     uint64_t extra_capacity = 0;
+    // Called with each report as it arrives, so that a caller can pass it on
+    // before a later crash or fuel exhaustion ends the process.
+    std::function<void(const std::vector<uint8_t> &)> on_report;
 };
 
 struct SolveOutcome {
@@ -41,6 +45,8 @@ struct SolveOutcome {
     MeteringFigures after;
     // Error objects the callback returned that the module released.
     uint64_t callback_errors_released = 0;
+    // Wall time of the entry_point call alone, in seconds.
+    double call_seconds = 0;
 };
 
 // Calls entry_point once on `request`'s challenge and records the outcome.

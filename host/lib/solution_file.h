@@ -1,0 +1,35 @@
+// Reading an assignment from a file in any of the forms velk writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk::host {
+
+// One value per variable, variable 1 first.
+enum class Value : uint8_t { False, True, Unassigned };
+
+enum class SolutionForm {
+    SolutionText,  // the Solution text form: every variable assigned
+    ValueLines,    // "v" lines: variables may be left out
+    SolveJson,     // the last report of `velk solve --json`: every variable assigned
+};
+
+struct Assignment {
+    std::vector<Value> values;
+    SolutionForm form;
+};
+
+// Reads `text`, recognised by content:
+// - first non-space character '{': the JSON that `velk solve --json`
+//   prints; its last report is the assignment;
+// - lines of the satisfiability-competition output ("c", "s" and "v"
+//   lines, as `velk solve` prints): the "v" literals up to their final 0;
+//   variables they leave out stay unassigned;
+// - otherwise the Solution text form.
+// Throws std::invalid_argument naming `source` and what is wrong.
+Assignment parse_solution_file(std::string_view text, const std::string &source);
+
+}  // namespace velk::host

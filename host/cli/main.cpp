@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "commands.h"
 
@@ -10,19 +11,59 @@
 #define VELK_VERSION "unknown"
 #endif
 
+namespace {
+
+constexpr char kFooter[] = R"(
+Challenges are DIMACS CNF (plain, .gz or .xz, recognised by content) or the
+JSON form {"seed": "<64 hex>", "num_variables": N, "clauses": [[1,-2,3], ...]}.
+Every solve runs the module in a child process: fuel exhaustion (which ends
+the process, status 87) or a crash ends only the child and is reported.
+
+Examples:
+  velk solve challenge.cnf --fuel 100000000
+  velk solve --seed 00...00 --track num_variables=200,clause_ratio_permille=4000 --json
+  velk verify challenge.cnf solution.txt
+  velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..99 --fuel 1000000000 > results.jsonl
+  velk summarize results.jsonl
+  velk bench --track num_variables=1000,clause_ratio_permille=4267 --seeds 0..4
+
+Run 'velk COMMAND --help' for a command's options.)";
+
+// The innermost subcommand the user named, for pointing at its help.
+std::string command_path(const CLI::App &app) {
+    std::string path = app.get_name();
+    const CLI::App *current = &app;
+    while (true) {
+        auto parsed = current->get_subcommands();
+        if (parsed.empty()) return path;
+        current = parsed.back();
+        path += " " + current->get_name();
+    }
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-    CLI::App app{"velk: drive a metered SAT-solver module: solve, generate, verify, batch, bench"};
+    CLI::App app{"velk: drive a metered SAT-solver module: solve, verify, batch, summarize, bench.", "velk"};
     app.set_version_flag("--version", "velk " VELK_VERSION);
+    app.footer(kFooter);
     app.require_subcommand(1);
-    velk::cli::add_module_help_command(app);
     velk::cli::add_solve_command(app);
+    velk::cli::add_verify_command(app);
+    velk::cli::add_batch_command(app);
+    velk::cli::add_summarize_command(app);
+    velk::cli::add_bench_command(app);
+    velk::cli::add_module_help_command(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
-        return app.exit(error);
+        // --help and --version end parsing with status 0.
+        if (error.get_exit_code() == 0) return app.exit(error);
+        std::fprintf(stderr, "velk: %s (see '%s --help').\n", error.what(), command_path(app).c_str());
+        return 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "velk: %s\n", error.what());
         return 1;
     }
-    return 0;
+    return velk::cli::command_exit_status;
 }

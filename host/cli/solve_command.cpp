@@ -1,72 +1,138 @@
-#include <nlohmann/json.hpp>
-
+// velk solve: one challenge, solved in a child process, reported by the
+// satisfiability-competition conventions or as JSON.
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "commands.h"
-#include "host/lib/challenge_json.h"
+#include "host/lib/challenge_file.h"
+#include "host/lib/generate.h"
+#include "host/lib/isolated_solve.h"
 #include "host/lib/module.h"
-#include "host/lib/solve.h"
+#include "host/lib/output_file.h"
+#include "host/lib/seed_text.h"
+#include "host/lib/solution_text.h"
+#include "host/lib/solve_output.h"
+#include "host/lib/track_text.h"
 
 namespace velk::cli {
 
 namespace {
 
+constexpr char kFooter[] = R"(
+The challenge is a FILE (or --challenge FILE; "-" reads standard input):
+DIMACS CNF, plain, gzip or xz, or the JSON form, recognised by content. Or
+it is generated from --track (and --seed, default 32 zero bytes). A DIMACS
+file's seed is --seed if given, else its "c seed <64 hex>" line, else zero.
+
+Output: "c" lines with the metering figures, then "s SATISFIABLE" and "v"
+lines when the last report satisfies every clause (checked by velk), else
+"s UNKNOWN". Exit status 10 when satisfied, 0 otherwise; 1 for bad input.
+The status is one of satisfied, unknown, error, fuel_exhausted, signal and
+timeout. With no --fuel the module's own initial budget (10000) applies.
+
+Examples:
+  velk solve uf20-01.cnf --fuel 100000000
+  velk solve instance.cnf.xz --seed 0101010101010101010101010101010101010101010101010101010101010101
+  velk solve --track num_variables=100,clause_ratio_permille=4000 --fuel 100000000 --solution sol.txt
+  velk generate --seed 00...00 --track num_variables=50,clause_ratio_permille=4000 --format dimacs | velk solve -
+  velk solve examples/small.json --json --timeout 10)";
+
 struct SolveOptions {
-    std::string challenge_path;
+    std::string file;
+    std::string challenge_flag;
+    std::optional<std::string> seed;
+    std::optional<std::string> track;
     std::string module_path = host::default_module_path();
     std::optional<int64_t> fuel;
     std::optional<std::string> hyperparameters;
+    std::optional<double> timeout;
     bool json = false;
+    std::string solution_path;
 };
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return text.str();
+std::optional<host::Seed> seed_option(const std::optional<std::string> &text) {
+    if (!text) return std::nullopt;
+    try {
+        return host::parse_seed_hex(*text);
+    } catch (const std::invalid_argument &error) {
+        throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
+    }
+}
+
+host::ChallengeValue build_challenge(const SolveOptions &options) {
+    if (!options.file.empty() && !options.challenge_flag.empty())
+        throw std::invalid_argument("give the challenge file once: as FILE or as --challenge FILE, not both.");
+    std::string file = options.file.empty() ? options.challenge_flag : options.file;
+    std::optional<host::Seed> seed = seed_option(options.seed);
+    if (!file.empty()) {
+        if (options.track)
+            throw std::invalid_argument("give either a challenge file or --track to generate one, not both.");
+        return host::load_challenge_file(file, seed);
+    }
+    if (!options.track)
+        throw std::invalid_argument(
+            "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed HEX64] to generate one.");
+    return host::generate_challenge(seed.value_or(host::Seed{}), host::parse_track(*options.track));
 }
 
 void run_solve(const SolveOptions &options) {
-    host::ChallengeValue challenge =
-        host::parse_challenge_json(read_file(options.challenge_path), options.challenge_path);
-    host::Module module(options.module_path);
-    host::SolveRequest request;
-    request.challenge = &challenge;
-    request.hyperparameters = options.hyperparameters;
-    request.fuel = options.fuel;
-    host::SolveOutcome outcome = host::solve(module, request);
+    host::ChallengeValue challenge = build_challenge(options);
+    host::IsolatedSolveRequest request{options.module_path, options.fuel, options.hyperparameters,
+                                       options.timeout};
+    host::IsolatedOutcome outcome = host::run_isolated(challenge, request);
+    if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
+    // The module's own failure reports, as it wrote them.
+    if (!outcome.diagnostics.empty()) std::fputs(outcome.diagnostics.c_str(), stderr);
 
-    nlohmann::ordered_json out;
-    out["reports"] = nlohmann::json::array();
-    for (const auto &report : outcome.reports) out["reports"].push_back(host::assignment_text(report));
-    out["error"] = outcome.error ? nlohmann::json(*outcome.error) : nlohmann::json(nullptr);
-    out["fuel_remaining"] = outcome.after.fuel_remaining;
-    out["runtime_signature"] = outcome.after.runtime_signature;
-    out["total_memory_usage"] = outcome.after.total_memory_usage;
-    out["curr_memory_usage"] = outcome.after.curr_memory_usage;
-    out["max_memory_usage"] = outcome.after.max_memory_usage;
-    std::printf("%s\n", out.dump(2).c_str());
+    if (options.json)
+        std::printf("%s\n", host::outcome_json(outcome).dump(2).c_str());
+    else
+        std::fputs(host::competition_output(challenge, outcome).c_str(), stdout);
+    std::fflush(stdout);
+
+    if (!options.solution_path.empty()) {
+        if (outcome.reports.empty())
+            std::fprintf(stderr, "velk: nothing written to %s: the module made no report.\n",
+                         options.solution_path.c_str());
+        else
+            host::write_file_atomically(options.solution_path,
+                                        host::format_solution_text(outcome.reports.back()) + "\n");
+    }
+    command_exit_status = host::solve_exit_status(outcome);
 }
 
 }  // namespace
 
 void add_solve_command(CLI::App &app) {
     auto options = std::make_shared<SolveOptions>();
-    auto *command = app.add_subcommand("solve", "Solve one challenge with the module");
-    command->add_option("--challenge", options->challenge_path, "Challenge file (JSON form)")
-        ->required();
+    auto *command = app.add_subcommand("solve", "Solve one challenge with the module, in a child process");
+    command->footer(kFooter);
+    command->add_option("FILE", options->file, "Challenge file: DIMACS CNF (plain, .gz, .xz) or JSON; - for stdin")
+        ->type_name("FILE");
+    command->add_option("--challenge", options->challenge_flag, "The challenge file, as an option")->type_name("FILE");
+    command->add_option("--seed", options->seed,
+                        "Seed, 64 hex digits: of the generated challenge, or replacing a DIMACS file's")
+        ->type_name("HEX64");
+    command->add_option("--track", options->track,
+                        "Generate the challenge: num_variables=N,clause_ratio_permille=R")
+        ->type_name("TRACK");
     command->add_option("--module", options->module_path, "Solver module to load")
+        ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--fuel", options->fuel, "Fuel budget stored before the call");
+    command->add_option("--fuel", options->fuel, "Fuel budget stored before the call")->type_name("N");
     command->add_option("--hyperparameters", options->hyperparameters,
-                        "Hyperparameter text handed to the module (one JSON object)");
+                        "Hyperparameter text handed to the module (one JSON object)")
+        ->type_name("JSON");
+    command->add_option("--timeout", options->timeout, "Kill the solve after SECONDS of wall time")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber);
     command->add_flag("--json", options->json, "Print the outcome as one JSON object");
+    command->add_option("--solution", options->solution_path,
+                        "Write the last report to FILE in the Solution text form")
+        ->type_name("FILE");
     command->callback([options] { run_solve(*options); });
 }
 

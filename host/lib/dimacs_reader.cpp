@@ -137,7 +137,7 @@ private:
         if (clause_open_) fail("the last clause is not ended by 0");
         if (challenge_.clauses.size() != declared_clauses_)
             fail("the header announces " + std::to_string(declared_clauses_) +
-                     " clauses but " + std::to_string(challenge_.clauses.size()) + " follow",
+                     " clauses but the file holds " + std::to_string(challenge_.clauses.size()),
                  header_line_);
     }
 

@@ -21,7 +21,7 @@ void comment(std::string &out, const char *label, const std::string &value) {
 
 std::string seconds_text(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f s", seconds);
+    std::snprintf(text, sizeof text, "%.6f s", seconds);
     return text;
 }
 

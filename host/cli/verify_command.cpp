@@ -1,0 +1,54 @@
+// velk verify: does a solution satisfy a challenge, and if not, which clause fails.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "host/lib/challenge_file.h"
+#include "host/lib/input_file.h"
+#include "host/lib/solution_file.h"
+#include "host/lib/verify.h"
+
+namespace velk::cli {
+
+namespace {
+
+constexpr char kFooter[] = R"(
+CHALLENGE is any challenge file velk solve reads. SOLUTION is recognised by
+content: the Solution text form (--solution of velk solve), "v" lines (the
+output of velk solve, or of another solver; variables left out are
+unassigned), or the JSON of velk solve --json (its last report).
+Exit status 0 when every clause is satisfied, 1 otherwise.
+
+Examples:
+  velk solve challenge.cnf --fuel 100000000 --solution sol.txt; velk verify challenge.cnf sol.txt
+  velk solve challenge.cnf --fuel 100000000 > out.txt; velk verify challenge.cnf out.txt)";
+
+struct VerifyOptions {
+    std::string challenge_path;
+    std::string solution_path;
+};
+
+void run_verify(const VerifyOptions &options) {
+    host::ChallengeValue challenge = host::load_challenge_file(options.challenge_path);
+    std::string solution_name = host::input_name(options.solution_path);
+    host::Assignment assignment =
+        host::parse_solution_file(host::read_input_file(options.solution_path), solution_name);
+    host::Verdict verdict = host::verify_assignment(
+        challenge, assignment, host::input_name(options.challenge_path), solution_name);
+    std::printf("%s %s\n", verdict.failing_clause ? "not verified:" : "verified:", verdict.message.c_str());
+    command_exit_status = verdict.failing_clause ? 1 : 0;
+}
+
+}  // namespace
+
+void add_verify_command(CLI::App &app) {
+    auto options = std::make_shared<VerifyOptions>();
+    auto *command = app.add_subcommand("verify", "Check a solution against a challenge");
+    command->footer(kFooter);
+    command->add_option("CHALLENGE", options->challenge_path, "Challenge file")->type_name("FILE")->required();
+    command->add_option("SOLUTION", options->solution_path, "Solution file")->type_name("FILE")->required();
+    command->callback([options] { run_verify(*options); });
+}
+
+}  // namespace velk::cli

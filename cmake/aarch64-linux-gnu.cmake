@@ -55,6 +55,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Target libraries beyond the C and C++ runtimes (zlib, xz), unpacked from
+# Debian's arm64 development packages (scripts/arm.sh does this): searched like
+# the sysroot.
+set(VELK_CROSS_PACKAGE_ROOT "" CACHE PATH
+    "Folder holding unpacked arm64 Debian packages (usr/include, usr/lib/aarch64-linux-gnu)")
+if(VELK_CROSS_PACKAGE_ROOT)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VELK_CROSS_PACKAGE_ROOT})
+endif()
+
 # Packages from the build machine, through configs in cross-packages/:
 # the header-only nlohmann-json and CLI11 expose their own header folders and
 # nothing else of /usr/include; GoogleTest is built for the target from source.

@@ -40,6 +40,41 @@ if ((${#missing[@]})); then
   fi
 fi
 
+# The host library's compression libraries (zlib, xz) have no cross packages:
+# their arm64 Debian development packages are fetched (apt-get download, which
+# needs arm64 among dpkg's architectures) and unpacked into the build tree,
+# not installed; the Arm host tools link their static libraries.
+target_packages=(zlib1g-dev:arm64 liblzma-dev:arm64)
+target_root="$arm_build/target-packages"
+if [ ! -f "$target_root/unpacked" ] ||
+   [ "$(cat "$target_root/unpacked")" != "${target_packages[*]}" ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "arm: the arm64 packages ${target_packages[*]} need arm64 among dpkg's architectures:" \
+           "sudo dpkg --add-architecture arm64 && sudo apt-get update, or run as root" >&2
+      exit 1
+    fi
+    dpkg --add-architecture arm64
+    apt-get update -q
+  fi
+  downloads=$(mktemp -d)
+  chmod a+rwx "$downloads"  # apt's download user writes there
+  if ! (cd "$downloads" && apt-get download -q "${target_packages[@]}"); then
+    [ "$(id -u)" -eq 0 ] || { echo "arm: apt-get download failed; run apt-get update" >&2; exit 1; }
+    apt-get update -q
+    (cd "$downloads" && apt-get download -q "${target_packages[@]}")
+  fi
+  rm -rf "$target_root"
+  mkdir -p "$target_root"
+  for deb in "$downloads"/*.deb; do
+    dpkg-deb -x "$deb" "$target_root"
+  done
+  rm -rf "$downloads"
+  # The shared-library links point at runtime packages not unpacked here.
+  find "$target_root" -name 'lib*.so' -type l -delete
+  echo "${target_packages[*]}" > "$target_root/unpacked"
+fi
+
 # The native build provides the metering plugin (it runs inside clang, on this
 # machine) and the reference velk and module of the conformance test.
 VELK_BUILD_DIR=$build "$root/scripts/setup.sh"
@@ -47,23 +82,21 @@ VELK_BUILD_DIR=$build "$root/scripts/setup.sh"
 cmake -S "$root" -B "$arm_build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
       -DVELK_METERING_PLUGIN="$build/bin/velk_metering.so" \
-      -DVELK_NATIVE_REFERENCE_DIR="$build/bin"
+      -DVELK_NATIVE_REFERENCE_DIR="$build/bin" \
+      -DVELK_CROSS_PACKAGE_ROOT="$target_root"
 cmake --build "$arm_build"
 
 if [ "$action" = build ]; then
   exit 0
 fi
 
-# metering.disassembly reads x86-64 machine code; arm.machine_code checks the
-# Arm module's.
 selection=()
 if [ -n "${VELK_ARM_TESTS:-}" ]; then
   selection=(-R "$VELK_ARM_TESTS")
 fi
 figures="$arm_build/tests/arm/conformance/figures.txt"
 rm -f "$figures"
-ctest --test-dir "$arm_build" --output-on-failure -j "$(nproc)" -E '^metering\.disassembly$' \
-      "${selection[@]}"
+ctest --test-dir "$arm_build" --output-on-failure -j "$(nproc)" "${selection[@]}"
 
 if [ -f "$figures" ]; then
   echo "arm: conformance figures (native / arm):"

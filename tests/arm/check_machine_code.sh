@@ -21,7 +21,8 @@ objdump=$1
 readelf=$2
 module=$3
 
-"$objdump" -d --no-show-raw-insn -j .text "$module" | awk '
+# --mattr=+lse decodes the LSE atomics of a build for Armv8.1-A or later.
+"$objdump" -d --mattr=+lse --no-show-raw-insn -j .text "$module" | awk '
 function exempt(name) {
     # The runtime, the out-of-line atomic helpers and their set-up, names left
     # unmetered on purpose, and the C runtime start-up and tear-down code.
@@ -74,8 +75,8 @@ function fail(message) {
         else atomics = atomics " " helper
         next
     }
-    if (mnemonic ~ /^ldadd/) atomics = atomics " add"
-    else if (mnemonic ~ /^(ldsmax|cas)/) atomics = atomics " max"
+    if (mnemonic ~ /^(ld|st)add/) atomics = atomics " add"
+    else if (mnemonic ~ /^((ld|st)smax|cas)/) atomics = atomics " max"
     else if (mnemonic ~ /^ld[a]?xr$/) atomics = atomics " max"
 
     if (mnemonic == "bl" || mnemonic == "blr") {

@@ -1,9 +1,10 @@
 # Solves the same challenges with the build machine's velk and module and with
 # the Arm velk and module (under the emulator when one is given), and fails
-# unless both give the same reports, error and memory figures. Fuel and
-# signature come from per-block charges fixed when each module is compiled, so
-# they may differ between architectures: they are listed side by side, with
-# whether they differ, in the output and in WORK_DIR/figures.txt.
+# unless both end the same way and, for a solve that runs to its end, give the
+# same reports, error and memory figures. Fuel and signature come from
+# per-block charges fixed when each module is compiled, so they may differ
+# between architectures: they are listed side by side, with whether they
+# differ, in the output and in WORK_DIR/figures.txt.
 #
 #   cmake -DNATIVE_VELK=... -DNATIVE_MODULE=... -DTARGET_VELK=... -DTARGET_MODULE=...
 #         [-DEMULATOR="qemu-aarch64|-L|/usr/aarch64-linux-gnu"] -DEXAMPLE=examples/small.json
@@ -69,26 +70,55 @@ function(write_challenge path state num_variables ratio_permille)
 endfunction()
 
 # The instances: name, seed (64 hex digits), num_variables, clause_ratio_permille.
+# With seeded generation, "unsolved" runs to the end of its flip budget.
+set(z 000000000000000000000000000000000000000000000000000000000000000)
 set(instances
   "under|6a09e667f3bcc908b67ae8584caa73b23c6ef372fe94f82ba54ff53a5f1d36f1|60|3000"
-  "threshold|510e527fade682d19b05688c2b3e6c1f1f83d9abfb41bd6b5be0cd19137e2179|150|4267"
-  "over|428a2f98d728ae227137449123ef65cdb5c0fbcfec4d3b2fe9b5dba58189dbbc|80|6000"
-  "wide|0000000000000000000000000000000000000000000000000000000000000001|400|4100")
+  "threshold|${z}1|150|4267"
+  "unsolved|510e527fade682d19b05688c2b3e6c1f1f83d9abfb41bd6b5be0cd19137e2179|150|4267"
+  "wide|428a2f98d728ae227137449123ef65cdb5c0fbcfec4d3b2fe9b5dba58189dbbc|400|4100"
+  "large|${z}2|2000|4200")
 
 # Cases: name, instance ("example" for the bundled example), extra arguments
-# separated by '~', and the expected exit status.
+# separated by '~', and the ending: "solve" (the call returns) or "exhausted"
+# (the budget runs out).
 set(cases
-  "example|example||0"
-  "under|under||0"
-  "threshold|threshold||0"
-  "over|over||0"
-  "wide|wide||0"
-  "hyperparameters|threshold|--hyperparameters~{\"walk\": [0.5, {\"k\": null}], \"walk\": true}|0"
-  "unreadable_hyperparameters|under|--hyperparameters~[1, 2]|0"
-  "exhausted_at_first_commit|threshold|--fuel~40|87"
-  "exhausted_mid_search|over|--fuel~1000000|87")
+  "example|example||solve"
+  "under|under||solve"
+  "threshold|threshold||solve"
+  "unsolved|unsolved||solve"
+  "wide|wide||solve"
+  "large|large||solve"
+  "hyperparameters|threshold|--hyperparameters~{\"walk\": [0.5, {\"k\": null}], \"walk\": true}|solve"
+  "unreadable_hyperparameters|under|--hyperparameters~[1, 2]|solve"
+  "exhausted_at_first_commit|threshold|--fuel~40|exhausted"
+  "exhausted_mid_search|unsolved|--fuel~1000000|exhausted")
 # Cases that name no budget run with one that no case exhausts.
 set(ample_fuel 1000000000000)
+
+# How a run ended: "exhausted" (exit status 87 after the signature line, or a
+# JSON outcome whose status says so), "json" (a JSON outcome), or "other".
+# Sets <prefix>_ending and, when exhausted, <prefix>_signature.
+function(classify prefix output status)
+  set(ending other)
+  set(signature "")
+  if(status EQUAL 87 AND output MATCHES "\nRuntime signature: ([0-9]+)\n$")
+    set(ending exhausted)
+    set(signature ${CMAKE_MATCH_1})
+  else()
+    string(JSON reports ERROR_VARIABLE json_error GET "${output}" reports)
+    if(NOT json_error)
+      set(ending json)
+      string(JSON outcome ERROR_VARIABLE json_error GET "${output}" status)
+      if(NOT json_error AND outcome STREQUAL "fuel_exhausted")
+        set(ending exhausted)
+        string(JSON signature GET "${output}" runtime_signature)
+      endif()
+    endif()
+  endif()
+  set(${prefix}_ending ${ending} PARENT_SCOPE)
+  set(${prefix}_signature ${signature} PARENT_SCOPE)
+endfunction()
 
 set(figures "")
 set(written "")
@@ -99,7 +129,7 @@ foreach(case IN LISTS cases)
   list(GET fields 0 name)
   list(GET fields 1 instance)
   list(GET fields 2 extra)
-  list(GET fields 3 expected_status)
+  list(GET fields 3 expected)
   string(REPLACE "~" ";" extra "${extra}")
   if(NOT "--fuel" IN_LIST extra)
     list(APPEND extra --fuel ${ample_fuel})
@@ -123,7 +153,7 @@ foreach(case IN LISTS cases)
     if(seeded)
       set(input --seed ${seed} --track num_variables=${num_variables},clause_ratio_permille=${ratio})
     else()
-      string(SUBSTRING "${seed}" 0 7 state)
+      string(SUBSTRING "${seed}" 57 7 state)
       math(EXPR state "0x${state} % 2147483646 + 1")
       set(path ${WORK_DIR}/${instance}.json)
       if(NOT instance IN_LIST written)
@@ -136,60 +166,51 @@ foreach(case IN LISTS cases)
 
   foreach(side native target)
     if(side STREQUAL "native")
-      set(command ${NATIVE_VELK} solve ${input} --module ${NATIVE_MODULE} --json)
+      set(command ${NATIVE_VELK} solve ${input} --module ${NATIVE_MODULE} --json ${extra})
     else()
-      set(command ${EMULATOR} ${TARGET_VELK} solve ${input} --module ${TARGET_MODULE} --json)
-    endif()
-    if(extra)
-      list(APPEND command ${extra})
+      set(command ${EMULATOR} ${TARGET_VELK} solve ${input} --module ${TARGET_MODULE} --json ${extra})
     endif()
     execute_process(COMMAND ${command} OUTPUT_VARIABLE out_${side} ERROR_VARIABLE err_${side}
                     RESULT_VARIABLE status_${side})
     file(WRITE ${WORK_DIR}/${name}.${side}.json "${out_${side}}")
+    classify(${side} "${out_${side}}" "${status_${side}}")
   endforeach()
 
-  if(NOT status_native STREQUAL expected_status OR NOT status_target STREQUAL expected_status)
-    message(SEND_ERROR "${name}: exit status native ${status_native}, arm ${status_target}, "
-                       "expected ${expected_status}\nnative stderr: ${err_native}\narm stderr: ${err_target}")
+  # Both end the same way, and as the case expects.
+  if(expected STREQUAL "solve")
+    set(wanted json)
+  else()
+    set(wanted exhausted)
+  endif()
+  if(NOT status_native STREQUAL status_target OR NOT native_ending STREQUAL wanted OR
+     NOT target_ending STREQUAL wanted)
+    message(SEND_ERROR "${name}: expected to end as '${wanted}'; native ended as '${native_ending}' "
+                       "(exit status ${status_native}), arm as '${target_ending}' (exit status "
+                       "${status_target})\nnative output:\n${out_native}${err_native}\n"
+                       "arm output:\n${out_target}${err_target}")
     math(EXPR failures "${failures} + 1")
     continue()
   endif()
 
-  if(expected_status EQUAL 87)
-    # Exhaustion: the signature line ends the output on both; where the
-    # budget runs out depends on each architecture's charges.
-    set(line_native "")
-    set(line_target "")
-    foreach(side native target)
-      if(out_${side} MATCHES "\nRuntime signature: ([0-9]+)\n$")
-        set(line_${side} ${CMAKE_MATCH_1})
-      else()
-        message(SEND_ERROR "${name}: ${side} output does not end in the signature line:\n${out_${side}}")
-        math(EXPR failures "${failures} + 1")
-      endif()
-    endforeach()
-    string(APPEND figures "${name}: exit 87 on both; printed signature ${line_native} / ${line_target}\n")
+  if(wanted STREQUAL "exhausted")
+    # Where the budget runs out depends on each architecture's charges, so
+    # only the ending is compared.
+    string(APPEND figures "${name}: exhausted on both (exit status ${status_native}); "
+                          "signature ${native_signature} / ${target_signature}\n")
     continue()
   endif()
 
-  # Same reports, error and memory figures.
+  # Same reports, error, memory figures and (when velk gives one) status.
   foreach(side native target)
-    string(JSON reports_${side} ERROR_VARIABLE json_error GET "${out_${side}}" reports)
-    if(json_error)
-      message(SEND_ERROR "${name}: ${side} output is not the expected JSON (${json_error}):\n${out_${side}}")
-      math(EXPR failures "${failures} + 1")
-      break()
-    endif()
-    string(JSON error_${side} GET "${out_${side}}" error)
-    foreach(field fuel_remaining runtime_signature total_memory_usage curr_memory_usage
-                  max_memory_usage)
-      string(JSON ${field}_${side} GET "${out_${side}}" ${field})
+    foreach(field reports error total_memory_usage curr_memory_usage max_memory_usage
+                  fuel_remaining runtime_signature status)
+      string(JSON ${field}_${side} ERROR_VARIABLE json_error GET "${out_${side}}" ${field})
+      if(json_error)
+        set(${field}_${side} "(absent)")
+      endif()
     endforeach()
   endforeach()
-  if(json_error)
-    continue()
-  endif()
-  foreach(field reports error total_memory_usage curr_memory_usage max_memory_usage)
+  foreach(field reports error total_memory_usage curr_memory_usage max_memory_usage status)
     if(NOT "${${field}_native}" STREQUAL "${${field}_target}")
       message(SEND_ERROR "${name}: ${field} differs:\n  native ${${field}_native}\n  arm    ${${field}_target}")
       math(EXPR failures "${failures} + 1")
@@ -216,7 +237,8 @@ else()
   set(form "challenge files written by this test")
 endif()
 string(PREPEND figures "instances: ${form}; figures native / arm\n")
-string(APPEND figures "fuel and signature differ between the architectures in ${differing} case(s)\n")
+string(APPEND figures "fuel and signature differ between the architectures in ${differing} "
+                      "of the solves that ran to their end\n")
 file(WRITE ${WORK_DIR}/figures.txt "${figures}")
 message("${figures}")
 if(failures)

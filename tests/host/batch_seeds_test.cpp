@@ -1,0 +1,95 @@
+// Seeds and shards of a batch, and the flip budget a benchmark counts.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "host/lib/batch_seeds.h"
+#include "host/lib/flip_budget.h"
+#include "satisfiability/sat_maximize/search_parameters.h"
+
+namespace velk::host {
+namespace {
+
+TEST(BatchSeeds, ShardsPartitionEveryRangeExactly) {
+    struct Case {
+        uint64_t first, last, count;
+    };
+    std::vector<Case> cases = {
+        {0, 0, 1}, {0, 9, 1}, {0, 9, 3}, {5, 15, 4}, {0, 2, 5},  // more shards than seeds
+        {UINT64_MAX - 6, UINT64_MAX, 3},                           // at the top of the numbers
+    };
+    for (const Case &c : cases) {
+        SeedRange range{c.first, c.last};
+        std::set<uint64_t> seen;
+        uint64_t total = 0;
+        for (uint64_t k = 1; k <= c.count; ++k) {
+            Shard shard{k, c.count};
+            uint64_t size = shard_size(range, shard);
+            total += size;
+            for (uint64_t position = 0; position < size; ++position) {
+                uint64_t number = shard_seed_number(range, shard, position);
+                EXPECT_GE(number, c.first);
+                EXPECT_LE(number, c.last);
+                EXPECT_TRUE(seen.insert(number).second) << number << " in two shards";
+            }
+        }
+        EXPECT_EQ(total, range.size()) << c.first << ".." << c.last << " in " << c.count;
+        EXPECT_EQ(seen.size(), range.size());
+    }
+}
+
+TEST(BatchSeeds, SeedNumbersFillTheBytesAfterThePrefixLittleEndian) {
+    Seed plain = seed_for_number(0x0102030405060708, {});
+    EXPECT_EQ(plain[0], 0x08);
+    EXPECT_EQ(plain[7], 0x01);
+    EXPECT_EQ(plain[8], 0x00);
+
+    std::vector<uint8_t> prefix = parse_seed_prefix("FFee");
+    Seed prefixed = seed_for_number(0x0a0b, prefix);
+    EXPECT_EQ(prefixed[0], 0xff);
+    EXPECT_EQ(prefixed[1], 0xee);
+    EXPECT_EQ(prefixed[2], 0x0b);
+    EXPECT_EQ(prefixed[3], 0x0a);
+    EXPECT_EQ(prefixed[4], 0x00);
+
+    // A 31-byte prefix leaves one byte: 255 fits, 256 does not.
+    std::vector<uint8_t> long_prefix(31, 0x11);
+    EXPECT_NO_THROW(check_range_fits_prefix({0, 255}, long_prefix));
+    EXPECT_THROW(check_range_fits_prefix({0, 256}, long_prefix), std::invalid_argument);
+    EXPECT_THROW(check_range_fits_prefix({1, 1}, std::vector<uint8_t>(32, 0)), std::invalid_argument);
+    EXPECT_NO_THROW(check_range_fits_prefix({0, 0}, std::vector<uint8_t>(32, 0)));
+    EXPECT_THROW(parse_seed_prefix("abc"), std::invalid_argument);
+    EXPECT_THROW(parse_seed_prefix(std::string(66, '0')), std::invalid_argument);
+}
+
+TEST(BatchSeeds, RangesAndShardsAreReadStrictly) {
+    EXPECT_EQ(parse_seed_range("3..9").first, 3u);
+    EXPECT_EQ(parse_seed_range("3..9").last, 9u);
+    EXPECT_EQ(parse_seed_range("4").size(), 1u);
+    for (const char *bad : {"", "..", "3..", "..9", "a..b", "9..3", "-1..2", "0..18446744073709551615"})
+        EXPECT_THROW(parse_seed_range(bad), std::invalid_argument) << bad;
+    EXPECT_EQ(parse_shard("2/5").number, 2u);
+    for (const char *bad : {"", "1", "0/3", "4/3", "1/0", "a/b", "1/3/4"})
+        EXPECT_THROW(parse_shard(bad), std::invalid_argument) << bad;
+}
+
+// The host's copy of the flip budget must agree with the solver's own.
+TEST(FlipBudget, AgreesWithTheSolver) {
+    std::vector<std::pair<uint64_t, uint64_t>> sizes = {
+        {1, 1},      {0, 1},           {4267, 1000},   {500, 100},       {21335, 5000},
+        {1, 200000}, {UINT64_MAX, 7},  {UINT64_MAX, 1}, {100, UINT64_MAX}, {1000000, 2000000},
+    };
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 2000; ++i)
+        sizes.emplace_back(random() % 10000000, random() % 3000000 + 1);
+    for (const auto &[clauses, variables] : sizes)
+        EXPECT_EQ(max_flips(clauses, variables),
+                  velk_algorithms::satisfiability::sat_maximize::search_parameters(clauses, variables).max_flips)
+            << clauses << " clauses, " << variables << " variables";
+    EXPECT_EQ(max_flips(500, 100), 8795160u);
+    EXPECT_EQ(max_flips(10000000, 2000000), 1u) << "a budget that falls below one flip is one flip";
+}
+
+}  // namespace
+}  // namespace velk::host

@@ -1,0 +1,243 @@
+// velk solve end to end: the forms a challenge comes in, the statuses a
+// solve ends with, and the output conventions.
+#include <gtest/gtest.h>
+#include <lzma.h>
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "host/lib/challenge_json.h"
+#include "host/lib/dimacs_writer.h"
+#include "host/lib/generate.h"
+#include "host/lib/seed_text.h"
+#include "host/lib/solution_text.h"
+#include "host/lib/track_text.h"
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kTrack[] = "num_variables=20,clause_ratio_permille=4267";
+// Seed 6 of kTrack is solved within 70000 fuel; seed 7 needs more.
+constexpr char kSolvedSeed[] = "0600000000000000000000000000000000000000000000000000000000000000";
+constexpr char kAmpleFuelText[] = "1000000000000";
+
+host::ChallengeValue generated(const char *seed_hex) {
+    return host::generate_challenge(host::parse_seed_hex(seed_hex), host::parse_track(kTrack));
+}
+
+std::string dimacs_text(const host::ChallengeValue &challenge) {
+    std::ostringstream out;
+    host::write_dimacs(out, challenge);
+    return out.str();
+}
+
+std::string gzip(const std::string &data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string xz(const std::string &data) {
+    std::string out(lzma_stream_buffer_bound(data.size()), '\0');
+    size_t size = 0;
+    EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
+                                      reinterpret_cast<const uint8_t *>(data.data()), data.size(),
+                                      reinterpret_cast<uint8_t *>(out.data()), &size, out.size()),
+              LZMA_OK);
+    out.resize(size);
+    return out;
+}
+
+// The outcome of a --json solve without the wall time, which varies.
+json deterministic_part(const VelkRun &run) {
+    json outcome = json::parse(run.out);
+    outcome.erase("wall_seconds");
+    return outcome;
+}
+
+// Every form of one challenge must reach the module as the same challenge:
+// the same reports, fuel, signature and memory figures, bit for bit.
+TEST(VelkSolve, EveryFormOfAChallengeSolvesAlike) {
+    ScratchDirectory scratch;
+    host::ChallengeValue challenge = generated(kSolvedSeed);
+    std::string dimacs = dimacs_text(challenge);
+    // The same clauses, without the seed line: the seed must come from --seed.
+    std::string unseeded = dimacs.substr(dimacs.find('\n') + 1);
+
+    VelkRun generated_run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel",
+                                      kAmpleFuelText, "--json"});
+    ASSERT_EQ(generated_run.exit_status, 10) << generated_run.err;
+    json expected = deterministic_part(generated_run);
+    EXPECT_EQ(expected["status"], "satisfied");
+
+    struct Form {
+        const char *name;
+        std::vector<std::string> args;
+        std::string standard_input;
+    };
+    std::vector<Form> forms = {
+        {"DIMACS with its seed line", {scratch.write("a.cnf", dimacs)}, ""},
+        // The names say nothing: content decides.
+        {"gzip", {scratch.write("b.txt", gzip(dimacs))}, ""},
+        {"xz", {scratch.write("c.json", xz(dimacs))}, ""},
+        {"DIMACS seeded by --seed", {scratch.write("d.cnf", unseeded), "--seed", kSolvedSeed}, ""},
+        {"JSON", {scratch.write("e.cnf", host::challenge_json(challenge))}, ""},
+        {"--challenge", {"--challenge", scratch.file("a.cnf")}, ""},
+        {"standard input", {"-"}, gzip(dimacs)},
+    };
+    for (const Form &form : forms) {
+        std::vector<std::string> args = {"solve", "--fuel", kAmpleFuelText, "--json"};
+        args.insert(args.end(), form.args.begin(), form.args.end());
+        VelkRun run = run_velk(args, {form.standard_input, std::nullopt});
+        ASSERT_EQ(run.exit_status, 10) << form.name << ": " << run.err;
+        EXPECT_EQ(deterministic_part(run), expected) << form.name;
+    }
+
+    // Without a seed line or --seed the seed is 32 zero bytes, another
+    // challenge for the solver: the signature differs.
+    VelkRun zero = run_velk({"solve", scratch.write("f.cnf", unseeded), "--fuel", kAmpleFuelText, "--json"});
+    ASSERT_TRUE(zero.exit_status == 0 || zero.exit_status == 10) << zero.err;
+    EXPECT_NE(deterministic_part(zero)["runtime_signature"], expected["runtime_signature"]);
+}
+
+TEST(VelkSolve, SatisfiedPrintsValueLinesAndExitsTen) {
+    ScratchDirectory scratch;
+    host::ChallengeValue challenge = generated(kSolvedSeed);
+    std::string solution = scratch.file("solution.txt");
+    VelkRun run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", kAmpleFuelText,
+                            "--solution", solution});
+    ASSERT_EQ(run.exit_status, 10) << run.err;
+
+    std::vector<std::string> out = lines(run.out);
+    std::vector<uint8_t> values(challenge.num_variables, 2);
+    bool status_seen = false, ended = false;
+    for (const std::string &line : out) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_LE(line.size(), 80u) << line;
+        if (line[0] == 'c') continue;
+        if (line[0] == 's') {
+            EXPECT_EQ(line, "s SATISFIABLE");
+            status_seen = true;
+            continue;
+        }
+        ASSERT_EQ(line.substr(0, 2), "v ") << line;
+        ASSERT_TRUE(status_seen) << "the value lines come after the status line";
+        std::istringstream words(line.substr(2));
+        for (long long literal; words >> literal;) {
+            ASSERT_FALSE(ended) << "nothing follows the final 0";
+            if (literal == 0) {
+                ended = true;
+                continue;
+            }
+            uint64_t variable = static_cast<uint64_t>(literal < 0 ? -literal : literal);
+            ASSERT_LE(variable, challenge.num_variables);
+            EXPECT_EQ(values[variable - 1], 2) << "variable " << variable << " given twice";
+            values[variable - 1] = literal > 0;
+        }
+    }
+    ASSERT_TRUE(ended);
+    for (uint8_t value : values) ASSERT_NE(value, 2) << "every variable has a value";
+    EXPECT_TRUE(host::satisfies(challenge, values));
+    // The Solution file holds the same assignment.
+    EXPECT_EQ(host::parse_solution_text(read_text_file(solution), solution), values);
+    EXPECT_NE(run.out.find("c fuel used"), std::string::npos);
+    EXPECT_NE(run.out.find("c runtime signature"), std::string::npos);
+    EXPECT_NE(run.out.find("c peak memory"), std::string::npos);
+}
+
+// Whatever does not end satisfied is "s UNKNOWN" with exit status 0, never 20.
+TEST(VelkSolve, UnsatisfiedEndingsAreUnknownWithExitZero) {
+    ScratchDirectory scratch;
+    struct Case {
+        const char *name;
+        std::string dimacs;
+        const char *status;
+        const char *detail;
+    };
+    std::vector<Case> cases = {
+        // An empty clause: the solver stops at the contradiction.
+        {"contradiction", "p cnf 2 2\n1 2 0\n0\n", "unknown", nullptr},
+        // No clauses: the module fails inside and returns its error.
+        {"module error", "p cnf 3 0\n", "error", "Panic occurred calling solve_challenge"},
+    };
+    for (const Case &c : cases) {
+        std::string file = scratch.write("challenge.cnf", c.dimacs);
+        VelkRun text = run_velk({"solve", file, "--fuel", kAmpleFuelText});
+        EXPECT_EQ(text.exit_status, 0) << c.name << ": " << text.err;
+        EXPECT_NE(text.out.find("\ns UNKNOWN\n"), std::string::npos) << c.name << ": " << text.out;
+        EXPECT_EQ(text.out.find("\nv "), std::string::npos) << c.name;
+
+        VelkRun run = run_velk({"solve", file, "--fuel", kAmpleFuelText, "--json"});
+        EXPECT_EQ(run.exit_status, 0) << c.name;
+        json outcome = json::parse(run.out);
+        EXPECT_EQ(outcome["status"], c.status) << c.name;
+        if (c.detail) EXPECT_EQ(outcome["error"], c.detail) << c.name;
+        // The report the solver made at once is kept whatever followed.
+        EXPECT_EQ(outcome["reports"].size(), 1u) << c.name;
+    }
+}
+
+// Running out of fuel ends the module's process by design; the tool reports
+// it with the signature the module printed, and exits normally.
+TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
+    VelkRun run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100", "--json"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    json outcome = json::parse(run.out);
+    EXPECT_EQ(outcome["status"], "fuel_exhausted");
+    ASSERT_TRUE(outcome["signature"].is_number_unsigned());
+    // The printed signature is the global's value when the process ended.
+    EXPECT_EQ(outcome["signature"], outcome["runtime_signature"]);
+    EXPECT_LT(outcome["fuel_remaining"].get<int64_t>(), 0);
+    EXPECT_GT(outcome["fuel_used"].get<int64_t>(), 100);
+
+    VelkRun text = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100"});
+    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_NE(text.out.find("c status             fuel_exhausted\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("c printed signature  " + outcome["signature"].dump() + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\ns UNKNOWN\n"), std::string::npos);
+}
+
+TEST(VelkSolve, CrashingModuleReportsSignalSigsegv) {
+    VelkRun run = run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE, "--json"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    json outcome = json::parse(run.out);
+    EXPECT_EQ(outcome["status"], "signal");
+    EXPECT_EQ(outcome["signal"], "SIGSEGV");
+    EXPECT_TRUE(outcome["fuel_remaining"].is_null()) << "nothing is known after a crash";
+
+    VelkRun text = run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE});
+    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_NE(text.out.find("c signal             SIGSEGV\n"), std::string::npos) << text.out;
+}
+
+TEST(VelkSolve, TimeoutKillsTheSolve) {
+    // Tens of millions of flips on an instance that is not solved: seconds
+    // of search, ended after a fraction of one.
+    auto start = std::chrono::steady_clock::now();
+    VelkRun run = run_velk({"solve", "--track", "num_variables=2000,clause_ratio_permille=4800", "--fuel",
+                            kAmpleFuelText, "--timeout", "0.3", "--json"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    json outcome = json::parse(run.out);
+    EXPECT_EQ(outcome["status"], "timeout");
+    EXPECT_GE(outcome["wall_seconds"].get<double>(), 0.3);
+    EXPECT_LT(seconds, 5.0);
+}
+
+}  // namespace
+}  // namespace velk::testing

@@ -1,0 +1,97 @@
+// velk verify: accepts what velk solve reported, in each form it writes, and
+// rejects a changed assignment naming the clause that fails.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/lib/dimacs_writer.h"
+#include "host/lib/generate.h"
+#include "host/lib/seed_text.h"
+#include "host/lib/solution_text.h"
+#include "host/lib/track_text.h"
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+constexpr char kTrack[] = "num_variables=20,clause_ratio_permille=4267";
+constexpr char kSeed[] = "0600000000000000000000000000000000000000000000000000000000000000";
+
+TEST(VelkVerify, AcceptsTheReportedSolutionAndRejectsAChangedOne) {
+    ScratchDirectory scratch;
+    host::ChallengeValue challenge =
+        host::generate_challenge(host::parse_seed_hex(kSeed), host::parse_track(kTrack));
+    std::ostringstream dimacs;
+    host::write_dimacs(dimacs, challenge);
+    std::string cnf = scratch.write("challenge.cnf", dimacs.str());
+
+    std::string solution = scratch.file("solution.txt");
+    VelkRun text = run_velk({"solve", cnf, "--fuel", "1000000000", "--solution", solution});
+    ASSERT_EQ(text.exit_status, 10) << text.err;
+    VelkRun json = run_velk({"solve", cnf, "--fuel", "1000000000", "--json"});
+    ASSERT_EQ(json.exit_status, 10) << json.err;
+
+    // The Solution text form, the competition output and the JSON output.
+    for (const std::string &file : {solution, scratch.write("solve.out", text.out),
+                                    scratch.write("solve.json", json.out)}) {
+        VelkRun run = run_velk({"verify", cnf, file});
+        EXPECT_EQ(run.exit_status, 0) << file << ": " << run.out << run.err;
+        EXPECT_EQ(run.out, "verified: " + file + " satisfies all " + std::to_string(challenge.clauses.size()) +
+                               " clauses of " + cnf + ".\n");
+    }
+
+    // Flipping each variable in turn breaks some clause for at least one of
+    // them; the message must name the first clause that fails.
+    std::vector<uint8_t> values = host::parse_solution_text(read_text_file(solution), solution);
+    bool rejected_one = false;
+    for (size_t v = 0; v < values.size(); ++v) {
+        std::vector<uint8_t> changed = values;
+        changed[v] ^= 1;
+        int64_t failing = host::first_unsatisfied_clause(challenge, changed);
+        std::string file = scratch.write("changed.txt", host::format_solution_text(changed));
+        VelkRun run = run_velk({"verify", cnf, file});
+        if (failing < 0) {
+            EXPECT_EQ(run.exit_status, 0) << run.out;
+            continue;
+        }
+        rejected_one = true;
+        EXPECT_EQ(run.exit_status, 1);
+        std::string literals;
+        for (int32_t literal : challenge.clauses[static_cast<size_t>(failing)])
+            literals += (literals.empty() ? "" : " ") + std::to_string(literal);
+        EXPECT_EQ(run.out, "not verified: clause " + std::to_string(failing + 1) + " of " +
+                               std::to_string(challenge.clauses.size()) + " in " + cnf +
+                               " (counting from 1; literals " + literals + ") is not satisfied by " +
+                               file + ".\n");
+    }
+    EXPECT_TRUE(rejected_one);
+}
+
+TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    struct Case {
+        const char *name;
+        std::string solution;
+        int exit_status;
+        const char *expected;
+    };
+    std::vector<Case> cases = {
+        {"partial but enough", "s SATISFIABLE\nv 1 3 0\n", 0, "verified:"},
+        {"partial and short", "v 1 0\n", 1, "clause 2 of 2"},
+        {"both values of a variable", "v 1 -1 3 0\n", 1, "line 1: variable 1 is given both values"},
+        {"beyond the challenge", "v 1 2 3 4 0\n", 1, "assigns 4 variables but"},
+        {"cut short", "v 1 2\n", 1, "not ended by 0"},
+        {"no assignment", "s UNKNOWN\n", 1, "holds no 'v' lines"},
+        {"not a solution at all", "hello world", 1, "expected a Base64 string of a zlib-compressed binary Solution"},
+        {"Solution of the wrong length", host::format_solution_text({1, 1}), 1, "assigns 2 variables but"},
+    };
+    for (const Case &c : cases) {
+        VelkRun run = run_velk({"verify", cnf, scratch.write("s.txt", c.solution)});
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.name;
+        EXPECT_NE((run.out + run.err).find(c.expected), std::string::npos) << c.name << ": " << run.out << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace velk::testing

@@ -1,0 +1,114 @@
+// Runs the built velk binary as a user would, capturing what it prints.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velk::testing {
+
+struct VelkRun {
+    int exit_status = -1;  // -1 when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velk-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+    ScratchDirectory(const ScratchDirectory &) = delete;
+    ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+
+    std::string file(const std::string &name) const { return (path_ / name).string(); }
+
+    // Writes `content` to `name` and returns its path.
+    std::string write(const std::string &name, const std::string &content) const {
+        std::ofstream(file(name), std::ios::binary) << content;
+        return file(name);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_text_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct RunOptions {
+    std::string standard_input;
+    // Sends SIGINT this long after the start, when set.
+    std::optional<std::chrono::milliseconds> interrupt_after;
+};
+
+// Runs velk with `args`; its standard streams go through files, so that
+// nothing here can block on a full pipe.
+inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &options = {}) {
+    ScratchDirectory scratch;
+    std::string in = scratch.write("stdin", options.standard_input);
+    std::string out = scratch.file("stdout"), err = scratch.file("stderr");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int in_fd = open(in.c_str(), O_RDONLY);
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in_fd, 0);
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        std::vector<char *> argv;
+        std::string program = VELK_BINARY;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string &arg : copies) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (options.interrupt_after) {
+        std::this_thread::sleep_for(*options.interrupt_after);
+        kill(pid, SIGINT);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    VelkRun run;
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_text_file(out);
+    run.err = read_text_file(err);
+    return run;
+}
+
+// The lines of `text`, without their line breaks.
+inline std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) result.push_back(line);
+    return result;
+}
+
+}  // namespace velk::testing

@@ -9,24 +9,23 @@
 #include <llvm/IR/Instructions.h>
 
 #include "BlockCost.h"
+#include "BlockPlan.h"
 #include "CallKinds.h"
 #include "MemoryAccounting.h"
 #include "RuntimeSymbols.h"
 #include "SelfLoopCharging.h"
+#include "StepMerging.h"
 
 namespace velk::metering {
 namespace {
 
-struct BlockPlan {
-    llvm::BasicBlock *block;
-    uint64_t charge;
-    uint64_t signature;
-};
-
 class Instrumenter {
 public:
-    Instrumenter(llvm::Function &function, RuntimeSymbols &symbols)
-        : function_(function), symbols_(symbols), i64_(llvm::Type::getInt64Ty(function.getContext())) {}
+    Instrumenter(llvm::Function &function, RuntimeSymbols &symbols, StepPlacement placement)
+        : function_(function),
+          symbols_(symbols),
+          placement_(placement),
+          i64_(llvm::Type::getInt64Ty(function.getContext())) {}
 
     void run() {
         // Costs are taken from the code as written, before any of ours is added.
@@ -41,6 +40,9 @@ public:
             ++index;
         }
 
+        bool economical = placement_ == StepPlacement::Economical;
+        if (economical) mergeStepsIntoPredecessors(function_, plans);
+
         // With no charged block the accumulators would only ever hold zero.
         std::optional<llvm::BasicBlock::iterator> entryStep;
         if (anyCharge) entryStep = createAccumulators();
@@ -51,8 +53,9 @@ public:
                 llvm::BasicBlock::iterator at =
                     &block == &function_.getEntryBlock() ? *entryStep : block.getFirstInsertionPt();
                 if (at != block.end() &&
-                    !chargeSelfLoopAtExit(block, plan.charge, plan.signature,
-                                          {fuelAccumulator_, signatureAccumulator_}))
+                    !(economical &&
+                      chargeSelfLoopAtExit(block, plan.charge, plan.signature,
+                                           {fuelAccumulator_, signatureAccumulator_})))
                     emitBlockStep(&*at, plan.charge, plan.signature);
             }
             instrumentExits(block, anyCharge);
@@ -97,8 +100,9 @@ private:
         builder.CreateCall(symbols_.commit())->setDoesNotThrow();
     }
 
-    // Only a block's own step refills the accumulators, so after the first
-    // flush in a block the later ones in it would move zeros.
+    // Only code at a block's start (its step, a loop's exit charge) refills
+    // the accumulators, so after the first flush in a block the later ones in
+    // it would move zeros.
     void instrumentExits(llvm::BasicBlock &block, bool hasAccumulators) {
         bool mayHoldCharges = hasAccumulators;
         auto flushIfNeeded = [&](llvm::Instruction *before) {
@@ -136,6 +140,7 @@ private:
 
     llvm::Function &function_;
     RuntimeSymbols &symbols_;
+    StepPlacement placement_;
     llvm::Type *i64_;
     llvm::AllocaInst *fuelAccumulator_ = nullptr;
     llvm::AllocaInst *signatureAccumulator_ = nullptr;
@@ -143,8 +148,9 @@ private:
 
 }  // namespace
 
-void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols) {
-    Instrumenter(function, symbols).run();
+void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols,
+                        StepPlacement placement) {
+    Instrumenter(function, symbols, placement).run();
 }
 
 }  // namespace velk::metering

@@ -1,8 +1,7 @@
 // Applies the metering contract to one function definition.
 //
 // Each charged block adds its charge and XORs its constant into two local
-// accumulators (allocas that later passes promote to registers); a call-free
-// single-block loop does so once, at its exit, for all its iterations. The
+// accumulators (allocas that later passes promote to registers). The
 // accumulators are flushed into the per-thread counters wherever control may
 // leave the function or reach code that commits: before every real call or
 // invoke, before every resume, and before the commit that precedes every
@@ -17,6 +16,16 @@ namespace velk::metering {
 
 class RuntimeSymbols;
 
-void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols);
+enum class StepPlacement {
+    // Steps merged into predecessors and single-block loops charged at their
+    // exit, wherever that leaves every observed count unchanged.
+    Economical,
+    // A step at the start of every charged block: the reference the
+    // economical placement is tested against.
+    EveryBlock,
+};
+
+void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols,
+                        StepPlacement placement);
 
 }  // namespace velk::metering

@@ -58,7 +58,7 @@ llvm::PreservedAnalyses MeteringPass::run(llvm::Module &module, llvm::ModuleAnal
     if (metered.empty()) return llvm::PreservedAnalyses::all();
 
     RuntimeSymbols symbols(module);
-    for (llvm::Function *function : metered) instrumentFunction(*function, symbols);
+    for (llvm::Function *function : metered) instrumentFunction(*function, symbols, placement_);
     return llvm::PreservedAnalyses::none();
 }
 

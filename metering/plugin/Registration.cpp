@@ -1,6 +1,7 @@
-// Plugin entry: `velk-metering` for opt pipelines, and the optimizer's last
-// extension point so that clang -fpass-plugin meters after inlining at every
-// optimisation level.
+// Plugin entry: `velk-metering` for opt pipelines (`velk-metering<every-block>`
+// places a step in every charged block, for comparison), and the optimizer's
+// last extension point so that clang -fpass-plugin meters after inlining at
+// every optimisation level.
 #include <llvm/Passes/PassBuilder.h>
 #include <llvm/Passes/PassPlugin.h>
 #include <llvm/Transforms/InstCombine/InstCombine.h>
@@ -15,8 +16,13 @@ void registerCallbacks(llvm::PassBuilder &builder) {
     builder.registerPipelineParsingCallback(
         [](llvm::StringRef name, llvm::ModulePassManager &passes,
            llvm::ArrayRef<llvm::PassBuilder::PipelineElement>) {
-            if (name != "velk-metering") return false;
-            passes.addPass(velk::metering::MeteringPass());
+            using velk::metering::StepPlacement;
+            if (name == "velk-metering")
+                passes.addPass(velk::metering::MeteringPass(StepPlacement::Economical));
+            else if (name == "velk-metering<every-block>")
+                passes.addPass(velk::metering::MeteringPass(StepPlacement::EveryBlock));
+            else
+                return false;
             return true;
         });
     builder.registerOptimizerLastEPCallback(

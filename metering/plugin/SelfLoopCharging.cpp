@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <llvm/IR/Constants.h>
 #include <llvm/IR/DataLayout.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
@@ -69,7 +70,8 @@ std::optional<InductionVariable> findInductionVariable(llvm::BasicBlock &block) 
             if (start != nullptr && start != incoming) singleStart = false;
             start = incoming;
         }
-        if (!singleStart || start == nullptr) continue;
+        // An undefined start would make the run count undefined too.
+        if (!singleStart || start == nullptr || llvm::isa<llvm::UndefValue>(start)) continue;
         if (const auto *startInst = llvm::dyn_cast<llvm::Instruction>(start);
             startInst != nullptr && startInst->getParent() == &block)
             continue;

@@ -8,10 +8,10 @@
 namespace velk::metering_test {
 namespace {
 
-void *openModule() {
-    void *handle = dlopen(VELK_METERING_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+void *openModule(const char *path) {
+    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        std::fprintf(stderr, "cannot load the test module: %s\n", dlerror());
+        std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
         std::abort();
     }
     return handle;
@@ -27,8 +27,8 @@ void resolve(void *handle, const char *name, T &slot) {
     slot = reinterpret_cast<T>(address);
 }
 
-MeteredModule load() {
-    void *handle = openModule();
+MeteredModule load(const char *path) {
+    void *handle = openModule(path);
     MeteredModule module{};
     resolve(handle, "__fuel_remaining", module.fuel_remaining);
     resolve(handle, "__runtime_signature", module.runtime_signature);
@@ -51,13 +51,21 @@ MeteredModule load() {
     resolve(handle, "cleanups_counted", module.cleanups_counted);
     resolve(handle, "__velk_unmetered_pending_fuel", module.pending_fuel);
     resolve(handle, "__velk_unmetered_pending_signature", module.pending_signature);
+    resolve(handle, "bench_xorshift", module.bench_xorshift);
+    resolve(handle, "bench_collatz", module.bench_collatz);
+    resolve(handle, "bench_branchy", module.bench_branchy);
     return module;
 }
 
 }  // namespace
 
 const MeteredModule &meteredModule() {
-    static const MeteredModule module = load();
+    static const MeteredModule module = load(VELK_METERING_TEST_MODULE);
+    return module;
+}
+
+const MeteredModule &referenceModule() {
+    static const MeteredModule module = load(VELK_METERING_REFERENCE_MODULE);
     return module;
 }
 

@@ -1,5 +1,5 @@
-// The metered test module as the tests see it: its five globals and its
-// functions, resolved once per process with dlopen(RTLD_NOW).
+// The metered test modules as the tests see them: their five globals and
+// their functions, resolved once per process with dlopen(RTLD_NOW).
 #pragma once
 
 #include <cstddef>
@@ -32,9 +32,17 @@ struct MeteredModule {
     int32_t (*cleanups_counted)();
     int64_t (*pending_fuel)();
     uint64_t (*pending_signature)();
+    uint64_t (*bench_xorshift)(uint64_t iterations, uint64_t seed);
+    uint64_t (*bench_collatz)(uint64_t starts, uint64_t first);
+    uint64_t (*bench_branchy)(uint64_t iterations, uint64_t seed);
 };
 
-// Aborts the test program when the module or one of its symbols is missing.
+// The test module as built for the solver: compiled through clang with the
+// plugin. Aborts the test program when the module or a symbol is missing.
 const MeteredModule &meteredModule();
+
+// The same source metered with a step in every charged block, for comparing
+// the two placements of the steps.
+const MeteredModule &referenceModule();
 
 }  // namespace velk::metering_test

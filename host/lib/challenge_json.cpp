@@ -24,7 +24,8 @@ ChallengeValue parse_challenge_json(std::string_view text, const std::string &so
     json document;
     try {
         document = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error &error) {
+    } catch (const json::exception &error) {
+        // A parse error, or a number beyond double's range (out_of_range).
         reject(source, std::string("not valid JSON (") + error.what() + ")");
     }
     if (!document.is_object()) reject(source, "the challenge must be a JSON object");

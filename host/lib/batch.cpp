@@ -158,7 +158,6 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
             IsolatedOutcome outcome = job.solve->outcome(job.challenge);
             // A module that cannot be loaded fails every seed alike.
             if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
-            ++run.finished;
             ++progress.done;
             if (outcome.status == SolveStatus::Satisfied) ++progress.satisfied;
             if (callbacks.on_result) callbacks.on_result(job.seed_number, job.seed, outcome);

@@ -47,7 +47,6 @@ struct BatchCallbacks {
 
 struct BatchRun {
     uint64_t planned = 0;
-    uint64_t finished = 0;
     bool interrupted = false;
     double total_seconds = 0;
 };

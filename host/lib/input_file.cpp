@@ -89,10 +89,7 @@ std::string unxz(const std::string &compressed, const std::string &path) {
     }
 }
 
-}  // namespace
-
-std::string input_name(const std::string &path) { return path == "-" ? "standard input" : path; }
-
+// The content of `path` as stored.
 std::string read_raw_file(const std::string &path) {
     if (path == "-") {
         std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
@@ -112,6 +109,10 @@ std::string read_raw_file(const std::string &path) {
     if (failed) throw std::runtime_error("cannot read " + path + ": " + std::strerror(error) + ".");
     return text;
 }
+
+}  // namespace
+
+std::string input_name(const std::string &path) { return path == "-" ? "standard input" : path; }
 
 std::string read_input_file(const std::string &path) {
     std::string content = read_raw_file(path);

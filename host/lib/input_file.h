@@ -14,7 +14,4 @@ std::string read_input_file(const std::string &path);
 // How errors name `path`: "standard input" for "-", else the path itself.
 std::string input_name(const std::string &path);
 
-// The content of `path` as stored, without decompression.
-std::string read_raw_file(const std::string &path);
-
 }  // namespace velk::host

@@ -26,42 +26,60 @@ esac
 
 packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross
           qemu-user googletest llvm-14 lld-14)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-  else
-    echo "arm: missing Debian packages: ${missing[*]}; install them (sudo apt-get install ${missing[*]}) or run as root" >&2
-    exit 1
-  fi
-fi
-
 # The host library's compression libraries (zlib, xz) have no cross packages:
 # their arm64 Debian development packages are fetched (apt-get download, which
 # needs arm64 among dpkg's architectures) and unpacked into the build tree,
 # not installed; the Arm host tools link their static libraries.
 target_packages=(zlib1g-dev:arm64 liblzma-dev:arm64)
 target_root="$arm_build/target-packages"
+
+root_user=0
+[ "$(id -u)" -eq 0 ] && root_user=1
+updated=0
+update_package_lists() {
+  if ((!updated)); then
+    apt-get update -q
+    updated=1
+  fi
+}
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+done
+need_target_packages=0
 if [ ! -f "$target_root/unpacked" ] ||
    [ "$(cat "$target_root/unpacked")" != "${target_packages[*]}" ]; then
-  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    if [ "$(id -u)" -ne 0 ]; then
-      echo "arm: the arm64 packages ${target_packages[*]} need arm64 among dpkg's architectures:" \
-           "sudo dpkg --add-architecture arm64 && sudo apt-get update, or run as root" >&2
-      exit 1
-    fi
-    dpkg --add-architecture arm64
-    apt-get update -q
-  fi
+  need_target_packages=1
+fi
+no_arm64=0
+if ((need_target_packages)) && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  no_arm64=1
+fi
+if ((!root_user)) && { ((${#missing[@]})) || ((no_arm64)); }; then
+  ((${#missing[@]})) &&
+    echo "arm: missing Debian packages: ${missing[*]}; install them (sudo apt-get install ${missing[*]}) or run as root" >&2
+  ((no_arm64)) &&
+    echo "arm: ${target_packages[*]} need arm64 among dpkg's architectures:" \
+         "sudo dpkg --add-architecture arm64 && sudo apt-get update, or run as root" >&2
+  exit 1
+fi
+if ((no_arm64)); then
+  dpkg --add-architecture arm64
+  update_package_lists
+fi
+if ((${#missing[@]})); then
+  update_package_lists
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ((need_target_packages)); then
   downloads=$(mktemp -d)
   chmod a+rwx "$downloads"  # apt's download user writes there
   if ! (cd "$downloads" && apt-get download -q "${target_packages[@]}"); then
-    [ "$(id -u)" -eq 0 ] || { echo "arm: apt-get download failed; run apt-get update" >&2; exit 1; }
-    apt-get update -q
+    ((root_user)) || { echo "arm: apt-get download failed; run apt-get update" >&2; exit 1; }
+    ((!updated)) || exit 1
+    update_package_lists
     (cd "$downloads" && apt-get download -q "${target_packages[@]}")
   fi
   rm -rf "$target_root"

@@ -10,31 +10,148 @@ namespace velk_algorithms::satisfiability::sat_maximize {
 
 namespace {
 
-// Everything an iteration reads, copied out of the lists so that it stays in
-// registers across the one-byte count stores (which may alias any memory).
-struct Loop {
-    FlipView view;
-    Clause *clauses;
-    uint64_t num_clauses;
-};
+// The loop's helpers are all forced inline: a call would flush the metering
+// counters and cost more than the work of most of them.
 
 // 0-based variable of a literal; working literals are never -2^31.
 __attribute__((always_inline)) inline uint64_t variable_of(int32_t literal) {
     return static_cast<uint64_t>(literal > 0 ? literal : -literal) - 1;
 }
 
+// Every literal of an unsatisfied clause is false, so the polarity that is
+// true for its variable is the literal's negation: the clauses that flipping
+// the variable could break are those of -literal, and the clauses it
+// satisfies are those of the literal.
+__attribute__((always_inline)) inline const OccurrenceList &breakable_by(const FlipView &view,
+                                                                         int32_t literal) {
+    return literal > 0 ? view.neg_occurrences[variable_of(literal)]
+                       : view.pos_occurrences[variable_of(literal)];
+}
+
+__attribute__((always_inline)) inline const OccurrenceList &satisfied_by(const FlipView &view,
+                                                                         int32_t literal) {
+    return literal > 0 ? view.pos_occurrences[variable_of(literal)]
+                       : view.neg_occurrences[variable_of(literal)];
+}
+
+// The clauses of `list` whose only true literal is the variable's: those its
+// flip would break. Once the count reaches `limit` the variable cannot win
+// and counting may stop, with any result of at least `limit`; the test is
+// made once per pair of clauses.
+__attribute__((always_inline)) inline uint64_t break_count(const uint8_t *true_count,
+                                                           const OccurrenceList &list,
+                                                           uint64_t limit) {
+    const uint64_t *occurrence = list.data();
+    const uint64_t *end = occurrence + list.size();
+    uint64_t count = 0;
+    while (end - occurrence >= 2) {
+        count += (true_count[occurrence[0]] == 1) + (true_count[occurrence[1]] == 1);
+        occurrence += 2;
+        if (count >= limit) return count;
+    }
+    if (occurrence != end) count += true_count[*occurrence] == 1;
+    return count;
+}
+
 // r mod length. Almost every clause has three literals, and a remainder by
-// a constant is a multiplication where a general one is a division.
+// 3 is a multiplication where a general one is a division. Written out, as
+// the compiler would otherwise fold the two cases back into the division.
 __attribute__((always_inline)) inline uint64_t position_in_clause(uint64_t r, uint64_t length) {
-    return length == 3 ? r % 3 : r % length;
+    if (length != 3) return r % length;
+    constexpr uint64_t kInverseOfThree = 0xAAAAAAAAAAAAAAABull;  // ceil(2^65 / 3)
+    uint64_t quotient =
+        static_cast<uint64_t>((static_cast<unsigned __int128>(r) * kInverseOfThree) >> 65);
+    return r - 3 * quotient;
+}
+
+// The outcome of scoring the chosen clause.
+struct Scores {
+    // Smallest break count and the first variable that has it.
+    uint64_t best_count;
+    uint64_t best_variable;
+    // Break count of the front literal's variable, counted in full: it is
+    // scored first, against no rival.
+    uint64_t front_count;
+};
+
+// Swaps the literal at `front` to position 0 of the clause, then scores its
+// variables in their new order, ties going to the earliest. The clause's
+// occurrence lists are scattered, so all of them are asked for at once,
+// headers and then contents, before any is read; the flip will need the
+// lists of the literals themselves, so those are asked for too. The order
+// of the literals does not matter to the fetches, which need not wait for
+// the swap.
+__attribute__((always_inline)) inline Scores score_clause(const FlipView &view, int32_t *literals,
+                                                          uint64_t length, uint64_t front,
+                                                          uint64_t num_clauses) {
+    for (uint64_t i = 0; i < length; ++i) {
+        __builtin_prefetch(&breakable_by(view, literals[i]));
+        __builtin_prefetch(&satisfied_by(view, literals[i]));
+    }
+    for (uint64_t i = 0; i < length; ++i) {
+        __builtin_prefetch(breakable_by(view, literals[i]).data());
+        __builtin_prefetch(satisfied_by(view, literals[i]).data());
+    }
+    std::swap(literals[front], literals[0]);
+
+    Scores scores{num_clauses, 0, 0};
+    for (uint64_t i = 0; i < length; ++i) {
+        uint64_t count =
+            break_count(view.true_count, breakable_by(view, literals[i]), scores.best_count);
+        if (i == 0) scores.front_count = count;
+        if (count < scores.best_count) {
+            scores.best_count = count;
+            scores.best_variable = variable_of(literals[i]);
+            if (count == 0) break;
+        }
+    }
+    return scores;
+}
+
+// The same for a clause of exactly three literals, with each list looked up
+// once and held in registers.
+__attribute__((always_inline)) inline Scores score_three(const FlipView &view, int32_t *literals,
+                                                         uint64_t front, uint64_t num_clauses) {
+    int32_t held[3] = {literals[0], literals[1], literals[2]};
+    const OccurrenceList *breakable[3];
+    for (int i = 0; i < 3; ++i) {
+        breakable[i] = &breakable_by(view, held[i]);
+        __builtin_prefetch(breakable[i]);
+        __builtin_prefetch(&satisfied_by(view, held[i]));
+    }
+    for (int i = 0; i < 3; ++i) {
+        __builtin_prefetch(breakable[i]->data());
+        __builtin_prefetch(satisfied_by(view, held[i]).data());
+    }
+    // Swapping position `front` with 0, in memory and among the held values.
+    std::swap(literals[front], literals[0]);
+    std::swap(held[front], held[0]);
+    std::swap(breakable[front], breakable[0]);
+
+    Scores scores{num_clauses, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        uint64_t count = break_count(view.true_count, *breakable[i], scores.best_count);
+        if (i == 0) scores.front_count = count;
+        if (count < scores.best_count) {
+            scores.best_count = count;
+            scores.best_variable = variable_of(held[i]);
+            if (count == 0) break;
+        }
+    }
+    return scores;
 }
 
 }  // namespace
 
 SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
                          SaveSolution save_solution) {
-    Loop loop{flip_view(state), state.working_clauses.data(), state.working_clauses.size()};
-    FlipView &view = loop.view;
+    // Everything an iteration reads is copied out of the lists into locals,
+    // so that it stays in registers across the one-byte count stores (which
+    // may alias any memory).
+    FlipView view = flip_view(state);
+    Clause *clauses = state.working_clauses.data();
+    uint64_t num_clauses = state.working_clauses.size();
+    uint64_t max_flips = parameters.max_flips;
     FastRng rng = state.rng;
     WalkProbability walk(parameters.improvement_threshold, view.unsat_length);
     uint64_t flips = 0;
@@ -48,47 +165,40 @@ SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
         }
 
         uint64_t r = rng.next64();
-        uint64_t chosen = view.unsat_clauses[r % view.unsat_length];
-        Clause &clause = loop.clauses[chosen];
+        Clause &clause = clauses[view.unsat_clauses[r % view.unsat_length]];
         int32_t *literals = clause.data();
         uint64_t length = clause.size();
         uint64_t front = position_in_clause(r, length);
-        int32_t swapped = literals[front];
-        literals[front] = literals[0];
-        literals[0] = swapped;
-
-        // Every literal of an unsatisfied clause is false, so the polarity
-        // that is true for its variable is the literal's negation: the
-        // clauses that a flip could break are those of -literal.
-        uint64_t best_count = loop.num_clauses;
-        uint64_t best_variable = 0;
-        for (uint64_t i = 0; i < length; ++i) {
-            int32_t literal = literals[i];
-            uint64_t v = variable_of(literal);
-            const OccurrenceList &breakable =
-                literal > 0 ? view.neg_occurrences[v] : view.pos_occurrences[v];
-            const uint64_t *occurrence = breakable.data();
-            const uint64_t *end = occurrence + breakable.size();
-            // A count that reaches the best so far cannot win: stop there.
-            uint64_t count = 0;
-            for (; occurrence != end && count < best_count; ++occurrence)
-                count += view.true_count[*occurrence] == 1;
-            if (count < best_count) {
-                best_count = count;
-                best_variable = v;
-                if (count == 0) break;
-            }
-        }
+        Scores scores = length == 3 ? score_three(view, literals, front, num_clauses)
+                                    : score_clause(view, literals, length, front, num_clauses);
 
         if (flips % WalkProbability::kAdaptationInterval == 0) walk.adapt(view.unsat_length);
 
-        uint64_t flipped = best_variable;
-        if (best_count != 0 && bernoulli_draw(rng, walk.probability()))
+        uint64_t flipped = scores.best_variable;
+        uint64_t breaks = scores.best_count;
+        if (scores.best_count != 0 && bernoulli_draw(rng, walk.probability())) {
             flipped = variable_of(literals[0]);
+            breaks = scores.front_count;
+        }
+
+        // The next iteration's clause record is fetched while this flip
+        // runs. Its position needs the next draw, which is already fixed,
+        // and the next list length, guessed from the breaks and the one
+        // clause this flip surely satisfies; a wrong guess (or a position
+        // the flip rewrites) only wastes the fetch. Positions past the
+        // current end are not read, their slots not having been written.
+        uint64_t guessed_length = view.unsat_length + breaks - 1;
+        if (guessed_length != 0) {
+            FastRng ahead = rng;
+            uint64_t slot = ahead.next64() % guessed_length;
+            if (slot >= view.unsat_length) slot = view.unsat_length - 1;
+            __builtin_prefetch(clauses[view.unsat_clauses[slot]].data());
+        }
+
         flip_variable(view, flipped);
 
         ++flips;
-        if (flips == parameters.max_flips) {
+        if (flips == max_flips) {
             state.rng = rng;
             settle_unsat_length(state, view);
             return SearchOutcome{flips, false};

@@ -21,9 +21,8 @@ std::string rate_text(const std::vector<double> &rates) {
     return rates.empty() ? std::string("-") : format("%.4g", median(rates));
 }
 
-std::string ratio_text(const std::vector<double> &metered, const std::vector<double> &unmetered) {
-    if (metered.empty() || unmetered.empty()) return "-";
-    return format("%.3f", median(metered) / median(unmetered));
+std::string ratio_text(const std::vector<double> &ratios) {
+    return ratios.empty() ? std::string("-") : format("%.3f", median(ratios));
 }
 
 }  // namespace
@@ -57,6 +56,7 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
                 if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
                 BenchRun run;
                 run.seed_number = number;
+                run.round = round;
                 run.metered = metered;
                 run.kind = bench_run_kind(outcome);
                 run.status = outcome.status;
@@ -73,51 +73,62 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
 }
 
 std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs) {
-    struct Rates {
-        std::vector<double> metered, unmetered;
+    struct Figures {
+        std::vector<double> metered, unmetered, ratios;
     };
-    std::map<uint64_t, Rates> by_seed;
+    std::map<uint64_t, Figures> by_seed;
     std::map<uint64_t, uint64_t> flips_of_seed;
-    Rates all, calls, walls;
+    // The two runs of one round, paired for their ratio.
+    std::map<std::pair<uint64_t, unsigned>, std::pair<std::optional<double>, std::optional<double>>> rounds;
+    Figures all, calls, walls;
     uint64_t solved[2] = {0, 0}, failed[2] = {0, 0};
     for (const BenchRun &run : runs) {
         flips_of_seed[run.seed_number] = run.max_flips;
-        Rates &seed = by_seed[run.seed_number];
-        if (auto rate = run.flips_per_second()) {
-            (run.metered ? seed.metered : seed.unmetered).push_back(*rate);
+        std::optional<double> rate = run.flips_per_second();
+        if (rate) {
+            (run.metered ? by_seed[run.seed_number].metered : by_seed[run.seed_number].unmetered).push_back(*rate);
             (run.metered ? all.metered : all.unmetered).push_back(*rate);
         }
+        auto &pair = rounds[{run.seed_number, run.round}];
+        (run.metered ? pair.first : pair.second) = rate;
         if (run.kind == BenchRunKind::Solved) ++solved[run.metered];
         if (run.kind == BenchRunKind::Failed) ++failed[run.metered];
         if (run.call_seconds) (run.metered ? calls.metered : calls.unmetered).push_back(*run.call_seconds);
         (run.metered ? walls.metered : walls.unmetered).push_back(run.wall_seconds);
+    }
+    for (const auto &[key, pair] : rounds) {
+        if (!pair.first || !pair.second) continue;
+        double ratio = *pair.first / *pair.second;
+        by_seed[key.first].ratios.push_back(ratio);
+        all.ratios.push_back(ratio);
     }
 
     std::string out;
     out += "track " + format_track(request.track) + ", seeds " + std::to_string(request.seeds.first) +
            ".." + std::to_string(request.seeds.last) + ", " + std::to_string(request.rounds) +
            " runs of each module per seed, alternating\n";
-    out += "flips/s = max_flips / entry_point call time (the solver's set-up included)\n\n";
-    out += format("%-12s %12s %16s %16s %10s\n", "seed", "max_flips", "metered flips/s",
-                  "unmetered flips/s", "ratio");
-    for (const auto &[number, rates] : by_seed)
-        out += format("%-12llu %12llu %16s %16s %10s\n", (unsigned long long)number,
-                      (unsigned long long)flips_of_seed[number], rate_text(rates.metered).c_str(),
-                      rate_text(rates.unmetered).c_str(), ratio_text(rates.metered, rates.unmetered).c_str());
-    out += format("%-12s %12s %16s %16s %10s\n", "median", "", rate_text(all.metered).c_str(),
-                  rate_text(all.unmetered).c_str(), ratio_text(all.metered, all.unmetered).c_str());
+    out += "flips/s = max_flips / entry_point call time (the solver's set-up included); "
+           "ratio = metered/unmetered of the same round\n\n";
+    const char *row = "%-8s %10s %18s %18s %8s\n";
+    out += format(row, "seed", "max_flips", "metered flips/s", "unmetered flips/s", "ratio");
+    for (const auto &[number, figures] : by_seed)
+        out += format(row, std::to_string(number).c_str(), std::to_string(flips_of_seed[number]).c_str(),
+                      rate_text(figures.metered).c_str(), rate_text(figures.unmetered).c_str(),
+                      ratio_text(figures.ratios).c_str());
+    out += format(row, "median", "", rate_text(all.metered).c_str(), rate_text(all.unmetered).c_str(),
+                  ratio_text(all.ratios).c_str());
     out += "\n";
-    out += format("runs counted          metered %zu, unmetered %zu\n", all.metered.size(),
+    out += format("runs counted            metered %zu, unmetered %zu\n", all.metered.size(),
                   all.unmetered.size());
     if (solved[0] + solved[1] != 0)
-        out += format("solved (flips unknown) metered %llu, unmetered %llu: not counted\n",
+        out += format("solved (flips unknown)  metered %llu, unmetered %llu: not counted\n",
                       (unsigned long long)solved[1], (unsigned long long)solved[0]);
     if (failed[0] + failed[1] != 0)
-        out += format("failed                metered %llu, unmetered %llu: not counted\n",
+        out += format("failed                  metered %llu, unmetered %llu: not counted\n",
                       (unsigned long long)failed[1], (unsigned long long)failed[0]);
-    out += format("median call time      metered %.4f s, unmetered %.4f s\n", median(calls.metered),
+    out += format("median call time        metered %.4f s, unmetered %.4f s\n", median(calls.metered),
                   median(calls.unmetered));
-    out += format("median wall time      metered %.4f s, unmetered %.4f s (fork, load, call, exit)\n",
+    out += format("median wall time        metered %.4f s, unmetered %.4f s (fork, load, call, exit)\n",
                   median(walls.metered), median(walls.unmetered));
     return out;
 }

@@ -44,6 +44,8 @@ enum class BenchRunKind {
 
 struct BenchRun {
     uint64_t seed_number = 0;
+    // Which round of the seed (from 0): a metered and an unmetered run share it.
+    unsigned round = 0;
     bool metered = false;
     BenchRunKind kind = BenchRunKind::Failed;
     SolveStatus status = SolveStatus::Unknown;
@@ -66,9 +68,10 @@ BenchRunKind bench_run_kind(const IsolatedOutcome &outcome);
 std::vector<BenchRun> run_bench(const BenchRequest &request,
                                 const std::function<void(const BenchRun &)> &on_run = {});
 
-// The table: per seed the median flips/s of each module and their ratio,
-// then the medians over all counted runs, the ratio, the runs counted
-// apart, and the median call and wall times.
+// The table: per seed the median flips/s of each module and the median
+// ratio metered/unmetered of the rounds where both runs counted; then the
+// medians over all counted runs and the median of every such paired ratio,
+// the runs counted apart, and the median call and wall times.
 std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs);
 
 }  // namespace velk::host

@@ -80,13 +80,22 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
+        // A cross build runs velk through its emulator, whose command comes
+        // '|'-separated (empty for a native build).
+        std::vector<std::string> words;
+        std::string emulator = VELK_EMULATOR;
+        for (size_t start = 0; !emulator.empty();) {
+            size_t bar = emulator.find('|', start);
+            words.push_back(emulator.substr(start, bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        words.push_back(VELK_BINARY);
+        words.insert(words.end(), args.begin(), args.end());
         std::vector<char *> argv;
-        std::string program = VELK_BINARY;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string &arg : copies) argv.push_back(arg.data());
+        for (std::string &word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     if (options.interrupt_after) {

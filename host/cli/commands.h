@@ -11,6 +11,7 @@ inline int command_exit_status = 0;
 
 void add_module_help_command(CLI::App &app);
 void add_solve_command(CLI::App &app);
+void add_generate_command(CLI::App &app);
 void add_verify_command(CLI::App &app);
 void add_batch_command(CLI::App &app);
 void add_summarize_command(CLI::App &app);

@@ -21,7 +21,8 @@ the process, status 87) or a crash ends only the child and is reported.
 
 Examples:
   velk solve challenge.cnf --fuel 100000000
-  velk solve --seed 00...00 --track num_variables=200,clause_ratio_permille=4000 --json
+  velk solve --track num_variables=200,clause_ratio_permille=4000 --fuel 100000000 --json
+  velk generate --track num_variables=200,clause_ratio_permille=4267 --format dimacs --output c.cnf
   velk verify challenge.cnf solution.txt
   velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..99 --fuel 1000000000 > results.jsonl
   velk summarize results.jsonl
@@ -44,11 +45,12 @@ std::string command_path(const CLI::App &app) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"velk: drive a metered SAT-solver module: solve, verify, batch, summarize, bench.", "velk"};
+    CLI::App app{"velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, bench.", "velk"};
     app.set_version_flag("--version", "velk " VELK_VERSION);
     app.footer(kFooter);
     app.require_subcommand(1);
     velk::cli::add_solve_command(app);
+    velk::cli::add_generate_command(app);
     velk::cli::add_verify_command(app);
     velk::cli::add_batch_command(app);
     velk::cli::add_summarize_command(app);

@@ -37,7 +37,7 @@ Examples:
   velk solve uf20-01.cnf --fuel 100000000
   velk solve instance.cnf.xz --seed 0101010101010101010101010101010101010101010101010101010101010101
   velk solve --track num_variables=100,clause_ratio_permille=4000 --fuel 100000000 --solution sol.txt
-  velk generate --seed 00...00 --track num_variables=50,clause_ratio_permille=4000 --format dimacs | velk solve -
+  velk generate --track num_variables=50,clause_ratio_permille=4000 --format dimacs | velk solve - --fuel 100000000
   velk solve examples/small.json --json --timeout 10)";
 
 struct SolveOptions {

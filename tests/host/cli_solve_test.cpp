@@ -76,6 +76,15 @@ TEST(VelkSolve, EveryFormOfAChallengeSolvesAlike) {
     std::string dimacs = dimacs_text(challenge);
     // The same clauses, without the seed line: the seed must come from --seed.
     std::string unseeded = dimacs.substr(dimacs.find('\n') + 1);
+    // What velk generate writes, to a file and to standard output.
+    std::string generated_cnf = scratch.file("generated.cnf");
+    ASSERT_EQ(run_velk({"generate", "--seed", kSolvedSeed, "--track", kTrack, "--format", "dimacs", "--output",
+                        generated_cnf})
+                  .exit_status,
+              0);
+    EXPECT_EQ(read_text_file(generated_cnf), dimacs);
+    VelkRun generated_json = run_velk({"generate", "--seed", kSolvedSeed, "--track", kTrack});
+    ASSERT_EQ(generated_json.exit_status, 0) << generated_json.err;
 
     VelkRun generated_run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel",
                                       kAmpleFuelText, "--json"});
@@ -89,6 +98,8 @@ TEST(VelkSolve, EveryFormOfAChallengeSolvesAlike) {
         std::string standard_input;
     };
     std::vector<Form> forms = {
+        {"velk generate --format dimacs", {generated_cnf}, ""},
+        {"velk generate, JSON, on standard input", {"-"}, generated_json.out},
         {"DIMACS with its seed line", {scratch.write("a.cnf", dimacs)}, ""},
         // The names say nothing: content decides.
         {"gzip", {scratch.write("b.txt", gzip(dimacs))}, ""},

@@ -1,0 +1,81 @@
+// velk generate: the challenge a seed and a track define, as JSON or DIMACS.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "commands.h"
+#include "host/lib/challenge_json.h"
+#include "host/lib/dimacs_writer.h"
+#include "host/lib/generate.h"
+#include "host/lib/output_file.h"
+#include "host/lib/seed_text.h"
+#include "host/lib/track_text.h"
+
+namespace velk::cli {
+
+namespace {
+
+constexpr char kFooter[] = R"(
+The instance is built by the same generator the module carries, so the same
+seed and track give the same challenge everywhere. The DIMACS form carries
+the seed in a "c seed <64 hex>" line, which velk solve reads back.
+
+Examples:
+  velk generate --track num_variables=50,clause_ratio_permille=4267 --format dimacs --output c.cnf
+  velk generate --seed 0100000000000000000000000000000000000000000000000000000000000000 \
+      --track num_variables=50,clause_ratio_permille=4267 --format dimacs | velk solve - --fuel 100000000)";
+
+struct GenerateOptions {
+    std::optional<std::string> seed;
+    std::string track;
+    std::string format = "json";
+    std::string output;
+};
+
+void run_generate(const GenerateOptions &options) {
+    host::Seed seed{};
+    if (options.seed) {
+        try {
+            seed = host::parse_seed_hex(*options.seed);
+        } catch (const std::invalid_argument &error) {
+            throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
+        }
+    }
+    host::ChallengeValue challenge = host::generate_challenge(seed, host::parse_track(options.track));
+    std::string text;
+    if (options.format == "dimacs") {
+        std::ostringstream out;
+        host::write_dimacs(out, challenge);
+        text = out.str();
+    } else {
+        text = host::challenge_json(challenge);
+    }
+    if (options.output.empty())
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    else
+        host::write_file_atomically(options.output, text);
+}
+
+}  // namespace
+
+void add_generate_command(CLI::App &app) {
+    auto options = std::make_shared<GenerateOptions>();
+    auto *command = app.add_subcommand("generate", "Generate the challenge of a seed and a track");
+    command->footer(kFooter);
+    command->add_option("--seed", options->seed, "Seed, 64 hex digits (default: 32 zero bytes)")
+        ->type_name("HEX64");
+    command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
+        ->type_name("TRACK")
+        ->required();
+    command->add_option("--format", options->format, "Output form")
+        ->check(CLI::IsMember({"json", "dimacs"}))
+        ->capture_default_str();
+    command->add_option("--output", options->output, "Write to FILE (whole or not at all) instead of standard output")
+        ->type_name("FILE");
+    command->callback([options] { run_generate(*options); });
+}
+
+}  // namespace velk::cli

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +219,8 @@ IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolv
     diagnostics_ = Stream{diagnostics[0], {}, size_t{1} << 16, false};
     for (Stream *stream : {&records_, &output_, &diagnostics_})
         fcntl(stream->fd, F_SETFL, fcntl(stream->fd, F_GETFL) | O_NONBLOCK);
+    // Readable once the child has ended, whoever holds its pipes.
+    exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     if (request.timeout_seconds) {
         auto limit = std::chrono::duration<double>(*request.timeout_seconds);
         deadline_ = start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
@@ -232,18 +235,20 @@ IsolatedSolve::~IsolatedSolve() {
     }
     for (Stream *stream : {&records_, &output_, &diagnostics_})
         if (stream->fd >= 0) close(stream->fd);
+    if (exit_fd_ >= 0) close(exit_fd_);
 }
 
 void IsolatedSolve::add_poll_entries(std::vector<pollfd> &entries) const {
     for (const Stream *stream : {&records_, &output_, &diagnostics_})
         if (stream->fd >= 0) entries.push_back(pollfd{stream->fd, POLLIN, 0});
+    if (exit_fd_ >= 0 && !reaped_) entries.push_back(pollfd{exit_fd_, POLLIN, 0});
 }
 
 int IsolatedSolve::poll_timeout_ms() const {
     if (reaped_) return 0;
-    bool streams_open = records_.fd >= 0 || output_.fd >= 0 || diagnostics_.fd >= 0;
-    // A child that closed its pipes but has not exited yet is looked at again soon.
-    int limit = streams_open ? -1 : 10;
+    // Without a process descriptor the child's end is noticed by looking
+    // again every so often: its pipes may outlive it (a grandchild holding them).
+    int limit = exit_fd_ >= 0 ? -1 : 50;
     if (deadline_ && !timed_out_) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         *deadline_ - std::chrono::steady_clock::now())
@@ -254,8 +259,8 @@ int IsolatedSolve::poll_timeout_ms() const {
     return limit;
 }
 
-bool IsolatedSolve::drain(Stream &stream) {
-    if (stream.fd < 0) return true;
+void IsolatedSolve::drain(Stream &stream) {
+    if (stream.fd < 0) return;
     char buffer[1 << 16];
     while (true) {
         ssize_t got = read(stream.fd, buffer, sizeof buffer);
@@ -270,28 +275,27 @@ bool IsolatedSolve::drain(Stream &stream) {
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         close(stream.fd);
         stream.fd = -1;
-        return true;
+        return;
     }
 }
 
 bool IsolatedSolve::advance() {
     if (reaped_) return true;
-    bool closed = drain(records_);
-    closed = drain(output_) && closed;
-    closed = drain(diagnostics_) && closed;
+    drain(records_);
+    drain(output_);
+    drain(diagnostics_);
     if (deadline_ && !timed_out_ && std::chrono::steady_clock::now() >= *deadline_) {
         timed_out_ = true;
         kill(pid_, SIGKILL);
     }
-    if (!closed && !timed_out_) return false;
     pid_t done = waitpid(pid_, &wait_status_, timed_out_ ? 0 : WNOHANG);
     if (done != pid_) return false;
     reaped_ = true;
     wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    // Whatever the child wrote before it ended is still worth reading.
+    // Everything the child wrote is in its pipes by now.
     drain(records_);
     drain(output_);
     drain(diagnostics_);

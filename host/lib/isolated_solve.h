@@ -106,9 +106,11 @@ private:
         size_t limit = 0;
         bool keep_tail = false;
     };
-    bool drain(Stream &stream);
+    void drain(Stream &stream);
 
     pid_t pid_ = -1;
+    // A process descriptor of the child (-1 where the kernel has none).
+    int exit_fd_ = -1;
     bool reaped_ = false;
     bool timed_out_ = false;
     int wait_status_ = 0;

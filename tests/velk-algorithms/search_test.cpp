@@ -1,0 +1,120 @@
+// The search loop's ends, and its exact path on a fixed instance.
+#include "satisfiability/sat_maximize/search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/lib/challenge_value.h"
+#include "host/lib/generate.h"
+#include "host/lib/solve.h"
+#include "satisfiability/sat_maximize/simplify.h"
+#include "stage_fixtures.h"
+
+namespace velk_algorithms::satisfiability::sat_maximize {
+namespace {
+
+using testing::Clauses;
+
+struct Recorder {
+    std::vector<std::vector<uint8_t>> reports;
+
+    static VelkErrorHandle save(void *state, const VelkSolution *solution) {
+        static_cast<Recorder *>(state)->reports.emplace_back(
+            solution->variables, solution->variables + solution->length);
+        return 0;
+    }
+};
+
+constexpr VelkSaveSolutionTable kRecorderTable = {nullptr, 0, 1, nullptr, nullptr, Recorder::save};
+
+SearchState state_of(const Clauses &working, uint64_t n) {
+    velk::List<uint8_t> no_fixed = velk::List<uint8_t>::zeroed(n);
+    return build_search_state(testing::clause_list(working), n, no_fixed, no_fixed,
+                              FastRng::from_u64(1));
+}
+
+// Both variables start false (one positive and one negative occurrence
+// each), so {1, 2} is the one unsatisfied clause; flipping either variable
+// breaks nothing, and the flip satisfies everything.
+const Clauses kOneFlipFromSolved = {{1, 2}, {-1, -2}};
+
+TEST(RunSearchTest, TheLastFlipOfTheBudgetIsNotFollowedByAReport) {
+    SearchState state = state_of(kOneFlipFromSolved, 2);
+    ASSERT_EQ(testing::values(state.unsat_clauses), (std::vector<uint64_t>{0}));
+    Recorder recorder;
+    SearchOutcome outcome =
+        run_search(state, SearchParameters{1, 0.2}, {&recorder, &kRecorderTable});
+    EXPECT_EQ(outcome.flips, 1u);
+    EXPECT_FALSE(outcome.satisfied);
+    EXPECT_TRUE(recorder.reports.empty());
+    EXPECT_TRUE(state.unsat_clauses.empty());
+}
+
+TEST(RunSearchTest, ReportsWhenAnIterationStartsSatisfied) {
+    SearchState state = state_of(kOneFlipFromSolved, 2);
+    Recorder recorder;
+    SearchOutcome outcome =
+        run_search(state, SearchParameters{2, 0.2}, {&recorder, &kRecorderTable});
+    EXPECT_EQ(outcome.flips, 1u);
+    EXPECT_TRUE(outcome.satisfied);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    // The first variable of {1, 2} after the swap was flipped; either way
+    // exactly one of the two is true.
+    const std::vector<uint8_t> &report = recorder.reports[0];
+    EXPECT_EQ(report[0] + report[1], 1);
+    // The report took the assignment's storage with it.
+    EXPECT_EQ(state.assignment.capacity(), 0u);
+}
+
+TEST(RunSearchTest, ASatisfiedStartReportsWithoutFlippingOrDrawing) {
+    SearchState state = state_of({{1, -2}}, 2);  // variable 1 starts true
+    FastRng before = state.rng;
+    Recorder recorder;
+    SearchOutcome outcome =
+        run_search(state, SearchParameters{5, 0.2}, {&recorder, &kRecorderTable});
+    EXPECT_EQ(outcome.flips, 0u);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0], (std::vector<uint8_t>{1, 0}));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(state.rng.state(i), before.state(i));
+}
+
+// The whole solve of one generated instance, stage by stage as
+// solve_challenge runs them.
+struct Solve {
+    SearchOutcome outcome;
+    std::vector<std::vector<uint8_t>> reports;
+};
+
+Solve solve_generated(uint64_t n, uint32_t ratio_permille, uint8_t seed_byte) {
+    velk::host::Seed seed{};
+    seed.fill(seed_byte);
+    velk::host::ChallengeValue value = velk::host::generate_challenge(seed, {n, ratio_permille});
+    velk::host::BoundaryChallenge boundary(value);
+    const auto &challenge =
+        velk_challenges::satisfiability::Challenge::from_boundary(boundary.get());
+    Simplification simplified = simplify_clauses(challenge.clauses, n);
+    SearchState state =
+        build_search_state(std::move(simplified.working_clauses), n, simplified.fixed_true,
+                           simplified.fixed_false, seed_solver_rng(challenge.seed));
+    Recorder recorder;
+    SearchOutcome outcome = run_search(state, search_parameters(challenge.clauses.size(), n),
+                                       {&recorder, &kRecorderTable});
+    return Solve{outcome, std::move(recorder.reports)};
+}
+
+TEST(RunSearchTest, FollowsTheSamePathAsEver) {
+    // Pinned figures: any change to the draws, the clause choice, the
+    // literal swap, the tie-breaks or the flip's list order shows here.
+    Solve solve = solve_generated(100, 4000, 3);
+    EXPECT_TRUE(solve.outcome.satisfied);
+    EXPECT_EQ(solve.outcome.flips, 3065u);
+    ASSERT_EQ(solve.reports.size(), 1u);
+    EXPECT_EQ(
+        velk::host::assignment_text(solve.reports[0]),
+        "1110110110100111001100100100100000100100110000100010110100011001010101010111100101111"
+        "001010000011100");
+}
+
+}  // namespace
+}  // namespace velk_algorithms::satisfiability::sat_maximize

@@ -112,13 +112,6 @@ selection=()
 if [ -n "${VELK_ARM_TESTS:-}" ]; then
   selection=(-R "$VELK_ARM_TESTS")
 fi
-# The end-to-end tests of velk (tests/host) start the velk executable with
-# execv, which fails inside qemu-user (no binfmt registration): they stay out
-# of the emulated run until they start it through CMAKE_CROSSCOMPILING_EMULATOR.
-# arm.conformance runs the Arm velk meanwhile.
-excluded='^(VelkSolve|VelkMalformedInput|VelkVerify|VelkBatch)\.'
-echo "arm: left out under qemu (they execv velk directly): tests matching $excluded"
-selection+=(-E "$excluded")
 figures="$arm_build/tests/arm/conformance/figures.txt"
 rm -f "$figures"
 ctest --test-dir "$arm_build" --output-on-failure -j "$(nproc)" "${selection[@]}"

@@ -22,4 +22,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+# The metering plugin is a tool of the build itself: build it before the
+# objects that it instruments, whether or not they name it as a dependency.
+cmake --build "$build" --target velk_metering_plugin
 cmake --build "$build"

@@ -11,9 +11,9 @@
 #include "BlockCost.h"
 #include "BlockPlan.h"
 #include "CallKinds.h"
+#include "LoopCharging.h"
 #include "MemoryAccounting.h"
 #include "RuntimeSymbols.h"
-#include "SelfLoopCharging.h"
 #include "StepMerging.h"
 
 namespace velk::metering {
@@ -41,22 +41,22 @@ public:
         }
 
         bool economical = placement_ == StepPlacement::Economical;
-        if (economical) mergeStepsIntoPredecessors(function_, plans);
+        if (economical) mergeSteps(function_, plans);
 
         // With no charged block the accumulators would only ever hold zero.
         std::optional<llvm::BasicBlock::iterator> entryStep;
         if (anyCharge) entryStep = createAccumulators();
+        llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargedAtExits;
+        if (economical && anyCharge)
+            chargedAtExits = chargeLoopHeadersAtExits(function_, plans,
+                                                      {fuelAccumulator_, signatureAccumulator_});
 
         for (const BlockPlan &plan : plans) {
             llvm::BasicBlock &block = *plan.block;
-            if (plan.charge != 0) {
+            if (plan.charge != 0 && !chargedAtExits.contains(&block)) {
                 llvm::BasicBlock::iterator at =
                     &block == &function_.getEntryBlock() ? *entryStep : block.getFirstInsertionPt();
-                if (at != block.end() &&
-                    !(economical &&
-                      chargeSelfLoopAtExit(block, plan.charge, plan.signature,
-                                           {fuelAccumulator_, signatureAccumulator_})))
-                    emitBlockStep(&*at, plan.charge, plan.signature);
+                if (at != block.end()) emitBlockStep(&*at, plan.charge, plan.signature);
             }
             instrumentExits(block, anyCharge);
         }
@@ -100,7 +100,7 @@ private:
         builder.CreateCall(symbols_.commit())->setDoesNotThrow();
     }
 
-    // Only code at a block's start (its step, a loop's exit charge) refills
+    // Only code at a block's start (its step, loops' exit charges) refills
     // the accumulators, so after the first flush in a block the later ones in
     // it would move zeros.
     void instrumentExits(llvm::BasicBlock &block, bool hasAccumulators) {

@@ -17,8 +17,8 @@ namespace velk::metering {
 class RuntimeSymbols;
 
 enum class StepPlacement {
-    // Steps merged into predecessors and single-block loops charged at their
-    // exit, wherever that leaves every observed count unchanged.
+    // Steps merged where fewer of them run and loop headers charged at the
+    // loop exits, wherever that leaves every observed count unchanged.
     Economical,
     // A step at the start of every charged block: the reference the
     // economical placement is tested against.

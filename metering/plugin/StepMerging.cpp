@@ -2,7 +2,11 @@
 
 #include <llvm/ADT/DenseMap.h>
 #include <llvm/ADT/PostOrderIterator.h>
+#include <llvm/ADT/SmallPtrSet.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/Analysis/PostDominators.h>
 #include <llvm/IR/CFG.h>
+#include <llvm/IR/Dominators.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/Instructions.h>
 
@@ -17,13 +21,66 @@ bool makesCall(const llvm::BasicBlock &block) {
     return false;
 }
 
-}  // namespace
+// Ancestors further up than this are not tried: the walk, and the search of
+// the blocks in between, stay cheap in very large functions.
+constexpr unsigned kMaxAncestors = 16;
 
-void mergeStepsIntoPredecessors(llvm::Function &function,
-                                llvm::MutableArrayRef<BlockPlan> plans) {
-    llvm::DenseMap<const llvm::BasicBlock *, BlockPlan *> planOf;
-    for (BlockPlan &plan : plans) planOf[plan.block] = &plan;
+// Whether some path from `from` to `to` passes a call: every block reachable
+// from `from` without going through `to`.
+bool callOnTheWay(llvm::BasicBlock *from, llvm::BasicBlock *to) {
+    llvm::SmallPtrSet<llvm::BasicBlock *, 32> seen{from, to};
+    llvm::SmallVector<llvm::BasicBlock *, 32> pending(llvm::succ_begin(from),
+                                                      llvm::succ_end(from));
+    while (!pending.empty()) {
+        llvm::BasicBlock *block = pending.pop_back_val();
+        if (!seen.insert(block).second) continue;
+        if (makesCall(*block)) return true;
+        pending.append(llvm::succ_begin(block), llvm::succ_end(block));
+    }
+    return false;
+}
 
+void mergeIntoControlEquivalentDominators(llvm::Function &function,
+                                          llvm::DenseMap<llvm::BasicBlock *, BlockPlan *> &planOf) {
+    llvm::DominatorTree dominators(function);
+    llvm::PostDominatorTree postDominators(function);
+    llvm::LoopInfo loops(dominators);
+
+    // Targets are chosen from the original placement. Moves compose in any
+    // order: whatever suits a target as its own target suits the blocks
+    // merged into it too.
+    llvm::SmallVector<std::pair<llvm::BasicBlock *, llvm::BasicBlock *>, 16> moves;
+    for (llvm::BasicBlock &block : function) {
+        if (planOf[&block]->charge == 0) continue;
+        llvm::DomTreeNode *node = dominators.getNode(&block);
+        if (node == nullptr) continue;
+        llvm::Loop *loop = loops.getLoopFor(&block);
+        llvm::BasicBlock *target = nullptr;
+        unsigned tried = 0;
+        for (llvm::DomTreeNode *up = node->getIDom(); up != nullptr && tried < kMaxAncestors;
+             up = up->getIDom(), ++tried) {
+            llvm::BasicBlock *candidate = up->getBlock();
+            // A call in the candidate would flush this block's charge early;
+            // the blocks above it would have it on the way as well.
+            if (makesCall(*candidate)) break;
+            if (loops.getLoopFor(candidate) == loop &&
+                postDominators.dominates(&block, candidate) && !callOnTheWay(candidate, &block))
+                target = candidate;
+        }
+        if (target != nullptr) moves.push_back({&block, target});
+    }
+    for (auto [block, target] : moves) {
+        BlockPlan &from = *planOf[block];
+        BlockPlan &into = *planOf[target];
+        into.charge += from.charge;
+        into.signature ^= from.signature;
+        from.charge = 0;
+        from.signature = 0;
+    }
+}
+
+void mergeIntoUnconditionalPredecessors(llvm::Function &function,
+                                        llvm::DenseMap<llvm::BasicBlock *, BlockPlan *> &planOf) {
     // Successors come before predecessors in post-order, except along edges
     // that close a cycle; moving only towards higher numbers means a block
     // has taken in all it will take in before its own step moves on, and
@@ -60,6 +117,15 @@ void mergeStepsIntoPredecessors(llvm::Function &function,
         plan.charge = 0;
         plan.signature = 0;
     }
+}
+
+}  // namespace
+
+void mergeSteps(llvm::Function &function, llvm::MutableArrayRef<BlockPlan> plans) {
+    llvm::DenseMap<llvm::BasicBlock *, BlockPlan *> planOf;
+    for (BlockPlan &plan : plans) planOf[plan.block] = &plan;
+    mergeIntoControlEquivalentDominators(function, planOf);
+    mergeIntoUnconditionalPredecessors(function, planOf);
 }
 
 }  // namespace velk::metering

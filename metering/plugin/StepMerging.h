@@ -1,12 +1,15 @@
-// Moving a block's step into its predecessors.
+// Moving block steps to where fewer of them run, without changing any count
+// that can be observed.
 //
-// When every predecessor of a block ends in an unconditional branch to it
-// and makes no call, entering a predecessor means entering the block next
-// with nothing in between that could observe the accumulators. The block's
-// charge and constant can then be added by the predecessors' steps instead:
-// the counters reach the same values wherever they are read, with one step
-// fewer on every path through the block (the join after an if/else, for
-// instance).
+// The accumulators are observed only at flushes, that is at real calls and at
+// function exits. A block's charge and constant may therefore be added by
+// another block's step when the two run equally often and no flush can come
+// between them:
+//  - into a dominating block that it post-dominates, in the same innermost
+//    loop, with no call on the way (a loop's latch into its header, the join
+//    after an if/else into the branch);
+//  - into its predecessors when each of them ends in an unconditional branch
+//    to it and makes no call.
 #pragma once
 
 #include <llvm/ADT/ArrayRef.h>
@@ -20,7 +23,6 @@ class Function;
 namespace velk::metering {
 
 // `plans` holds one entry per block of `function`, in any order.
-void mergeStepsIntoPredecessors(llvm::Function &function,
-                                llvm::MutableArrayRef<BlockPlan> plans);
+void mergeSteps(llvm::Function &function, llvm::MutableArrayRef<BlockPlan> plans);
 
 }  // namespace velk::metering

@@ -1,6 +1,6 @@
 ; Several blocks and loops: every counted block steps the local accumulators
-; on entry, a call-free single-block loop with an induction variable is
-; charged once at its exit for all its iterations, and the returns flush and
+; on entry, except the header of a call-free loop with an induction variable,
+; which is charged at the loop's exits for all its runs; the returns flush and
 ; commit.
 ; RUN: passes=velk-metering,verify prefix=CHECK
 ; RUN: passes=velk-metering,function(sroa,early-cse,instcombine),verify prefix=CLEAN
@@ -64,7 +64,8 @@ done:
 ; CHECK-NEXT:    load
 ; CHECK-NEXT:    xor
 ; CHECK-NEXT:    store
-; CHECK-NEXT:    %velk.loop.runs = sub i64 %next, 0
+; CHECK-NEXT:    [[STEPS:%.*]] = sub i64 %i, 0
+; CHECK-NEXT:    %velk.loop.runs = add i64 [[STEPS]], 1
 ; CHECK-NEXT:    [[F:%.*]] = load i64, i64* %velk.fuel.acc
 ; CHECK-NEXT:    [[CHARGE:%.*]] = mul i64 %velk.loop.runs, 5
 ; CHECK-NEXT:    [[F2:%.*]] = add i64 [[F]], [[CHARGE]]
@@ -133,10 +134,11 @@ done:
 ; CHECK-NOT:     %velk.
 ; CHECK:         br i1 %more, label %loop, label %[[EXIT:.*]]
 ; CHECK:       [[EXIT]]:
-; CHECK-NEXT:    [[DIFFERENCE:%.*]] = sub i64 %i.next, %n
+; CHECK-NEXT:    [[DIFFERENCE:%.*]] = sub i64 %i, %n
 ; CHECK-NEXT:    [[HALVED:%.*]] = lshr i64 [[DIFFERENCE]], 1
-; CHECK-NEXT:    mul i64 [[HALVED]],
-; CHECK-NEXT:    %velk.loop.runs = and i64
+; CHECK-NEXT:    [[SCALED:%.*]] = mul i64 [[HALVED]],
+; CHECK-NEXT:    [[STEPS:%.*]] = and i64 [[SCALED]],
+; CHECK-NEXT:    %velk.loop.runs = add i64 [[STEPS]], 1
 ; CHECK:         mul i64 %velk.loop.runs, 3
 ; CHECK:         br label %done
 

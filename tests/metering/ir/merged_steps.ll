@@ -1,6 +1,8 @@
-; A block entered only by unconditional branches from call-free blocks is
-; charged by the steps of those predecessors; with every-block placement each
-; block keeps its own step.
+; Blocks whose steps can ride on another block's: a block that runs exactly as
+; often as a dominating block, with no call between (here the join into the
+; branch, a loop's latch into its header), or whose predecessors all jump to
+; it unconditionally without calling. With every-block placement each block
+; keeps its own step.
 ; RUN: passes=velk-metering,verify prefix=CHECK
 ; RUN: passes=velk-metering<every-block>,verify prefix=EVERY
 
@@ -21,14 +23,15 @@ join:
   %w = xor i64 %v, 5
   ret i64 %w
 }
-; The join's charge (1) rides on each arm: 2 + 1 and 3 + 1.
+; The join's charge (1) rides on the branch's (1).
 ; CHECK-LABEL: define i64 @diamond(
+; CHECK:         add i64 {{%.*}}, 2
 ; CHECK:       then:
 ; CHECK-NEXT:    load i64, i64* %velk.fuel.acc
-; CHECK-NEXT:    add i64 {{%.*}}, 3
+; CHECK-NEXT:    add i64 {{%.*}}, 2
 ; CHECK:       else:
 ; CHECK-NEXT:    load i64, i64* %velk.fuel.acc
-; CHECK-NEXT:    add i64 {{%.*}}, 4
+; CHECK-NEXT:    add i64 {{%.*}}, 3
 ; CHECK:       join:
 ; CHECK-NEXT:    %v = phi
 ; CHECK-NEXT:    %w = xor
@@ -88,8 +91,8 @@ latch:
 done:
   ret void
 }
-; entry (1) takes first (2) and second (2); loop (2) stays, since latch jumps
-; back to it; loop takes latch (2).
+; entry (1) takes first (2) and second (2); the loop's header (2) takes its
+; latch (2), which it dominates and which post-dominates it.
 ; CHECK-LABEL: define void @chain_into_loop(
 ; CHECK:         add i64 {{%.*}}, 5
 ; CHECK:       first:
@@ -102,3 +105,51 @@ done:
 ; CHECK-NEXT:    add i64 {{%.*}}, 4
 ; CHECK:       latch:
 ; CHECK-NEXT:    %more = icmp
+; EVERY-LABEL: define void @chain_into_loop(
+; EVERY:       latch:
+; EVERY-NEXT:    load i64, i64* %velk.fuel.acc
+; EVERY-NEXT:    add i64 {{%.*}}, 2
+
+; A loop whose body usually goes straight to the latch: the header takes the
+; latch, the rare block keeps its own step, and the inner loop (charged at its
+; exit) is never taken by a block outside it.
+define void @rare_branch(i8* %counts, i64 %n) {
+entry:
+  br label %header
+header:
+  %i = phi i64 [ 0, %entry ], [ %i.next, %latch ]
+  %slot = getelementptr i8, i8* %counts, i64 %i
+  %old = load i8, i8* %slot
+  %new = add i8 %old, -1
+  store i8 %new, i8* %slot
+  %zero = icmp eq i8 %new, 0
+  br i1 %zero, label %rare, label %latch
+rare:
+  store i8 9, i8* %slot
+  br label %inner
+inner:
+  %j = phi i64 [ 0, %rare ], [ %j.next, %inner ]
+  %j.next = add i64 %j, 1
+  %inner.more = icmp slt i64 %j.next, %i
+  br i1 %inner.more, label %inner, label %latch
+latch:
+  %i.next = add i64 %i, 1
+  %more = icmp slt i64 %i.next, %n
+  br i1 %more, label %header, label %done
+done:
+  ret void
+}
+; CHECK-LABEL: define void @rare_branch(
+; CHECK:       header:
+; CHECK-NEXT:    %i = phi
+; CHECK-NEXT:    load i64, i64* %velk.fuel.acc
+; CHECK-NEXT:    add i64 {{%.*}}, 9
+; CHECK:       rare:
+; CHECK-NEXT:    load i64, i64* %velk.fuel.acc
+; CHECK-NEXT:    add i64 {{%.*}}, 2
+; CHECK:       inner:
+; CHECK-NEXT:    %j = phi
+; CHECK-NEXT:    %j.next = add
+; CHECK:         mul i64 %velk.loop.runs{{[0-9]*}}, 3
+; CHECK:       latch:
+; CHECK-NEXT:    %i.next = add

@@ -4,7 +4,6 @@
 #include <llvm/ADT/PostOrderIterator.h>
 #include <llvm/ADT/SmallPtrSet.h>
 #include <llvm/Analysis/LoopInfo.h>
-#include <llvm/Analysis/PostDominators.h>
 #include <llvm/IR/CFG.h>
 #include <llvm/IR/Dominators.h>
 #include <llvm/IR/Function.h>
@@ -25,25 +24,49 @@ bool makesCall(const llvm::BasicBlock &block) {
 // the blocks in between, stay cheap in very large functions.
 constexpr unsigned kMaxAncestors = 16;
 
-// Whether some path from `from` to `to` passes a call: every block reachable
-// from `from` without going through `to`.
-bool callOnTheWay(llvm::BasicBlock *from, llvm::BasicBlock *to) {
+// Whether every way on from `from` reaches `to` within the same iteration of
+// `loop` (the whole function when null) with no call on the way. Then `to`
+// runs exactly once for each run of `from` that its dominator `from` starts,
+// and nothing observes the accumulators in between. Going round the loop,
+// leaving it or leaving the function first would break that, as would a call.
+bool alwaysReachedWithoutCall(llvm::BasicBlock *from, llvm::BasicBlock *to, const llvm::Loop *loop) {
     llvm::SmallPtrSet<llvm::BasicBlock *, 32> seen{from, to};
-    llvm::SmallVector<llvm::BasicBlock *, 32> pending(llvm::succ_begin(from),
-                                                      llvm::succ_end(from));
+    llvm::SmallVector<llvm::BasicBlock *, 32> pending;
+    auto follow = [&](llvm::BasicBlock *block) {
+        for (llvm::BasicBlock *next : llvm::successors(block)) {
+            if (next == to) continue;
+            if (loop != nullptr && (next == loop->getHeader() || !loop->contains(next)))
+                return false;
+            pending.push_back(next);
+        }
+        return true;
+    };
+    if (!follow(from)) return false;
     while (!pending.empty()) {
         llvm::BasicBlock *block = pending.pop_back_val();
         if (!seen.insert(block).second) continue;
-        if (makesCall(*block)) return true;
-        pending.append(llvm::succ_begin(block), llvm::succ_end(block));
+        if (llvm::succ_empty(block) || makesCall(*block) || !follow(block)) return false;
     }
+    return true;
+}
+
+// Loop nesting describes every cycle only when each cycle has a single entry.
+bool hasIrreducibleCycle(llvm::Function &function, const llvm::DominatorTree &dominators) {
+    llvm::DenseMap<const llvm::BasicBlock *, unsigned> postOrderNumber;
+    unsigned number = 0;
+    for (llvm::BasicBlock *block : llvm::post_order(&function.getEntryBlock()))
+        postOrderNumber[block] = number++;
+    for (auto [block, blockNumber] : postOrderNumber)
+        for (const llvm::BasicBlock *next : llvm::successors(block))
+            if (postOrderNumber.lookup(next) >= blockNumber && !dominators.dominates(next, block))
+                return true;
     return false;
 }
 
 void mergeIntoControlEquivalentDominators(llvm::Function &function,
                                           llvm::DenseMap<llvm::BasicBlock *, BlockPlan *> &planOf) {
     llvm::DominatorTree dominators(function);
-    llvm::PostDominatorTree postDominators(function);
+    if (hasIrreducibleCycle(function, dominators)) return;
     llvm::LoopInfo loops(dominators);
 
     // Targets are chosen from the original placement. Moves compose in any
@@ -64,7 +87,7 @@ void mergeIntoControlEquivalentDominators(llvm::Function &function,
             // the blocks above it would have it on the way as well.
             if (makesCall(*candidate)) break;
             if (loops.getLoopFor(candidate) == loop &&
-                postDominators.dominates(&block, candidate) && !callOnTheWay(candidate, &block))
+                alwaysReachedWithoutCall(candidate, &block, loop))
                 target = candidate;
         }
         if (target != nullptr) moves.push_back({&block, target});

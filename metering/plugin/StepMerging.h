@@ -5,9 +5,9 @@
 // function exits. A block's charge and constant may therefore be added by
 // another block's step when the two run equally often and no flush can come
 // between them:
-//  - into a dominating block that it post-dominates, in the same innermost
-//    loop, with no call on the way (a loop's latch into its header, the join
-//    after an if/else into the branch);
+//  - into a dominating block from which every way on reaches it within the
+//    same loop iteration, with no call on the way (the join after an if/else
+//    into the branch, a loop's only latch into its header);
 //  - into its predecessors when each of them ends in an unconditional branch
 //    to it and makes no call.
 #pragma once

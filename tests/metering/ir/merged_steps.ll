@@ -153,3 +153,50 @@ done:
 ; CHECK:         mul i64 %velk.loop.runs{{[0-9]*}}, 3
 ; CHECK:       latch:
 ; CHECK-NEXT:    %i.next = add
+
+; Two ways round the loop: the second latch skips %tail, so %tail runs less
+; often than the header and keeps its own step, although every way out of the
+; loop passes it.
+define void @two_latches(i1 %c, i1 %d) {
+entry:
+  br label %header
+header:
+  %h = add i64 0, 1
+  br i1 %c, label %skip, label %tail
+skip:
+  %s = add i64 0, 2
+  br label %header
+tail:
+  %t = add i64 0, 3
+  br i1 %d, label %header, label %done
+done:
+  ret void
+}
+; CHECK-LABEL: define void @two_latches(
+; CHECK:       header:
+; CHECK-NEXT:    load i64, i64* %velk.fuel.acc
+; CHECK-NEXT:    add i64 {{%.*}}, 2
+; CHECK:       tail:
+; CHECK-NEXT:    load i64, i64* %velk.fuel.acc
+; CHECK-NEXT:    add i64 {{%.*}}, 2
+
+; A cycle with two entries is no loop to the loop analysis, which would
+; otherwise see %cycle run once per %entry: in such a function no block is
+; merged into a dominator.
+define void @irreducible(i1 %c, i1 %d) {
+entry:
+  %e = add i64 0, 1
+  br i1 %c, label %cycle, label %other
+other:
+  %o = add i64 0, 1
+  br label %cycle
+cycle:
+  %x = add i64 0, 1
+  br i1 %d, label %other, label %done
+done:
+  ret void
+}
+; CHECK-LABEL: define void @irreducible(
+; CHECK:       cycle:
+; CHECK-NEXT:    load i64, i64* %velk.fuel.acc
+; CHECK-NEXT:    add i64 {{%.*}}, 2

@@ -7,7 +7,12 @@
 // program, whose stages are run here one by one: it makes exactly the flips
 // the modules make, since every run of a challenge is identical.
 //
-// Usage: velk_search_bench [repetitions]   (default 5)
+// A solve that ends in a report made fewer flips than its budget, so the
+// set-up is a larger share of it; such solves are short, and are repeated
+// more often to make up for it. The set-up column is the host-side build's
+// time for simplification and occurrence lists, for scale.
+//
+// Usage: velk_search_bench [repetitions [variables]]   (default 5, every instance)
 #include <velk/boundary.h>
 
 #include <algorithm>
@@ -57,8 +62,8 @@ constexpr VelkSaveSolutionTable kIgnoringTable = {nullptr, 0, 1, nullptr, nullpt
 
 struct HostRun {
     sm::SearchOutcome outcome;
-    uint64_t max_flips;
     double setup_seconds;
+    double search_seconds;
 };
 
 // The module's phases, unmetered, counting flips.
@@ -78,8 +83,7 @@ HostRun run_on_host(const velk::host::ChallengeValue &value) {
     double setup_seconds = seconds_since(start);
     start = Clock::now();
     sm::SearchOutcome outcome = sm::run_search(state, parameters, save);
-    std::printf("host search %.3f s\n", seconds_since(start));
-    return HostRun{outcome, parameters.max_flips, setup_seconds};
+    return HostRun{outcome, setup_seconds, seconds_since(start)};
 }
 
 double timed_solve(velk::host::Module &module, const velk::host::ChallengeValue &challenge,
@@ -103,21 +107,28 @@ int main(int argc, char **argv) {
     velk::host::Module metered(VELK_METERED_MODULE);
     velk::host::Module unmetered(VELK_UNMETERED_MODULE);
 
-    const Instance instances[] = {
-        {{5000, 4267}, 1}, {{5000, 4267}, 2}, {{5000, 4000}, 1}, {{100000, 4200}, 1}};
+    const Instance instances[] = {{{5000, 4267}, 1}, {{5000, 4267}, 2},   {{5000, 4000}, 1},
+                                  {{5000, 4000}, 5}, {{100000, 4200}, 1}, {{100000, 4200}, 2}};
 
-    std::printf("%-14s %4s %10s %6s %9s %11s %11s %12s %12s %7s\n", "instance", "seed", "flips",
-                "solved", "setup ms", "metered s", "unmetered s", "metered f/s", "unmetered f/s",
-                "ratio");
+    std::printf("%-14s %4s %10s %6s %5s %9s %11s %11s %12s %13s %6s\n", "instance", "seed", "flips",
+                "solved", "runs", "setup ms", "metered s", "unmetered s", "metered f/s",
+                "unmetered f/s", "ratio");
+    uint64_t only_variables = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 0;
     for (const Instance &instance : instances) {
+        if (only_variables != 0 && instance.track.num_variables != only_variables) continue;
         velk::host::Seed seed{};
         seed.fill(instance.seed_byte);
         velk::host::ChallengeValue challenge = velk::host::generate_challenge(seed, instance.track);
         HostRun host = run_on_host(challenge);
         size_t expected_reports = host.outcome.satisfied ? 2 : 1;
 
+        // At least about a second of solving per module.
+        double solve_seconds = host.setup_seconds + host.search_seconds;
+        int runs = std::max(repetitions, static_cast<int>(1.0 / solve_seconds));
+        runs = std::min(runs, 50 * repetitions);
+
         std::vector<double> metered_seconds, unmetered_seconds;
-        for (int rep = 0; rep < repetitions; ++rep) {
+        for (int rep = 0; rep < runs; ++rep) {
             bool metered_first = rep % 2 == 0;
             for (int turn = 0; turn < 2; ++turn) {
                 bool use_metered = (turn == 0) == metered_first;
@@ -129,13 +140,14 @@ int main(int argc, char **argv) {
         double metered_median = median(metered_seconds);
         double unmetered_median = median(unmetered_seconds);
         double flips = static_cast<double>(host.outcome.flips);
-        std::printf("%6llu/%-7u %4u %10llu %6s %9.2f %11.3f %11.3f %12.0f %12.0f %7.3f\n",
+        std::printf("%6llu/%-7u %4u %10llu %6s %5d %9.2f %11.4f %11.4f %12.0f %13.0f %6.3f\n",
                     static_cast<unsigned long long>(instance.track.num_variables),
                     instance.track.clause_ratio_permille, instance.seed_byte,
                     static_cast<unsigned long long>(host.outcome.flips),
-                    host.outcome.satisfied ? "yes" : "no", host.setup_seconds * 1e3, metered_median,
-                    unmetered_median, flips / metered_median, flips / unmetered_median,
-                    unmetered_median / metered_median);
+                    host.outcome.satisfied ? "yes" : "no", runs, host.setup_seconds * 1e3,
+                    metered_median, unmetered_median, flips / metered_median,
+                    flips / unmetered_median, unmetered_median / metered_median);
+        std::fflush(stdout);
     }
     return 0;
 }

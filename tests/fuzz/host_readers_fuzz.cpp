@@ -1,19 +1,34 @@
-// Any bytes through the host's text readers; the first byte picks the
-// reader. Each must either read a value, which its writer then writes back to
-// a text that reads as the same value, or throw std::invalid_argument with a
-// message that names the input; any other exception, crash or hang is a
-// fault. The readers never see the module: a bad file must be refused before
+// Any bytes through the host's text readers (challenge JSON, Track text,
+// seeds, DIMACS, Solution text, Base64, and a challenge file, compressed or
+// not); the first byte picks the reader. Each must either read a value, which
+// its writer then writes back to a text that reads as the same value, or
+// throw std::invalid_argument (std::runtime_error for a damaged compressed
+// file) with a message that names the input; any other exception, crash or
+// hang is a fault. The readers never see the module: a bad file must be refused before
 // anything is solved.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 #include "fuzz_check.h"
+#include <unistd.h>
+
+#include <sstream>
+
+#include "host/lib/base64.h"
+#include "host/lib/challenge_file.h"
 #include "host/lib/challenge_json.h"
+#include "host/lib/dimacs_reader.h"
+#include "host/lib/dimacs_writer.h"
 #include "host/lib/seed_text.h"
+#include "host/lib/solution_text.h"
 #include "host/lib/track_text.h"
 
 namespace {
@@ -45,6 +60,61 @@ void read_seed(std::string_view text) {
     FUZZ_CHECK(seed_hex(seed) == lower, "the seed writes back differently");
 }
 
+void read_dimacs(std::string_view text) {
+    ChallengeValue value = parse_dimacs(text, "fuzz-input.cnf");
+    std::ostringstream written;
+    write_dimacs(written, value);
+    FUZZ_CHECK(parse_dimacs(written.str(), "written") == value,
+               "the written DIMACS reads back differently");
+}
+
+void read_solution(std::string_view text) {
+    std::vector<uint8_t> variables = parse_solution_text(text, "fuzz-input.solution");
+    FUZZ_CHECK(parse_solution_text(format_solution_text(variables), "written") == variables,
+               "the written solution reads back differently");
+}
+
+// Base64 with zero padding bits is canonical: what decodes encodes back
+// to the very same text.
+void read_base64(std::string_view text) {
+    std::string problem;
+    std::optional<std::string> bytes = base64_decode(text, problem);
+    if (!bytes) {
+        FUZZ_CHECK(!problem.empty(), "a Base64 refusal without a problem");
+        throw std::invalid_argument("base64: " + problem);
+    }
+    FUZZ_CHECK(base64_encode(*bytes) == text, "the decoded bytes encode differently");
+}
+
+// The whole file path: raw, gzip or xz bytes, then JSON or DIMACS.
+std::string file_path() {
+    static const std::string path = [] {
+        char name[] = "/tmp/velk-fuzz-challenge-XXXXXX";
+        int fd = mkstemp(name);
+        FUZZ_CHECK(fd >= 0, "no temporary file");
+        close(fd);
+        static std::string kept(name);
+        std::atexit([] { unlink(kept.c_str()); });
+        return kept;
+    }();
+    return path;
+}
+
+void read_challenge_file(std::string_view text) {
+    {
+        FILE *file = std::fopen(file_path().c_str(), "wb");
+        FUZZ_CHECK(file != nullptr, "cannot write %s", file_path().c_str());
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    try {
+        load_challenge_file(file_path());
+    } catch (const std::runtime_error &error) {
+        // A damaged compressed stream: refused as the file's own problem.
+        throw std::invalid_argument(error.what());
+    }
+}
+
 struct Reader {
     const char *name;
     void (*read)(std::string_view text);
@@ -56,6 +126,10 @@ const Reader kReaders[] = {
     {"challenge JSON", read_challenge_json, kSource},
     {"track text", read_track, "track text"},
     {"seed", read_seed, "seed"},
+    {"DIMACS", read_dimacs, "fuzz-input.cnf"},
+    {"Solution text", read_solution, "fuzz-input.solution"},
+    {"Base64", read_base64, "base64"},
+    {"challenge file", read_challenge_file, "/tmp/velk-fuzz-challenge-"},
 };
 
 }  // namespace

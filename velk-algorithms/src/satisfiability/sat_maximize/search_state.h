@@ -41,7 +41,7 @@ struct SearchState {
 };
 
 // The solver's stream: bytes 0 to 7 of the seed, little-endian, expanded by
-// FastRng::from_u64. The other 24 bytes play no part.
+// FastRng::from_u64. The other 24 bytes are never read.
 inline FastRng seed_solver_rng(const uint8_t (&seed)[32]) {
     uint64_t word = 0;
     for (int b = 7; b >= 0; --b) word = (word << 8) | seed[b];

@@ -12,7 +12,8 @@
 #             robustness tests. The solver's and generator's stage tests,
 #             single-threaded, run under ASan only.
 #   fuzz      build-fuzz: each libFuzzer target (ASan + UBSan) for
-#             $VELK_FUZZ_SECONDS seconds (default 60), seeded from fuzz/corpus.
+#             $VELK_FUZZ_SECONDS seconds (default 45, which keeps the four
+#             stages near 9 minutes on two cores), seeded from fuzz/corpus.
 #   valgrind  memcheck over the normal build's lifetime tests (a solve of every
 #             ending) and one solve through the velk command.
 #
@@ -23,7 +24,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_BUILD_DIR:-$root/build}
 jobs=${VELK_JOBS:-$(nproc)}
-fuzz_seconds=${VELK_FUZZ_SECONDS:-60}
+fuzz_seconds=${VELK_FUZZ_SECONDS:-45}
 stages=("$@")
 ((${#stages[@]})) || stages=(asan tsan fuzz valgrind)
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets everything up, then runs the whole test suite, the 64-bit Arm build's
-# included (scripts/arm.sh: cross-compiled, run under qemu-aarch64).
+# included (scripts/arm.sh: cross-compiled, run under qemu-aarch64), and the
+# sanitizer, fuzzing and valgrind stages (scripts/sanitizers.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 "$root/scripts/arm.sh"
+"$root/scripts/sanitizers.sh"

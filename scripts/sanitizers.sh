@@ -65,6 +65,7 @@ need_packages() {
   done
   ((${#missing[@]})) || return 0
   if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
   else
     echo "sanitizers: missing Debian packages: ${missing[*]} (sudo apt-get install ${missing[*]})" >&2

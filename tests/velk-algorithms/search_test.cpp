@@ -86,14 +86,19 @@ struct Solve {
     std::vector<std::vector<uint8_t>> reports;
 };
 
-Solve solve_generated(uint64_t n, uint32_t ratio_permille, uint8_t seed_byte) {
+velk::host::ChallengeValue generated(uint64_t n, uint32_t ratio_permille, uint8_t seed_byte) {
     velk::host::Seed seed{};
     seed.fill(seed_byte);
-    velk::host::ChallengeValue value = velk::host::generate_challenge(seed, {n, ratio_permille});
+    return velk::host::generate_challenge(seed, {n, ratio_permille});
+}
+
+Solve solve_stage_by_stage(const velk::host::ChallengeValue &value) {
+    uint64_t n = value.num_variables;
     velk::host::BoundaryChallenge boundary(value);
     const auto &challenge =
         velk_challenges::satisfiability::Challenge::from_boundary(boundary.get());
     Simplification simplified = simplify_clauses(challenge.clauses, n);
+    EXPECT_FALSE(simplified.contradiction);
     SearchState state =
         build_search_state(std::move(simplified.working_clauses), n, simplified.fixed_true,
                            simplified.fixed_false, seed_solver_rng(challenge.seed));
@@ -106,7 +111,7 @@ Solve solve_generated(uint64_t n, uint32_t ratio_permille, uint8_t seed_byte) {
 TEST(RunSearchTest, FollowsTheSamePathAsEver) {
     // Pinned figures: any change to the draws, the clause choice, the
     // literal swap, the tie-breaks or the flip's list order shows here.
-    Solve solve = solve_generated(100, 4000, 3);
+    Solve solve = solve_stage_by_stage(generated(100, 4000, 3));
     EXPECT_TRUE(solve.outcome.satisfied);
     EXPECT_EQ(solve.outcome.flips, 3065u);
     ASSERT_EQ(solve.reports.size(), 1u);
@@ -114,6 +119,25 @@ TEST(RunSearchTest, FollowsTheSamePathAsEver) {
         velk::host::assignment_text(solve.reports[0]),
         "1110110110100111001100100100100000100100110000100010110100011001010101010111100101111"
         "001010000011100");
+}
+
+TEST(RunSearchTest, FollowsTheSamePathAsEverOnMixedClauseLengths) {
+    // A fourth literal on every other clause; simplification shortens a few
+    // to two. Clauses of other lengths than three take the general path.
+    velk::host::ChallengeValue challenge = generated(100, 6000, 1);
+    for (size_t i = 0; i < challenge.clauses.size(); i += 2) {
+        int32_t variable = static_cast<int32_t>(i % 97 + 1);
+        challenge.clauses[i].push_back(i % 4 == 0 ? variable : -variable);
+    }
+    Solve solve = solve_stage_by_stage(challenge);
+    EXPECT_TRUE(solve.outcome.satisfied);
+    EXPECT_EQ(solve.outcome.flips, 2336u);
+    ASSERT_EQ(solve.reports.size(), 1u);
+    EXPECT_TRUE(velk::host::satisfies(challenge, solve.reports[0]));
+    EXPECT_EQ(
+        velk::host::assignment_text(solve.reports[0]),
+        "1011111111101010000101110100111010110110100111111110011101011011010101010110101001111"
+        "000011101011001");
 }
 
 }  // namespace

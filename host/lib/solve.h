@@ -42,6 +42,8 @@ struct SolveOutcome {
     // The message of the error entry_point returned, if any.
     std::optional<std::string> error;
     MeteringFigures before;
+    // Read as entry_point returns, before a returned error object is released:
+    // a panic result still holds that object in the module's current usage.
     MeteringFigures after;
     // Error objects the callback returned that the module released.
     uint64_t callback_errors_released = 0;

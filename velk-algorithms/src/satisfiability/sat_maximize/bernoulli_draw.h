@@ -20,4 +20,15 @@ __attribute__((always_inline)) inline bool bernoulli_draw(FastRng &rng, double p
     return outcome == BernoulliOutcome::True;
 }
 
+// The acceptance threshold of a draw with probability p in [0, 1), for a
+// caller that draws with the same p many times: `rng.next64() < threshold`
+// then has the outcome of bernoulli(rng, p), step included. p = 1 (a draw of
+// no step) and a p outside [0, 1] raise an internal failure.
+__attribute__((always_inline)) inline uint64_t bernoulli_threshold(double p) {
+    if (!(p >= 0.0 && p < 1.0)) [[unlikely]]
+        raise_invalid_probability(p);
+    // p * 2^64 is exact; its integer part is the threshold.
+    return static_cast<uint64_t>(p * 18446744073709551616.0);
+}
+
 }  // namespace velk_algorithms::satisfiability::sat_maximize

@@ -63,28 +63,59 @@ __attribute__((always_inline)) inline void append_unsat(FlipView &view, uint64_t
 }
 
 // The clauses of `list` gain a true literal; those that had none leave the
-// list, in the list's order.
+// list, in the list's order. Two clauses a step, both read before either
+// count is written (a count store may alias the list), with one test for
+// the pair: the common path of a step is then a single block. The clauses
+// of one list are distinct, so the pair's counts are independent.
 __attribute__((always_inline)) inline void gain_true_literal(FlipView &view,
                                                              const OccurrenceList &list) {
     const uint64_t *clause = list.data();
     const uint64_t *end = clause + list.size();
-    for (; clause != end; ++clause) {
-        uint8_t old_count = view.true_count[*clause];
-        view.true_count[*clause] = static_cast<uint8_t>(old_count + 1);
-        if (old_count == 0) remove_unsat(view, *clause);
+    uint8_t *true_count = view.true_count;
+    for (; end - clause >= 2; clause += 2) {
+        uint64_t first = clause[0];
+        uint64_t second = clause[1];
+        uint8_t first_old = true_count[first];
+        uint8_t second_old = true_count[second];
+        true_count[first] = static_cast<uint8_t>(first_old + 1);
+        true_count[second] = static_cast<uint8_t>(second_old + 1);
+        if ((first_old == 0) | (second_old == 0)) [[unlikely]] {
+            if (first_old == 0) remove_unsat(view, first);
+            if (second_old == 0) remove_unsat(view, second);
+        }
+    }
+    if (clause != end) {
+        uint64_t last = *clause;
+        uint8_t old_count = true_count[last];
+        true_count[last] = static_cast<uint8_t>(old_count + 1);
+        if (old_count == 0) remove_unsat(view, last);
     }
 }
 
 // The clauses of `list` lose a true literal; those left with none join the
-// list, in the list's order.
+// list, in the list's order. Stepped by pairs as above.
 __attribute__((always_inline)) inline void lose_true_literal(FlipView &view,
                                                              const OccurrenceList &list) {
     const uint64_t *clause = list.data();
     const uint64_t *end = clause + list.size();
-    for (; clause != end; ++clause) {
-        uint8_t new_count = static_cast<uint8_t>(view.true_count[*clause] - 1);
-        view.true_count[*clause] = new_count;
-        if (new_count == 0) append_unsat(view, *clause);
+    uint8_t *true_count = view.true_count;
+    for (; end - clause >= 2; clause += 2) {
+        uint64_t first = clause[0];
+        uint64_t second = clause[1];
+        uint8_t first_new = static_cast<uint8_t>(true_count[first] - 1);
+        uint8_t second_new = static_cast<uint8_t>(true_count[second] - 1);
+        true_count[first] = first_new;
+        true_count[second] = second_new;
+        if ((first_new == 0) | (second_new == 0)) [[unlikely]] {
+            if (first_new == 0) append_unsat(view, first);
+            if (second_new == 0) append_unsat(view, second);
+        }
+    }
+    if (clause != end) {
+        uint64_t last = *clause;
+        uint8_t new_count = static_cast<uint8_t>(true_count[last] - 1);
+        true_count[last] = new_count;
+        if (new_count == 0) append_unsat(view, last);
     }
 }
 

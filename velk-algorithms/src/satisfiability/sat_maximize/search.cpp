@@ -154,6 +154,13 @@ SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
     uint64_t max_flips = parameters.max_flips;
     FastRng rng = state.rng;
     WalkProbability walk(parameters.improvement_threshold, view.unsat_length);
+    // The walk probability changes only when it adapts, and never reaches 1,
+    // so its draw's threshold is worked out then rather than at each draw.
+    static_assert(WalkProbability::kWalkProbabilityCeiling < 1.0);
+    uint64_t walk_threshold = 0;
+    // Counts down to the next adaptation: flips % interval == 0 without the
+    // remainder.
+    uint64_t until_adaptation = 0;
     uint64_t flips = 0;
 
     for (;;) {
@@ -172,11 +179,16 @@ SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
         Scores scores = length == 3 ? score_three(view, literals, front, num_clauses)
                                     : score_clause(view, literals, length, front, num_clauses);
 
-        if (flips % WalkProbability::kAdaptationInterval == 0) walk.adapt(view.unsat_length);
+        if (until_adaptation == 0) {
+            walk.adapt(view.unsat_length);
+            walk_threshold = bernoulli_threshold(walk.probability());
+            until_adaptation = WalkProbability::kAdaptationInterval;
+        }
+        --until_adaptation;
 
         uint64_t flipped = scores.best_variable;
         uint64_t breaks = scores.best_count;
-        if (scores.best_count != 0 && bernoulli_draw(rng, walk.probability())) {
+        if (scores.best_count != 0 && rng.next64() < walk_threshold) {
             flipped = variable_of(literals[0]);
             breaks = scores.front_count;
         }

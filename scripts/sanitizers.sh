@@ -12,8 +12,8 @@
 #             robustness tests. The solver's and generator's stage tests,
 #             single-threaded, run under ASan only.
 #   fuzz      build-fuzz: each libFuzzer target (ASan + UBSan) for
-#             $VELK_FUZZ_SECONDS seconds (default 45, which keeps the four
-#             stages near 9 minutes on two cores), seeded from fuzz/corpus.
+#             $VELK_FUZZ_SECONDS seconds (default 60, which keeps the four
+#             stages near 8 minutes on two cores), seeded from fuzz/corpus.
 #   valgrind  memcheck over the normal build's lifetime tests (a solve of every
 #             ending) and one solve through the velk command.
 #
@@ -24,7 +24,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_BUILD_DIR:-$root/build}
 jobs=${VELK_JOBS:-$(nproc)}
-fuzz_seconds=${VELK_FUZZ_SECONDS:-45}
+fuzz_seconds=${VELK_FUZZ_SECONDS:-60}
 stages=("$@")
 ((${#stages[@]})) || stages=(asan tsan fuzz valgrind)
 
@@ -78,11 +78,17 @@ ensure_plugin() {
   [ -f "$plugin" ] || "$root/scripts/setup.sh"
 }
 
-configure() {  # configure DIR SANITIZERS [extra cmake arguments]
-  local dir=$1 sanitizers=$2
-  shift 2
+# Host and test code is compiled at OPTIMISATION (-O0 for the test suites:
+# a third of the compile time, and the sanitizers see every access), with
+# line tables for the reports; module code keeps the shipped -O2 in every
+# build, since its fuel counts are taken at that level.
+configure() {  # configure DIR SANITIZERS OPTIMISATION [extra cmake arguments]
+  local dir=$1 sanitizers=$2 level=$3
+  shift 3
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DVELK_SANITIZE=$sanitizers" -DVELK_BUILD_BENCHMARKS=OFF \
+        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$level -gline-tables-only" \
+        "-DCMAKE_CXX_FLAGS_DEBUG=$level -gline-tables-only" \
+        "-DVELK_SANITIZE=$sanitizers" -DVELK_BUILD_BENCHMARKS=OFF \
         "-DVELK_METERING_PLUGIN=$plugin" "$@" >/dev/null
 }
 
@@ -97,7 +103,7 @@ no_aslr() {
 }
 
 build_asan() {
-  configure "$root/build-asan" 'address;undefined'
+  configure "$root/build-asan" 'address;undefined' -O0
   cmake --build "$root/build-asan" -j "$jobs"
 }
 
@@ -110,7 +116,7 @@ run_asan() {
 }
 
 build_tsan() {
-  configure "$root/build-tsan" thread \
+  configure "$root/build-tsan" thread -O0 \
     '-DVELK_TEST_AREAS=velk-binary;metering;host;robustness'
   cmake --build "$root/build-tsan" -j "$jobs"
 }
@@ -126,7 +132,9 @@ run_tsan() {
 fuzz_targets=(hyperparameter_text entry_point host_readers)
 
 build_fuzz() {
-  configure "$root/build-fuzz" 'address;undefined;fuzzer-no-link' -DVELK_TEST_AREAS=fuzz
+  # Optimised: the harness's own work (the reference JSON parser, the
+  # readers) sets the pace of the fuzzing.
+  configure "$root/build-fuzz" 'address;undefined;fuzzer-no-link' -O1 -DVELK_TEST_AREAS=fuzz
   cmake --build "$root/build-fuzz" -j "$jobs" --target "${fuzz_targets[@]/#/velk_fuzz_}"
 }
 

@@ -176,8 +176,15 @@ run_valgrind() {
   # one-flip budget takes the same ending.
   step "valgrind: lifetime tests" "${memcheck[@]}" "$build/bin/velk_lifetime_tests" \
     --gtest_filter='-*budget_spent*' --gtest_brief=1
-  step "valgrind: velk solve" "${memcheck[@]}" "$build/bin/velk" solve "$root/examples/small.json" \
-    --module "$build/bin/sat_maximize.so" --json
+  step "valgrind: velk solve" valgrind_solve "${memcheck[@]}"
+}
+
+# The example is satisfiable: velk exits 10 for that, and memcheck 99 for an error.
+valgrind_solve() {
+  local status=0
+  "$@" "$build/bin/velk" solve "$root/examples/small.json" \
+    --module "$build/bin/sat_maximize.so" --json || status=$?
+  [ "$status" -eq 10 ]
 }
 
 need_packages libclang-rt-14-dev

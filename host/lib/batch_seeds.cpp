@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "seed_text.h"
+
 namespace velk::host {
 
 namespace {
@@ -11,13 +13,6 @@ namespace {
 bool parse_u64(std::string_view text, uint64_t &value) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -81,7 +76,7 @@ std::vector<uint8_t> parse_seed_prefix(std::string_view hex) {
     if (hex.size() > 64) throw bad("is longer than the 32 bytes of a seed");
     std::vector<uint8_t> prefix;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = hex_digit(hex[i]), low = hex_digit(hex[i + 1]);
+        int high = hex_digit_value(hex[i]), low = hex_digit_value(hex[i + 1]);
         if (high < 0 || low < 0) throw bad("holds a character that is not a hexadecimal digit");
         prefix.push_back(static_cast<uint8_t>(high * 16 + low));
     }

@@ -4,16 +4,12 @@
 
 namespace velk::host {
 
-namespace {
-
-int hex_digit(char c) {
+int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 Seed parse_seed_hex(std::string_view text) {
     auto bad = [&] {
@@ -23,8 +19,8 @@ Seed parse_seed_hex(std::string_view text) {
     if (text.size() != 64) throw bad();
     Seed seed{};
     for (size_t i = 0; i < 32; ++i) {
-        int high = hex_digit(text[2 * i]);
-        int low = hex_digit(text[2 * i + 1]);
+        int high = hex_digit_value(text[2 * i]);
+        int low = hex_digit_value(text[2 * i + 1]);
         if (high < 0 || low < 0) throw bad();
         seed[i] = static_cast<uint8_t>(high * 16 + low);
     }

@@ -8,6 +8,9 @@
 
 namespace velk::host {
 
+// The value of one hexadecimal digit (either case), or -1.
+int hex_digit_value(char c);
+
 // Throws std::invalid_argument naming the text unless it is exactly 64
 // hexadecimal digits (either case).
 Seed parse_seed_hex(std::string_view text);

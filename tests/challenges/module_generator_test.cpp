@@ -4,28 +4,13 @@
 #include <cstdint>
 
 #include "host/lib/generate.h"
+#include "instance_digest.h"
 
 namespace velk::host {
 namespace {
 
 using velk_challenges::satisfiability::Track;
 using ProbeFn = uint64_t (*)(const uint8_t *, uint64_t, uint32_t, uint64_t *);
-
-uint64_t host_digest(const ChallengeValue &challenge) {
-    uint64_t digest = 0xcbf29ce484222325ULL;
-    auto mix = [&digest](uint64_t word) {
-        for (int b = 0; b < 8; ++b) {
-            digest ^= (word >> (8 * b)) & 0xff;
-            digest *= 0x100000001b3ULL;
-        }
-    };
-    mix(challenge.clauses.size());
-    for (const auto &clause : challenge.clauses) {
-        mix(clause.size());
-        for (int32_t literal : clause) mix(static_cast<uint32_t>(literal));
-    }
-    return digest;
-}
 
 TEST(ModuleGenerator, MeteredModuleBuildAgreesWithTheHostBuild) {
     void *probe = dlopen(VELK_GENERATOR_PROBE, RTLD_NOW | RTLD_LOCAL);
@@ -51,7 +36,7 @@ TEST(ModuleGenerator, MeteredModuleBuildAgreesWithTheHostBuild) {
         uint64_t digest = generate(seed.data(), c.track.num_variables, c.track.clause_ratio_permille,
                                    &num_clauses);
         EXPECT_EQ(num_clauses, expected.clauses.size()) << "variables " << c.track.num_variables;
-        EXPECT_EQ(digest, host_digest(expected)) << "variables " << c.track.num_variables;
+        EXPECT_EQ(digest, velk::testing::instance_digest(expected.clauses)) << "variables " << c.track.num_variables;
     }
     dlclose(probe);
 }

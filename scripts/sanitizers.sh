@@ -38,7 +38,7 @@ stages=("$@")
 #   sanitizer checks are blocks that charge fuel too);
 # - the pass's golden IR tests, which run opt on fixed IR files: nothing in
 #   them is built with the sanitizers, and the normal suite runs them.
-not_under_sanitizers='^metering\.(disassembly|MeteringTest\.UnchargedLeafCommitsItsCallersCharges|StepPlacement\..*|ir\..*)$'
+not_under_sanitizers='^metering\.(disassembly|solver_module_disassembly|MeteringTest\.UnchargedLeafCommitsItsCallersCharges|StepPlacement\..*|ir\..*)$'
 not_under_sanitizers+='|^VelkBatch\.SeedsThatExhaustTheirFuelDoNotStopTheOthers$'
 # Tests of a module that crashes on purpose run apart, with the sanitizer's
 # own SEGV handler off, so that the crash reaches the host as the signal it is.

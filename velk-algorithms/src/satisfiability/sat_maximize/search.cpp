@@ -35,9 +35,11 @@ __attribute__((always_inline)) inline const OccurrenceList &satisfied_by(const F
 }
 
 // The clauses of `list` whose only true literal is the variable's: those its
-// flip would break. Once the count reaches `limit` the variable cannot win
-// and counting may stop, with any result of at least `limit`; the test is
-// made once per pair of clauses.
+// flip would break. Every clause of the list holds that true literal, so a
+// count of exactly 1 is a count below 2, which is a compare and an add with
+// carry where equality needs a flag set into a register. Once the count
+// reaches `limit` the variable cannot win and counting may stop, with any
+// result of at least `limit`; the test is made once per pair of clauses.
 __attribute__((always_inline)) inline uint64_t break_count(const uint8_t *true_count,
                                                            const OccurrenceList &list,
                                                            uint64_t limit) {
@@ -45,11 +47,12 @@ __attribute__((always_inline)) inline uint64_t break_count(const uint8_t *true_c
     const uint64_t *end = occurrence + list.size();
     uint64_t count = 0;
     while (end - occurrence >= 2) {
-        count += (true_count[occurrence[0]] == 1) + (true_count[occurrence[1]] == 1);
+        count += true_count[occurrence[0]] < 2;
+        count += true_count[occurrence[1]] < 2;
         occurrence += 2;
         if (count >= limit) return count;
     }
-    if (occurrence != end) count += true_count[*occurrence] == 1;
+    if (occurrence != end) count += true_count[*occurrence] < 2;
     return count;
 }
 

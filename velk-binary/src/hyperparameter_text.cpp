@@ -26,7 +26,7 @@ private:
 };
 
 // Where the failure of an unreadable text is reported.
-constexpr velk::SourceLocation kUnwrapLocation{"velk-binary/src/entry_point", 25, 102};
+constexpr velk::SourceLocation kUnreadableTextLocation{"velk-binary/src/entry_point", 25, 102};
 
 }  // namespace
 
@@ -42,7 +42,7 @@ void read_hyperparameter_text(const VelkHyperparameterText &text, velk::json::Ob
                       error.description, static_cast<unsigned long long>(error.line),
                       static_cast<unsigned long long>(error.column));
     }
-    velk::raise_failure_at(message, kUnwrapLocation);
+    velk::raise_failure_at(message, kUnreadableTextLocation);
 }
 
 }  // namespace velk_binary

@@ -58,20 +58,7 @@ step() {  # step NAME COMMAND...: runs and times one step
   summary+=("$(printf '%-40s %4ds' "$name" $((SECONDS - start)))")
 }
 
-need_packages() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
-  done
-  ((${#missing[@]})) || return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-  else
-    echo "sanitizers: missing Debian packages: ${missing[*]} (sudo apt-get install ${missing[*]})" >&2
-    exit 1
-  fi
-}
+. "$root/scripts/packages.sh"
 
 plugin=$build/bin/velk_metering.so
 ensure_plugin() {
@@ -168,7 +155,7 @@ run_fuzz() {
 }
 
 run_valgrind() {
-  need_packages valgrind
+  need_packages sanitizers valgrind
   local memcheck=(valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
                   --errors-for-leak-kinds=definite,indirect)
   step "valgrind: build" cmake --build "$build" -j "$jobs" --target velk_lifetime_tests velk
@@ -187,7 +174,7 @@ valgrind_solve() {
   [ "$status" -eq 10 ]
 }
 
-need_packages libclang-rt-14-dev
+need_packages sanitizers libclang-rt-14-dev
 ensure_plugin
 for stage in "${stages[@]}"; do
   case $stage in

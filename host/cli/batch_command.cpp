@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "host/lib/batch.h"
-#include "host/lib/batch_summary.h"
-#include "host/lib/module.h"
-#include "host/lib/seed_text.h"
+#include "host/campaigns/batch.h"
+#include "host/campaigns/batch_summary.h"
+#include "host/run/module.h"
+#include "host/formats/seed_text.h"
 
 namespace velk::cli {
 

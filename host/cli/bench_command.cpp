@@ -8,8 +8,8 @@
 #include <string>
 
 #include "commands.h"
-#include "host/lib/bench.h"
-#include "host/lib/module.h"
+#include "host/campaigns/bench.h"
+#include "host/run/module.h"
 
 namespace velk::cli {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "commands.h"
-#include "host/lib/challenge_json.h"
-#include "host/lib/dimacs_writer.h"
-#include "host/lib/generate.h"
-#include "host/lib/output_file.h"
-#include "host/lib/seed_text.h"
-#include "host/lib/track_text.h"
+#include "host/formats/challenge_json.h"
+#include "host/formats/dimacs_writer.h"
+#include "host/campaigns/generate.h"
+#include "host/formats/output_file.h"
+#include "host/formats/seed_text.h"
+#include "host/formats/track_text.h"
 
 namespace velk::cli {
 

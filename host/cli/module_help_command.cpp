@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "host/lib/module.h"
+#include "host/run/module.h"
 
 namespace velk::cli {
 

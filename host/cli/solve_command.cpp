@@ -7,15 +7,15 @@
 #include <string>
 
 #include "commands.h"
-#include "host/lib/challenge_file.h"
-#include "host/lib/generate.h"
-#include "host/lib/isolated_solve.h"
-#include "host/lib/module.h"
-#include "host/lib/output_file.h"
-#include "host/lib/seed_text.h"
-#include "host/lib/solution_text.h"
-#include "host/lib/solve_output.h"
-#include "host/lib/track_text.h"
+#include "host/formats/challenge_file.h"
+#include "host/campaigns/generate.h"
+#include "host/run/isolated_solve.h"
+#include "host/run/module.h"
+#include "host/formats/output_file.h"
+#include "host/formats/seed_text.h"
+#include "host/formats/solution_text.h"
+#include "host/run/solve_output.h"
+#include "host/formats/track_text.h"
 
 namespace velk::cli {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands.h"
-#include "host/lib/batch_summary.h"
-#include "host/lib/input_file.h"
-#include "host/lib/text_words.h"
+#include "host/campaigns/batch_summary.h"
+#include "host/formats/input_file.h"
+#include "host/formats/text_words.h"
 
 namespace velk::cli {
 

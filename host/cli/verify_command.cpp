@@ -4,10 +4,10 @@
 #include <string>
 
 #include "commands.h"
-#include "host/lib/challenge_file.h"
-#include "host/lib/input_file.h"
-#include "host/lib/solution_file.h"
-#include "host/lib/verify.h"
+#include "host/formats/challenge_file.h"
+#include "host/formats/input_file.h"
+#include "host/formats/solution_file.h"
+#include "host/campaigns/verify.h"
 
 namespace velk::cli {
 

@@ -11,7 +11,7 @@
 
 #include "challenges/satisfiability/chacha12_stream.h"
 #include "challenges/satisfiability/challenge.h"
-#include "host/lib/allocator.h"
+#include "host/run/allocator.h"
 #include "support/failure.h"
 
 namespace {

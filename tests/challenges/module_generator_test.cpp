@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/lib/generate.h"
+#include "host/campaigns/generate.h"
 #include "instance_digest.h"
 
 namespace velk::host {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/lib/track_text.h"
+#include "host/formats/track_text.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 
 #include <sstream>
 
-#include "host/lib/base64.h"
-#include "host/lib/challenge_file.h"
-#include "host/lib/challenge_json.h"
-#include "host/lib/dimacs_reader.h"
-#include "host/lib/dimacs_writer.h"
-#include "host/lib/seed_text.h"
-#include "host/lib/solution_text.h"
-#include "host/lib/track_text.h"
+#include "host/formats/base64.h"
+#include "host/formats/challenge_file.h"
+#include "host/formats/challenge_json.h"
+#include "host/formats/dimacs_reader.h"
+#include "host/formats/dimacs_writer.h"
+#include "host/formats/seed_text.h"
+#include "host/formats/solution_text.h"
+#include "host/formats/track_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "host/lib/allocator.h"
+#include "host/run/allocator.h"
 #include "robustness/scripted_call.h"
 #include "support/json/json_reader.h"
 #include "support/modules.h"

@@ -4,8 +4,8 @@
 #include <random>
 #include <set>
 
-#include "host/lib/batch_seeds.h"
-#include "host/lib/flip_budget.h"
+#include "host/campaigns/batch_seeds.h"
+#include "host/run/flip_budget.h"
 #include "satisfiability/sat_maximize/search_parameters.h"
 
 namespace velk::host {

@@ -4,11 +4,11 @@
 
 #include <sstream>
 
-#include "host/lib/dimacs_writer.h"
-#include "host/lib/generate.h"
-#include "host/lib/seed_text.h"
-#include "host/lib/solution_text.h"
-#include "host/lib/track_text.h"
+#include "host/formats/dimacs_writer.h"
+#include "host/campaigns/generate.h"
+#include "host/formats/seed_text.h"
+#include "host/formats/solution_text.h"
+#include "host/formats/track_text.h"
 #include "host/run_velk.h"
 
 namespace velk::testing {

@@ -3,9 +3,9 @@
 
 #include <random>
 
-#include "host/lib/dimacs_reader.h"
-#include "host/lib/seed_text.h"
-#include "host/lib/solution_text.h"
+#include "host/formats/dimacs_reader.h"
+#include "host/formats/seed_text.h"
+#include "host/formats/solution_text.h"
 
 namespace velk::host {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/lib/allocator.h"
+#include "host/run/allocator.h"
 #include "scripted_call.h"
 #include "support/modules.h"
 

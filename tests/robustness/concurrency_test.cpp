@@ -11,7 +11,7 @@
 #include <latch>
 #include <thread>
 
-#include "host/lib/allocator.h"
+#include "host/run/allocator.h"
 #include "scripted_call.h"
 #include "support/modules.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/lib/allocator.h"
-#include "host/lib/generate.h"
-#include "host/lib/solve.h"
+#include "host/run/allocator.h"
+#include "host/campaigns/generate.h"
+#include "host/run/solve.h"
 
 namespace velk::robustness {
 

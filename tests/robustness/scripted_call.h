@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/lib/challenge_value.h"
-#include "host/lib/module.h"
+#include "host/formats/challenge_value.h"
+#include "host/run/module.h"
 
 namespace velk::robustness {
 

@@ -1,7 +1,7 @@
 // The solver modules under test, each loaded once per test process.
 #pragma once
 
-#include "host/lib/module.h"
+#include "host/run/module.h"
 
 namespace velk::testing {
 

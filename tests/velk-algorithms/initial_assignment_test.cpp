@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/lib/allocator.h"
+#include "host/run/allocator.h"
 #include "satisfiability/sat_maximize/search_state.h"
 #include "satisfiability/sat_maximize/simplify.h"
 #include "stage_fixtures.h"

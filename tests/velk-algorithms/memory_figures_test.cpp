@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "host/lib/solve.h"
+#include "host/run/solve.h"
 #include "support/modules.h"
 
 namespace velk::host {

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "challenges/satisfiability/challenge.h"
-#include "host/lib/challenge_value.h"
-#include "host/lib/generate.h"
-#include "host/lib/module.h"
-#include "host/lib/solve.h"
+#include "host/formats/challenge_value.h"
+#include "host/campaigns/generate.h"
+#include "host/run/module.h"
+#include "host/run/solve.h"
 #include "satisfiability/sat_maximize/search.h"
 #include "satisfiability/sat_maximize/search_parameters.h"
 #include "satisfiability/sat_maximize/search_state.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "host/lib/challenge_value.h"
-#include "host/lib/generate.h"
-#include "host/lib/solve.h"
+#include "host/formats/challenge_value.h"
+#include "host/campaigns/generate.h"
+#include "host/run/solve.h"
 #include "satisfiability/sat_maximize/simplify.h"
 #include "stage_fixtures.h"
 

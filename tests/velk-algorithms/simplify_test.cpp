@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "host/lib/allocator.h"
+#include "host/run/allocator.h"
 #include "stage_fixtures.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {

@@ -1,13 +1,13 @@
 // The solver end to end, through the modules' entry point.
-#include "host/lib/solve.h"
+#include "host/run/solve.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "host/lib/allocator.h"
-#include "host/lib/generate.h"
+#include "host/run/allocator.h"
+#include "host/campaigns/generate.h"
 #include "support/modules.h"
 
 namespace velk::host {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/lib/allocator.h"
-#include "host/lib/solve.h"
+#include "host/run/allocator.h"
+#include "host/run/solve.h"
 #include "support/modules.h"
 
 namespace velk::host {

@@ -1,0 +1,40 @@
+#include "host/campaigns/generate.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "host/formats/track_text.h"
+#include "support/failure.h"
+
+namespace velk::host {
+
+using velk_challenges::satisfiability::Challenge;
+using velk_challenges::satisfiability::Track;
+
+ChallengeValue generate_challenge(const Seed &seed, const Track &track) {
+    // The generator reports a bad variable count as an internal failure on
+    // standard error; a user's mistake deserves only the plain message.
+    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(track.num_variables));
+    if (v < 1 || v > 2147483646)
+        throw std::invalid_argument("track " + format_track(track) +
+                                    ": the variable count must lie in 1..2147483646 "
+                                    "(taken from its low 32 bits).");
+
+    uint8_t seed_bytes[32];
+    for (size_t i = 0; i < seed.size(); ++i) seed_bytes[i] = seed[i];
+    ChallengeValue value;
+    try {
+        Challenge challenge = Challenge::generate_instance(seed_bytes, track);
+        value.clauses.reserve(challenge.clauses.size());
+        for (const auto &clause : challenge.clauses)
+            value.clauses.emplace_back(clause.begin(), clause.end());
+    } catch (const velk::InternalFailure &) {
+        throw std::invalid_argument("track " + format_track(track) +
+                                    ": the instance is too large to generate.");
+    }
+    value.seed = seed;
+    value.num_variables = track.num_variables;
+    return value;
+}
+
+}  // namespace velk::host

@@ -1,0 +1,31 @@
+#include "host/formats/challenge_file.h"
+
+#include <stdexcept>
+
+#include "host/formats/challenge_json.h"
+#include "host/formats/dimacs_reader.h"
+#include "host/formats/input_file.h"
+
+namespace velk::host {
+
+ChallengeForm recognise_challenge_form(std::string_view content) {
+    size_t first = content.find_first_not_of(" \t\r\n\v\f");
+    return first != std::string_view::npos && content[first] == '{' ? ChallengeForm::Json
+                                                                    : ChallengeForm::Dimacs;
+}
+
+ChallengeValue load_challenge_file(const std::string &path, const std::optional<Seed> &dimacs_seed) {
+    std::string content = read_input_file(path);
+    std::string source = input_name(path);
+    if (recognise_challenge_form(content) == ChallengeForm::Json) {
+        if (dimacs_seed)
+            throw std::invalid_argument(source + " is a JSON challenge, which carries its own seed: "
+                                                 "--seed applies to DIMACS files only.");
+        return parse_challenge_json(content, source);
+    }
+    ChallengeValue challenge = parse_dimacs(content, source);
+    if (dimacs_seed) challenge.seed = *dimacs_seed;
+    return challenge;
+}
+
+}  // namespace velk::host

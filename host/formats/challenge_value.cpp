@@ -1,0 +1,52 @@
+#include "host/formats/challenge_value.h"
+
+#include <cstdlib>
+
+namespace velk::host {
+
+BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value, uint64_t extra_capacity) {
+    literal_storage_.reserve(value.clauses.size());
+    clause_records_.reserve(value.clauses.size() + extra_capacity);
+    for (const auto &clause : value.clauses) {
+        std::vector<int32_t> &storage = literal_storage_.emplace_back(clause);
+        uint64_t capacity = clause.size() + extra_capacity;
+        storage.resize(capacity, 0);
+        // An empty list's address is its element alignment, never read.
+        int32_t *address = capacity == 0 ? reinterpret_cast<int32_t *>(alignof(int32_t)) : storage.data();
+        clause_records_.push_back(VelkLiteralList{capacity, address, clause.size()});
+    }
+    uint64_t capacity = value.clauses.size() + extra_capacity;
+    clause_records_.resize(capacity, VelkLiteralList{0, reinterpret_cast<int32_t *>(4), 0});
+    record_.clauses = VelkClauseList{
+        capacity,
+        capacity == 0 ? reinterpret_cast<VelkLiteralList *>(alignof(VelkLiteralList))
+                      : clause_records_.data(),
+        value.clauses.size()};
+    for (size_t i = 0; i < 32; ++i) record_.seed[i] = value.seed[i];
+    record_.num_variables = value.num_variables;
+}
+
+int64_t first_unsatisfied_clause(const ChallengeValue &challenge,
+                                 const std::vector<uint8_t> &variables) {
+    for (size_t c = 0; c < challenge.clauses.size(); ++c) {
+        bool satisfied = false;
+        for (int32_t literal : challenge.clauses[c]) {
+            uint64_t variable = static_cast<uint64_t>(std::llabs(static_cast<long long>(literal)));
+            if (variable == 0 || variable > variables.size()) continue;
+            bool value = variables[variable - 1] != 0;
+            if (value == (literal > 0)) {
+                satisfied = true;
+                break;
+            }
+        }
+        if (!satisfied) return static_cast<int64_t>(c);
+    }
+    return -1;
+}
+
+bool satisfies(const ChallengeValue &challenge, const std::vector<uint8_t> &variables) {
+    return variables.size() == challenge.num_variables &&
+           first_unsatisfied_clause(challenge, variables) < 0;
+}
+
+}  // namespace velk::host

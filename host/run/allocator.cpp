@@ -1,0 +1,129 @@
+#include "host/run/allocator.h"
+
+#include <velk/boundary.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define VELK_KNOWS_BLOCK_SIZES 1
+#endif
+#endif
+
+namespace velk::host {
+
+namespace {
+
+std::atomic<uint64_t> requests{0};
+std::atomic<uint64_t> refused_request{0};
+std::atomic<int64_t> live_bytes{0};
+std::atomic<AllocErrorHandler> alloc_error_handler{nullptr};
+
+void count_live(int64_t delta) { live_bytes.fetch_add(delta, std::memory_order_relaxed); }
+
+// Counts a request and tells whether it is the one to refuse.
+bool refuse_this_request() {
+    uint64_t number = requests.fetch_add(1, std::memory_order_relaxed) + 1;
+    return number == refused_request.load(std::memory_order_relaxed);
+}
+
+constexpr size_t kMallocAlignment = alignof(std::max_align_t);
+
+// Under a sanitizer the allocator knows each block's size: a release or
+// reallocation that names another size than the block's is a fault of the
+// caller, caught here at the call rather than as a drift of the live count.
+void check_block_size(const void *ptr, size_t size, const char *operation) {
+#if VELK_KNOWS_BLOCK_SIZES
+    if (ptr == nullptr) return;
+    size_t actual = __sanitizer_get_allocated_size(ptr);
+    if (actual != size) {
+        std::fprintf(stderr, "velk: %s names %zu bytes for a block of %zu bytes\n", operation,
+                     size, actual);
+        std::abort();
+    }
+#else
+    (void)ptr, (void)size, (void)operation;
+#endif
+}
+
+void *aligned(size_t size, size_t align) {
+    if (align <= kMallocAlignment) return std::malloc(size);
+    void *ptr = nullptr;
+    return posix_memalign(&ptr, align, size) == 0 ? ptr : nullptr;
+}
+
+}  // namespace
+
+void refuse_allocation_number(uint64_t n) {
+    requests.store(0, std::memory_order_relaxed);
+    refused_request.store(n, std::memory_order_relaxed);
+}
+
+AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler) {
+    return alloc_error_handler.exchange(handler);
+}
+
+int64_t allocator_live_bytes() { return live_bytes.load(std::memory_order_relaxed); }
+
+uint64_t allocation_requests() { return requests.load(std::memory_order_relaxed); }
+
+}  // namespace velk::host
+
+using namespace velk::host;
+
+extern "C" {
+
+void *velk_alloc(size_t size, size_t align) {
+    if (refuse_this_request()) return nullptr;
+    void *ptr = aligned(size, align);
+    if (ptr != nullptr) count_live(static_cast<int64_t>(size));
+    return ptr;
+}
+
+void *velk_alloc_zeroed(size_t size, size_t align) {
+    if (refuse_this_request()) return nullptr;
+    void *ptr = align <= kMallocAlignment ? std::calloc(1, size) : aligned(size, align);
+    if (ptr == nullptr) return nullptr;
+    if (align > kMallocAlignment) std::memset(ptr, 0, size);
+    count_live(static_cast<int64_t>(size));
+    return ptr;
+}
+
+void *velk_realloc(void *ptr, size_t old_size, size_t align, size_t new_size) {
+    check_block_size(ptr, old_size, "a reallocation");
+    if (refuse_this_request()) return nullptr;
+    void *moved;
+    if (align <= kMallocAlignment) {
+        moved = std::realloc(ptr, new_size);
+    } else {
+        moved = aligned(new_size, align);
+        if (moved != nullptr) {
+            std::memcpy(moved, ptr, old_size < new_size ? old_size : new_size);
+            std::free(ptr);
+        }
+    }
+    if (moved != nullptr) count_live(static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size));
+    return moved;
+}
+
+void velk_dealloc(void *ptr, size_t size, size_t) {
+    check_block_size(ptr, size, "a release");
+    count_live(-static_cast<int64_t>(size));
+    std::free(ptr);
+}
+
+void velk_alloc_error(size_t size, size_t align) {
+    std::fprintf(stderr, "velk: the allocator refused a request of %zu bytes (alignment %zu)\n",
+                 size, align);
+    std::fflush(stderr);
+    if (AllocErrorHandler handler = alloc_error_handler.load(); handler != nullptr)
+        handler(size, align);
+    std::abort();
+}
+
+}  // extern "C"

@@ -1,0 +1,117 @@
+#include "host/run/solve_output.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "host/run/solve.h"
+
+namespace velk::host {
+
+namespace {
+
+constexpr size_t kLineWidth = 80;
+
+void comment(std::string &out, const char *label, const std::string &value) {
+    char line[64];
+    std::snprintf(line, sizeof line, "c %-18s ", label);
+    out += line;
+    out += value;
+    out += '\n';
+}
+
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f s", seconds);
+    return text;
+}
+
+// A message may hold line breaks; each comment line must stay one line.
+std::string one_line(const std::string &text) {
+    std::string line = text;
+    for (char &c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+}  // namespace
+
+int solve_exit_status(const IsolatedOutcome &outcome) {
+    return outcome.status == SolveStatus::Satisfied ? 10 : 0;
+}
+
+std::string value_lines(const std::vector<uint8_t> &variables) {
+    std::string out;
+    std::string line = "v";
+    auto add = [&](const std::string &word) {
+        if (line.size() + 1 + word.size() > kLineWidth) {
+            out += line + '\n';
+            line = "v";
+        }
+        line += ' ';
+        line += word;
+    };
+    for (size_t i = 0; i < variables.size(); ++i)
+        add((variables[i] != 0 ? "" : "-") + std::to_string(i + 1));
+    add("0");
+    out += line + '\n';
+    return out;
+}
+
+std::string competition_output(const ChallengeValue &challenge, const IsolatedOutcome &outcome) {
+    std::string out;
+    comment(out, "challenge", std::to_string(challenge.num_variables) + " variables, " +
+                                  std::to_string(challenge.clauses.size()) + " clauses");
+    comment(out, "status", std::string(status_name(outcome.status)));
+    if (outcome.error) comment(out, "error", one_line(*outcome.error));
+    if (outcome.signal_number) comment(out, "signal", signal_name(*outcome.signal_number));
+    if (outcome.printed_signature)
+        comment(out, "printed signature", std::to_string(*outcome.printed_signature));
+    if (outcome.before) comment(out, "fuel budget", std::to_string(outcome.before->fuel_remaining));
+    if (auto used = outcome.fuel_used()) comment(out, "fuel used", std::to_string(*used));
+    if (outcome.after) {
+        const MeteringFigures &after = *outcome.after;
+        comment(out, "fuel remaining", std::to_string(after.fuel_remaining));
+        comment(out, "runtime signature", std::to_string(after.runtime_signature));
+        comment(out, "total memory", std::to_string(after.total_memory_usage) + " bytes");
+        comment(out, "current memory", std::to_string(after.curr_memory_usage) + " bytes");
+        comment(out, "peak memory", std::to_string(after.max_memory_usage) + " bytes");
+    }
+    comment(out, "reports", std::to_string(outcome.reports.size()));
+    if (outcome.status != SolveStatus::Satisfied && !outcome.reports.empty() &&
+        satisfies(challenge, outcome.reports.back()))
+        comment(out, "note", "the last report satisfies every clause, but the solve did not end");
+    if (outcome.call_seconds) comment(out, "call time", seconds_text(*outcome.call_seconds));
+    comment(out, "wall time", seconds_text(outcome.wall_seconds));
+    if (outcome.status == SolveStatus::Satisfied) {
+        out += "s SATISFIABLE\n";
+        out += value_lines(outcome.reports.back());
+    } else {
+        out += "s UNKNOWN\n";
+    }
+    return out;
+}
+
+nlohmann::ordered_json outcome_json(const IsolatedOutcome &outcome) {
+    using nlohmann::ordered_json;
+    ordered_json out;
+    out["reports"] = ordered_json::array();
+    for (const auto &report : outcome.reports) out["reports"].push_back(assignment_text(report));
+    out["error"] = outcome.error ? ordered_json(*outcome.error) : ordered_json(nullptr);
+    auto figure = [&](auto member) {
+        return outcome.after ? ordered_json((*outcome.after).*member) : ordered_json(nullptr);
+    };
+    out["fuel_remaining"] = figure(&MeteringFigures::fuel_remaining);
+    out["runtime_signature"] = figure(&MeteringFigures::runtime_signature);
+    out["total_memory_usage"] = figure(&MeteringFigures::total_memory_usage);
+    out["curr_memory_usage"] = figure(&MeteringFigures::curr_memory_usage);
+    out["max_memory_usage"] = figure(&MeteringFigures::max_memory_usage);
+    out["status"] = status_name(outcome.status);
+    auto used = outcome.fuel_used();
+    out["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
+    out["wall_seconds"] = outcome.wall_seconds;
+    if (outcome.printed_signature) out["signature"] = *outcome.printed_signature;
+    if (outcome.signal_number) out["signal"] = signal_name(*outcome.signal_number);
+    return out;
+}
+
+}  // namespace velk::host

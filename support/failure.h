@@ -16,9 +16,9 @@ struct SourceLocation {
     unsigned column;
 };
 
-#define VELK_HERE_DEFAULTS                                                    \
-    const char *file = __builtin_FILE(), unsigned line = __builtin_LINE(),    \
-    unsigned column = __builtin_COLUMN()
+#define VELK_HERE_DEFAULTS                                                 \
+    const char *file = __builtin_FILE(), unsigned line = __builtin_LINE(), \
+               unsigned column = __builtin_COLUMN()
 
 struct InternalFailure {};
 

@@ -138,8 +138,7 @@ private:
         if (capacity_ == 0)
             data_ = static_cast<T *>(obtain(bytes, alignof(T)));
         else
-            data_ = static_cast<T *>(
-                regrow(data_, capacity_ * sizeof(T), alignof(T), bytes));
+            data_ = static_cast<T *>(regrow(data_, capacity_ * sizeof(T), alignof(T), bytes));
         capacity_ = room;
     }
 

@@ -40,6 +40,9 @@ private:
 
     static uint32_t rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
+    // The quarter round and the initial block are laid out as they are
+    // usually written: a line a step, the block's words by row.
+    // clang-format off
     static void quarter_round(uint32_t *x, int a, int b, int c, int d) {
         x[a] += x[b]; x[d] ^= x[a]; x[d] = rotl(x[d], 16);
         x[c] += x[d]; x[b] ^= x[c]; x[b] = rotl(x[b], 12);
@@ -57,6 +60,7 @@ private:
             0, 0,
         };
         uint32_t x[kBlockWords];
+        // clang-format on
         for (int j = 0; j < kBlockWords; ++j) x[j] = initial[j];
         for (int round = 0; round < 6; ++round) {
             quarter_round(x, 0, 4, 8, 12);

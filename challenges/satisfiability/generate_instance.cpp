@@ -32,8 +32,8 @@ FastRng seed_fast_rng(const uint8_t (&seed)[32]) {
 // floor(n * r / 1000) in double precision, product rounded before the
 // quotient; values of 2^64 or more saturate. q is never negative or NaN.
 uint64_t clause_count(uint64_t num_variables, uint32_t clause_ratio_permille) {
-    double q = (static_cast<double>(num_variables) * static_cast<double>(clause_ratio_permille)) /
-               1000.0;
+    double q =
+        (static_cast<double>(num_variables) * static_cast<double>(clause_ratio_permille)) / 1000.0;
     q = std::floor(q);
     if (q >= 18446744073709551616.0) return UINT64_MAX;
     return static_cast<uint64_t>(q);

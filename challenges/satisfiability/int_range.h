@@ -16,8 +16,9 @@ public:
     // low < high.
     static IntRange new_range(int32_t low, int32_t high, VELK_HERE_DEFAULTS) {
         if (low >= high) [[unlikely]]
-            velk::raise_failure_at("the lower bound of an integer range is not below its upper bound",
-                                   velk::SourceLocation{file, line, column});
+            velk::raise_failure_at(
+                "the lower bound of an integer range is not below its upper bound",
+                velk::SourceLocation{file, line, column});
         uint32_t range = static_cast<uint32_t>(high) - static_cast<uint32_t>(low);
         // 2^32 mod range: the products whose low half lands in the top
         // `reject` values would over-represent some results.

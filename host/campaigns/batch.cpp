@@ -38,7 +38,8 @@ class InterruptGuard {
 public:
     InterruptGuard() {
         if (pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno) + ".");
+            throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno) +
+                                     ".");
         interrupted = 0;
         struct sigaction action {};
         action.sa_handler = on_interrupt;
@@ -146,7 +147,8 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
             if (limit >= 0) timeout = timeout < 0 ? limit : std::min(timeout, limit);
         }
         if (poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for the solves: ") + std::strerror(errno) + ".");
+            throw std::runtime_error(std::string("cannot wait for the solves: ") +
+                                     std::strerror(errno) + ".");
         if (interrupted) break;
 
         for (size_t i = 0; i < running.size();) {

@@ -10,8 +10,8 @@
 
 #include "host/campaigns/batch_seeds.h"
 #include "host/formats/challenge_value.h"
-#include "host/run/isolated_solve.h"
 #include "host/formats/track_text.h"
+#include "host/run/isolated_solve.h"
 
 namespace velk::host {
 
@@ -40,7 +40,8 @@ struct BatchProgress {
 
 struct BatchCallbacks {
     // Each seed's result, in the order the seeds finish.
-    std::function<void(uint64_t seed_number, const Seed &seed, const IsolatedOutcome &outcome)> on_result;
+    std::function<void(uint64_t seed_number, const Seed &seed, const IsolatedOutcome &outcome)>
+        on_result;
     // Called after each result and about once a second, when set.
     std::function<void(const BatchProgress &progress)> on_progress;
 };

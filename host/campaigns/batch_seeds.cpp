@@ -28,7 +28,8 @@ SeedRange parse_seed_range(std::string_view text) {
         range.last = range.first;
         return range;
     }
-    if (!parse_u64(text.substr(0, dots), range.first) || !parse_u64(text.substr(dots + 2), range.last))
+    if (!parse_u64(text.substr(0, dots), range.first) ||
+        !parse_u64(text.substr(dots + 2), range.last))
         throw bad("must be A..B with A and B decimal numbers below 2^64");
     if (range.first > range.last) throw bad("runs backwards: its first number exceeds its last");
     if (range.last - range.first == UINT64_MAX) throw bad("holds more than 2^64 - 1 seeds");
@@ -88,10 +89,10 @@ void check_range_fits_prefix(const SeedRange &range, const std::vector<uint8_t> 
     if (room >= 8) return;
     uint64_t limit = room == 0 ? 0 : (uint64_t{1} << (8 * room)) - 1;
     if (range.last > limit)
-        throw std::invalid_argument("seed number " + std::to_string(range.last) + " does not fit the " +
-                                    std::to_string(room) + " bytes that a " +
-                                    std::to_string(prefix.size()) + "-byte seed prefix leaves (at most " +
-                                    std::to_string(limit) + ").");
+        throw std::invalid_argument(
+            "seed number " + std::to_string(range.last) + " does not fit the " +
+            std::to_string(room) + " bytes that a " + std::to_string(prefix.size()) +
+            "-byte seed prefix leaves (at most " + std::to_string(limit) + ").");
 }
 
 }  // namespace velk::host

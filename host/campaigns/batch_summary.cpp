@@ -23,11 +23,14 @@ std::string format(const char *pattern, auto... values) {
 }  // namespace
 
 SeedRecord seed_record_from_json(const nlohmann::json &line, const std::string &where) {
-    auto bad = [&](const std::string &why) { return std::invalid_argument(where + ": " + why + "."); };
+    auto bad = [&](const std::string &why) {
+        return std::invalid_argument(where + ": " + why + ".");
+    };
     if (!line.is_object()) throw bad("a result line must be a JSON object");
     SeedRecord record;
     auto status = line.find("status");
-    if (status == line.end() || !status->is_string()) throw bad("the field \"status\" must be a string");
+    if (status == line.end() || !status->is_string())
+        throw bad("the field \"status\" must be a string");
     record.status = status->get<std::string>();
     auto fuel = line.find("fuel_used");
     if (fuel != line.end() && !fuel->is_null()) {
@@ -35,7 +38,8 @@ SeedRecord seed_record_from_json(const nlohmann::json &line, const std::string &
         record.fuel_used = fuel->get<double>();
     }
     auto wall = line.find("wall_seconds");
-    if (wall == line.end() || !wall->is_number()) throw bad("the field \"wall_seconds\" must be a number");
+    if (wall == line.end() || !wall->is_number())
+        throw bad("the field \"wall_seconds\" must be a number");
     record.wall_seconds = wall->get<double>();
     return record;
 }
@@ -57,7 +61,8 @@ std::string summary_table(const std::vector<SeedRecord> &records, const SummaryC
     else
         out += format("seeds           %llu\n", (unsigned long long)finished);
     double fraction = finished == 0 ? 0 : 100.0 * double(counts["satisfied"]) / double(finished);
-    out += format("satisfied       %llu (%.1f%%)\n", (unsigned long long)counts["satisfied"], fraction);
+    out += format("satisfied       %llu (%.1f%%)\n", (unsigned long long)counts["satisfied"],
+                  fraction);
     for (const char *status : kStatuses)
         if (std::string(status) != "satisfied" && counts[status] != 0)
             out += format("%-15s %llu\n", status, (unsigned long long)counts[status]);

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <map>
 
-#include "host/run/flip_budget.h"
 #include "host/campaigns/generate.h"
 #include "host/campaigns/statistics.h"
+#include "host/run/flip_budget.h"
 
 namespace velk::host {
 
@@ -28,7 +28,8 @@ std::string ratio_text(const std::vector<double> &ratios) {
 }  // namespace
 
 std::optional<double> BenchRun::flips_per_second() const {
-    if (kind != BenchRunKind::BudgetSpent || !call_seconds || *call_seconds <= 0) return std::nullopt;
+    if (kind != BenchRunKind::BudgetSpent || !call_seconds || *call_seconds <= 0)
+        return std::nullopt;
     return static_cast<double>(max_flips) / *call_seconds;
 }
 
@@ -79,21 +80,24 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
     std::map<uint64_t, Figures> by_seed;
     std::map<uint64_t, uint64_t> flips_of_seed;
     // The two runs of one round, paired for their ratio.
-    std::map<std::pair<uint64_t, unsigned>, std::pair<std::optional<double>, std::optional<double>>> rounds;
+    std::map<std::pair<uint64_t, unsigned>, std::pair<std::optional<double>, std::optional<double>>>
+        rounds;
     Figures all, calls, walls;
     uint64_t solved[2] = {0, 0}, failed[2] = {0, 0};
     for (const BenchRun &run : runs) {
         flips_of_seed[run.seed_number] = run.max_flips;
         std::optional<double> rate = run.flips_per_second();
         if (rate) {
-            (run.metered ? by_seed[run.seed_number].metered : by_seed[run.seed_number].unmetered).push_back(*rate);
+            (run.metered ? by_seed[run.seed_number].metered : by_seed[run.seed_number].unmetered)
+                .push_back(*rate);
             (run.metered ? all.metered : all.unmetered).push_back(*rate);
         }
         auto &pair = rounds[{run.seed_number, run.round}];
         (run.metered ? pair.first : pair.second) = rate;
         if (run.kind == BenchRunKind::Solved) ++solved[run.metered];
         if (run.kind == BenchRunKind::Failed) ++failed[run.metered];
-        if (run.call_seconds) (run.metered ? calls.metered : calls.unmetered).push_back(*run.call_seconds);
+        if (run.call_seconds)
+            (run.metered ? calls.metered : calls.unmetered).push_back(*run.call_seconds);
         (run.metered ? walls.metered : walls.unmetered).push_back(run.wall_seconds);
     }
     for (const auto &[key, pair] : rounds) {
@@ -104,19 +108,21 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
     }
 
     std::string out;
-    out += "track " + format_track(request.track) + ", seeds " + std::to_string(request.seeds.first) +
-           ".." + std::to_string(request.seeds.last) + ", " + std::to_string(request.rounds) +
-           " runs of each module per seed, alternating\n";
-    out += "flips/s = max_flips / entry_point call time (the solver's set-up included); "
-           "ratio = metered/unmetered of the same round\n\n";
+    out += "track " + format_track(request.track) + ", seeds " +
+           std::to_string(request.seeds.first) + ".." + std::to_string(request.seeds.last) + ", " +
+           std::to_string(request.rounds) + " runs of each module per seed, alternating\n";
+    out +=
+        "flips/s = max_flips / entry_point call time (the solver's set-up included); "
+        "ratio = metered/unmetered of the same round\n\n";
     const char *row = "%-8s %10s %18s %18s %8s\n";
     out += format(row, "seed", "max_flips", "metered flips/s", "unmetered flips/s", "ratio");
     for (const auto &[number, figures] : by_seed)
-        out += format(row, std::to_string(number).c_str(), std::to_string(flips_of_seed[number]).c_str(),
+        out += format(row, std::to_string(number).c_str(),
+                      std::to_string(flips_of_seed[number]).c_str(),
                       rate_text(figures.metered).c_str(), rate_text(figures.unmetered).c_str(),
                       ratio_text(figures.ratios).c_str());
-    out += format(row, "median", "", rate_text(all.metered).c_str(), rate_text(all.unmetered).c_str(),
-                  ratio_text(all.ratios).c_str());
+    out += format(row, "median", "", rate_text(all.metered).c_str(),
+                  rate_text(all.unmetered).c_str(), ratio_text(all.ratios).c_str());
     out += "\n";
     out += format("runs counted            metered %zu, unmetered %zu\n", all.metered.size(),
                   all.unmetered.size());
@@ -126,10 +132,11 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
     if (failed[0] + failed[1] != 0)
         out += format("failed                  metered %llu, unmetered %llu: not counted\n",
                       (unsigned long long)failed[1], (unsigned long long)failed[0]);
-    out += format("median call time        metered %.4f s, unmetered %.4f s\n", median(calls.metered),
-                  median(calls.unmetered));
-    out += format("median wall time        metered %.4f s, unmetered %.4f s (fork, load, call, exit)\n",
-                  median(walls.metered), median(walls.unmetered));
+    out += format("median call time        metered %.4f s, unmetered %.4f s\n",
+                  median(calls.metered), median(calls.unmetered));
+    out += format(
+        "median wall time        metered %.4f s, unmetered %.4f s (fork, load, call, exit)\n",
+        median(walls.metered), median(walls.unmetered));
     return out;
 }
 

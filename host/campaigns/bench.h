@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "host/campaigns/batch_seeds.h"
-#include "host/run/isolated_solve.h"
 #include "host/formats/track_text.h"
+#include "host/run/isolated_solve.h"
 
 namespace velk::host {
 

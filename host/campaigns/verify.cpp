@@ -47,9 +47,10 @@ Verdict verify_assignment(const ChallengeValue &challenge, const Assignment &ass
             }
         if (!satisfied)
             return Verdict{c, "clause " + std::to_string(c + 1) + " of " +
-                                  std::to_string(challenge.clauses.size()) + " in " + challenge_name +
-                                  " (counting from 1; literals " + literals_text(challenge.clauses[c]) +
-                                  ") is not satisfied by " + solution_name + "."};
+                                  std::to_string(challenge.clauses.size()) + " in " +
+                                  challenge_name + " (counting from 1; literals " +
+                                  literals_text(challenge.clauses[c]) + ") is not satisfied by " +
+                                  solution_name + "."};
     }
     return Verdict{std::nullopt, solution_name + " satisfies all " +
                                      std::to_string(challenge.clauses.size()) + " clauses of " +

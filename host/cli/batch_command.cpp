@@ -12,8 +12,8 @@
 #include "commands.h"
 #include "host/campaigns/batch.h"
 #include "host/campaigns/batch_summary.h"
-#include "host/run/module.h"
 #include "host/formats/seed_text.h"
+#include "host/run/module.h"
 
 namespace velk::cli {
 
@@ -64,7 +64,8 @@ std::string duration_text(double seconds) {
 }
 
 void show_progress(const host::BatchProgress &progress) {
-    double rate = progress.elapsed_seconds > 0 ? double(progress.done) / progress.elapsed_seconds : 0;
+    double rate =
+        progress.elapsed_seconds > 0 ? double(progress.done) / progress.elapsed_seconds : 0;
     double eta = rate > 0 ? double(progress.total - progress.done) / rate : NAN;
     std::fprintf(stderr, "\r\033[K%llu/%llu done, %llu satisfied, %.2f seeds/s, ETA %s",
                  (unsigned long long)progress.done, (unsigned long long)progress.total,
@@ -85,7 +86,8 @@ void run_batch_command(const BatchOptions &options) {
     bool terminal = isatty(STDERR_FILENO) != 0;
     std::vector<host::SeedRecord> records;
     host::BatchCallbacks callbacks;
-    callbacks.on_result = [&](uint64_t number, const host::Seed &seed, const host::IsolatedOutcome &outcome) {
+    callbacks.on_result = [&](uint64_t number, const host::Seed &seed,
+                              const host::IsolatedOutcome &outcome) {
         nlohmann::ordered_json line = host::seed_result_json(number, seed, outcome);
         std::printf("%s\n", line.dump().c_str());
         std::fflush(stdout);
@@ -108,30 +110,38 @@ void run_batch_command(const BatchOptions &options) {
 
 void add_batch_command(CLI::App &app) {
     auto options = std::make_shared<BatchOptions>();
-    auto *command = app.add_subcommand("batch", "Solve the generated challenges of a range of seeds");
+    auto *command =
+        app.add_subcommand("batch", "Solve the generated challenges of a range of seeds");
     command->footer(kFooter);
     command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
         ->type_name("TRACK")
         ->required();
-    command->add_option("--seeds", options->seeds, "Seed numbers A..B, both included (or one number)")
+    command
+        ->add_option("--seeds", options->seeds, "Seed numbers A..B, both included (or one number)")
         ->type_name("A..B")
         ->required();
-    command->add_option("--seed-prefix", options->seed_prefix,
-                        "Hex bytes that begin every seed; the seed number fills the rest")
+    command
+        ->add_option("--seed-prefix", options->seed_prefix,
+                     "Hex bytes that begin every seed; the seed number fills the rest")
         ->type_name("HEX");
-    command->add_option("--jobs", options->jobs, "Solves running at once (default: the processors available)")
+    command
+        ->add_option("--jobs", options->jobs,
+                     "Solves running at once (default: the processors available)")
         ->type_name("N")
         ->check(CLI::PositiveNumber);
     command->add_option("--fuel", options->fuel, "Fuel budget of every solve")->type_name("N");
     command->add_option("--timeout", options->timeout, "Kill a solve after SECONDS of wall time")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);
-    command->add_option("--shard", options->shard, "Take shard K of N: K/N")->type_name("K/N")->capture_default_str();
+    command->add_option("--shard", options->shard, "Take shard K of N: K/N")
+        ->type_name("K/N")
+        ->capture_default_str();
     command->add_option("--module", options->module_path, "Solver module to load")
         ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--hyperparameters", options->hyperparameters,
-                        "Hyperparameter text handed to the module (one JSON object)")
+    command
+        ->add_option("--hyperparameters", options->hyperparameters,
+                     "Hyperparameter text handed to the module (one JSON object)")
         ->type_name("JSON");
     command->callback([options] { run_batch_command(*options); });
 }

@@ -52,7 +52,8 @@ void run_bench_command(const BenchOptions &options) {
     request.seeds = host::parse_seed_range(options.seeds);
     request.rounds = options.rounds;
     request.metered_module = options.module_path;
-    request.unmetered_module = options.unmetered_path.value_or(sibling_unmetered(options.module_path));
+    request.unmetered_module =
+        options.unmetered_path.value_or(sibling_unmetered(options.module_path));
     if (options.fuel) request.fuel = *options.fuel;
     request.hyperparameters = options.hyperparameters;
     request.timeout_seconds = options.timeout;
@@ -62,11 +63,13 @@ void run_bench_command(const BenchOptions &options) {
     auto on_run = [&](const host::BenchRun &) {
         ++done;
         if (terminal)
-            std::fprintf(stderr, "\r\033[Krun %llu/%llu", (unsigned long long)done, (unsigned long long)total);
+            std::fprintf(stderr, "\r\033[Krun %llu/%llu", (unsigned long long)done,
+                         (unsigned long long)total);
     };
     std::vector<host::BenchRun> runs = host::run_bench(request, on_run);
     if (terminal) std::fputs("\r\033[K", stderr);
-    std::printf("metered   %s\nunmetered %s\n", request.metered_module.c_str(), request.unmetered_module.c_str());
+    std::printf("metered   %s\nunmetered %s\n", request.metered_module.c_str(),
+                request.unmetered_module.c_str());
     std::fputs(host::bench_table(request, runs).c_str(), stdout);
 }
 
@@ -74,7 +77,8 @@ void run_bench_command(const BenchOptions &options) {
 
 void add_bench_command(CLI::App &app) {
     auto options = std::make_shared<BenchOptions>();
-    auto *command = app.add_subcommand("bench", "Flips per second: metered module against unmetered build");
+    auto *command =
+        app.add_subcommand("bench", "Flips per second: metered module against unmetered build");
     command->footer(kFooter);
     command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
         ->type_name("TRACK")
@@ -89,16 +93,20 @@ void add_bench_command(CLI::App &app) {
     command->add_option("--module", options->module_path, "The metered module")
         ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--unmetered", options->unmetered_path,
-                        "The unmetered build (default: sat_maximize_unmetered.so beside --module)")
+    command
+        ->add_option("--unmetered", options->unmetered_path,
+                     "The unmetered build (default: sat_maximize_unmetered.so beside --module)")
         ->type_name("PATH");
-    command->add_option("--fuel", options->fuel, "Budget of the metered runs (default 2^62: never runs out)")
+    command
+        ->add_option("--fuel", options->fuel,
+                     "Budget of the metered runs (default 2^62: never runs out)")
         ->type_name("N");
     command->add_option("--timeout", options->timeout, "Kill a run after SECONDS of wall time")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);
-    command->add_option("--hyperparameters", options->hyperparameters,
-                        "Hyperparameter text handed to the module (one JSON object)")
+    command
+        ->add_option("--hyperparameters", options->hyperparameters,
+                     "Hyperparameter text handed to the module (one JSON object)")
         ->type_name("JSON");
     command->callback([options] { run_bench_command(*options); });
 }

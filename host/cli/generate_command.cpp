@@ -7,9 +7,9 @@
 #include <string>
 
 #include "commands.h"
+#include "host/campaigns/generate.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/dimacs_writer.h"
-#include "host/campaigns/generate.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/track_text.h"
@@ -44,7 +44,8 @@ void run_generate(const GenerateOptions &options) {
             throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
         }
     }
-    host::ChallengeValue challenge = host::generate_challenge(seed, host::parse_track(options.track));
+    host::ChallengeValue challenge =
+        host::generate_challenge(seed, host::parse_track(options.track));
     std::string text;
     if (options.format == "dimacs") {
         std::ostringstream out;
@@ -73,7 +74,9 @@ void add_generate_command(CLI::App &app) {
     command->add_option("--format", options->format, "Output form")
         ->check(CLI::IsMember({"json", "dimacs"}))
         ->capture_default_str();
-    command->add_option("--output", options->output, "Write to FILE (whole or not at all) instead of standard output")
+    command
+        ->add_option("--output", options->output,
+                     "Write to FILE (whole or not at all) instead of standard output")
         ->type_name("FILE");
     command->callback([options] { run_generate(*options); });
 }

@@ -45,7 +45,10 @@ std::string command_path(const CLI::App &app) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, bench.", "velk"};
+    CLI::App app{
+        "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
+        "bench.",
+        "velk"};
     app.set_version_flag("--version", "velk " VELK_VERSION);
     app.footer(kFooter);
     app.require_subcommand(1);
@@ -61,7 +64,8 @@ int main(int argc, char **argv) {
     } catch (const CLI::ParseError &error) {
         // --help and --version end parsing with status 0.
         if (error.get_exit_code() == 0) return app.exit(error);
-        std::fprintf(stderr, "velk: %s (see '%s --help').\n", error.what(), command_path(app).c_str());
+        std::fprintf(stderr, "velk: %s (see '%s --help').\n", error.what(),
+                     command_path(app).c_str());
         return 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "velk: %s\n", error.what());

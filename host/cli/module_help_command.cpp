@@ -9,7 +9,9 @@ namespace velk::cli {
 
 void add_module_help_command(CLI::App &app) {
     auto *command = app.add_subcommand("module-help", "Print the module's own help text");
-    command->footer("\nExamples:\n  velk module-help\n  velk module-help --module build/bin/sat_maximize_unmetered.so");
+    command->footer(
+        "\nExamples:\n  velk module-help\n  velk module-help --module "
+        "build/bin/sat_maximize_unmetered.so");
     auto module_path = std::make_shared<std::string>(host::default_module_path());
     command->add_option("--module", *module_path, "Solver module to load")
         ->type_name("PATH")

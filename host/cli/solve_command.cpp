@@ -7,15 +7,15 @@
 #include <string>
 
 #include "commands.h"
-#include "host/formats/challenge_file.h"
 #include "host/campaigns/generate.h"
-#include "host/run/isolated_solve.h"
-#include "host/run/module.h"
+#include "host/formats/challenge_file.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
-#include "host/run/solve_output.h"
 #include "host/formats/track_text.h"
+#include "host/run/isolated_solve.h"
+#include "host/run/module.h"
+#include "host/run/solve_output.h"
 
 namespace velk::cli {
 
@@ -64,17 +64,20 @@ std::optional<host::Seed> seed_option(const std::optional<std::string> &text) {
 
 host::ChallengeValue build_challenge(const SolveOptions &options) {
     if (!options.file.empty() && !options.challenge_flag.empty())
-        throw std::invalid_argument("give the challenge file once: as FILE or as --challenge FILE, not both.");
+        throw std::invalid_argument(
+            "give the challenge file once: as FILE or as --challenge FILE, not both.");
     std::string file = options.file.empty() ? options.challenge_flag : options.file;
     std::optional<host::Seed> seed = seed_option(options.seed);
     if (!file.empty()) {
         if (options.track)
-            throw std::invalid_argument("give either a challenge file or --track to generate one, not both.");
+            throw std::invalid_argument(
+                "give either a challenge file or --track to generate one, not both.");
         return host::load_challenge_file(file, seed);
     }
     if (!options.track)
         throw std::invalid_argument(
-            "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed HEX64] to generate one.");
+            "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed HEX64] "
+            "to generate one.");
     return host::generate_challenge(seed.value_or(host::Seed{}), host::parse_track(*options.track));
 }
 
@@ -108,30 +111,40 @@ void run_solve(const SolveOptions &options) {
 
 void add_solve_command(CLI::App &app) {
     auto options = std::make_shared<SolveOptions>();
-    auto *command = app.add_subcommand("solve", "Solve one challenge with the module, in a child process");
+    auto *command =
+        app.add_subcommand("solve", "Solve one challenge with the module, in a child process");
     command->footer(kFooter);
-    command->add_option("FILE", options->file, "Challenge file: DIMACS CNF (plain, .gz, .xz) or JSON; - for stdin")
+    command
+        ->add_option("FILE", options->file,
+                     "Challenge file: DIMACS CNF (plain, .gz, .xz) or JSON; - for stdin")
         ->type_name("FILE");
-    command->add_option("--challenge", options->challenge_flag, "The challenge file, as an option")->type_name("FILE");
-    command->add_option("--seed", options->seed,
-                        "Seed, 64 hex digits: of the generated challenge, or replacing a DIMACS file's")
+    command->add_option("--challenge", options->challenge_flag, "The challenge file, as an option")
+        ->type_name("FILE");
+    command
+        ->add_option(
+            "--seed", options->seed,
+            "Seed, 64 hex digits: of the generated challenge, or replacing a DIMACS file's")
         ->type_name("HEX64");
-    command->add_option("--track", options->track,
-                        "Generate the challenge: num_variables=N,clause_ratio_permille=R")
+    command
+        ->add_option("--track", options->track,
+                     "Generate the challenge: num_variables=N,clause_ratio_permille=R")
         ->type_name("TRACK");
     command->add_option("--module", options->module_path, "Solver module to load")
         ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--fuel", options->fuel, "Fuel budget stored before the call")->type_name("N");
-    command->add_option("--hyperparameters", options->hyperparameters,
-                        "Hyperparameter text handed to the module (one JSON object)")
+    command->add_option("--fuel", options->fuel, "Fuel budget stored before the call")
+        ->type_name("N");
+    command
+        ->add_option("--hyperparameters", options->hyperparameters,
+                     "Hyperparameter text handed to the module (one JSON object)")
         ->type_name("JSON");
     command->add_option("--timeout", options->timeout, "Kill the solve after SECONDS of wall time")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);
     command->add_flag("--json", options->json, "Print the outcome as one JSON object");
-    command->add_option("--solution", options->solution_path,
-                        "Write the last report to FILE in the Solution text form")
+    command
+        ->add_option("--solution", options->solution_path,
+                     "Write the last report to FILE in the Solution text form")
         ->type_name("FILE");
     command->callback([options] { run_solve(*options); });
 }

@@ -37,7 +37,8 @@ void run_summarize(const std::vector<std::string> &files) {
             try {
                 value = nlohmann::json::parse(line.begin(), line.end());
             } catch (const nlohmann::json::parse_error &error) {
-                throw std::invalid_argument(where + " is not a JSON result line (" + error.what() + ").");
+                throw std::invalid_argument(where + " is not a JSON result line (" + error.what() +
+                                            ").");
             }
             records.push_back(host::seed_record_from_json(value, where));
         }
@@ -49,9 +50,11 @@ void run_summarize(const std::vector<std::string> &files) {
 
 void add_summarize_command(CLI::App &app) {
     auto files = std::make_shared<std::vector<std::string>>();
-    auto *command = app.add_subcommand("summarize", "Summarise the JSON result lines of velk batch");
+    auto *command =
+        app.add_subcommand("summarize", "Summarise the JSON result lines of velk batch");
     command->footer(kFooter);
-    command->add_option("FILE", *files, "Result files (default: standard input)")->type_name("FILE");
+    command->add_option("FILE", *files, "Result files (default: standard input)")
+        ->type_name("FILE");
     command->callback([files] { run_summarize(*files); });
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "commands.h"
+#include "host/campaigns/verify.h"
 #include "host/formats/challenge_file.h"
 #include "host/formats/input_file.h"
 #include "host/formats/solution_file.h"
-#include "host/campaigns/verify.h"
 
 namespace velk::cli {
 
@@ -36,7 +36,8 @@ void run_verify(const VerifyOptions &options) {
         host::parse_solution_file(host::read_input_file(options.solution_path), solution_name);
     host::Verdict verdict = host::verify_assignment(
         challenge, assignment, host::input_name(options.challenge_path), solution_name);
-    std::printf("%s %s\n", verdict.failing_clause ? "not verified:" : "verified:", verdict.message.c_str());
+    std::printf("%s %s\n",
+                verdict.failing_clause ? "not verified:" : "verified:", verdict.message.c_str());
     command_exit_status = verdict.failing_clause ? 1 : 0;
 }
 
@@ -46,8 +47,12 @@ void add_verify_command(CLI::App &app) {
     auto options = std::make_shared<VerifyOptions>();
     auto *command = app.add_subcommand("verify", "Check a solution against a challenge");
     command->footer(kFooter);
-    command->add_option("CHALLENGE", options->challenge_path, "Challenge file")->type_name("FILE")->required();
-    command->add_option("SOLUTION", options->solution_path, "Solution file")->type_name("FILE")->required();
+    command->add_option("CHALLENGE", options->challenge_path, "Challenge file")
+        ->type_name("FILE")
+        ->required();
+    command->add_option("SOLUTION", options->solution_path, "Solution file")
+        ->type_name("FILE")
+        ->required();
     command->callback([options] { run_verify(*options); });
 }
 

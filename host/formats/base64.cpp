@@ -51,7 +51,8 @@ std::optional<std::string> base64_decode(std::string_view text, std::string &pro
             char c = text[i + j];
             int value = j >= 4 - padding ? 0 : sextet(c);
             if (value < 0) {
-                problem = c == '=' ? "padding '=' appears before the end at position " + std::to_string(i + j)
+                problem = c == '=' ? "padding '=' appears before the end at position " +
+                                         std::to_string(i + j)
                                    : "the character at position " + std::to_string(i + j) +
                                          " is outside the Base64 alphabet";
                 return std::nullopt;

@@ -14,13 +14,15 @@ ChallengeForm recognise_challenge_form(std::string_view content) {
                                                                     : ChallengeForm::Dimacs;
 }
 
-ChallengeValue load_challenge_file(const std::string &path, const std::optional<Seed> &dimacs_seed) {
+ChallengeValue load_challenge_file(const std::string &path,
+                                   const std::optional<Seed> &dimacs_seed) {
     std::string content = read_input_file(path);
     std::string source = input_name(path);
     if (recognise_challenge_form(content) == ChallengeForm::Json) {
         if (dimacs_seed)
-            throw std::invalid_argument(source + " is a JSON challenge, which carries its own seed: "
-                                                 "--seed applies to DIMACS files only.");
+            throw std::invalid_argument(source +
+                                        " is a JSON challenge, which carries its own seed: "
+                                        "--seed applies to DIMACS files only.");
         return parse_challenge_json(content, source);
     }
     ChallengeValue challenge = parse_dimacs(content, source);

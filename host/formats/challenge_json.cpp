@@ -63,9 +63,9 @@ ChallengeValue parse_challenge_json(std::string_view text, const std::string &so
         for (size_t i = 0; i < clause.size(); ++i) {
             const json &literal = clause[i];
             bool fits = literal.is_number_integer() &&
-                        (literal.is_number_unsigned()
-                             ? literal.get<uint64_t>() <= INT32_MAX
-                             : literal.get<int64_t>() >= INT32_MIN && literal.get<int64_t>() <= INT32_MAX);
+                        (literal.is_number_unsigned() ? literal.get<uint64_t>() <= INT32_MAX
+                                                      : literal.get<int64_t>() >= INT32_MIN &&
+                                                            literal.get<int64_t>() <= INT32_MAX);
             if (!fits)
                 reject(source, "literal " + std::to_string(i) + " of clause " + std::to_string(c) +
                                    " is not a signed 32-bit integer");

@@ -12,16 +12,17 @@ BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value, uint64_t extra
         uint64_t capacity = clause.size() + extra_capacity;
         storage.resize(capacity, 0);
         // An empty list's address is its element alignment, never read.
-        int32_t *address = capacity == 0 ? reinterpret_cast<int32_t *>(alignof(int32_t)) : storage.data();
+        int32_t *address =
+            capacity == 0 ? reinterpret_cast<int32_t *>(alignof(int32_t)) : storage.data();
         clause_records_.push_back(VelkLiteralList{capacity, address, clause.size()});
     }
     uint64_t capacity = value.clauses.size() + extra_capacity;
     clause_records_.resize(capacity, VelkLiteralList{0, reinterpret_cast<int32_t *>(4), 0});
-    record_.clauses = VelkClauseList{
-        capacity,
-        capacity == 0 ? reinterpret_cast<VelkLiteralList *>(alignof(VelkLiteralList))
-                      : clause_records_.data(),
-        value.clauses.size()};
+    record_.clauses =
+        VelkClauseList{capacity,
+                       capacity == 0 ? reinterpret_cast<VelkLiteralList *>(alignof(VelkLiteralList))
+                                     : clause_records_.data(),
+                       value.clauses.size()};
     for (size_t i = 0; i < 32; ++i) record_.seed[i] = value.seed[i];
     record_.num_variables = value.num_variables;
 }

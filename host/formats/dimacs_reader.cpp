@@ -42,7 +42,8 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string &problem, uint64_t line) const {
-        throw std::invalid_argument(source_ + " line " + std::to_string(line) + ": " + problem + ".");
+        throw std::invalid_argument(source_ + " line " + std::to_string(line) + ": " + problem +
+                                    ".");
     }
     [[noreturn]] void fail(const std::string &problem) const { fail(problem, line_number_); }
 
@@ -52,10 +53,17 @@ private:
         while (first < line.size() && is_blank(line[first])) ++first;
         if (first == line.size()) return true;
         switch (line[first]) {
-            case 'c': read_comment(line); return true;
-            case 'p': read_header(line); return true;
-            case '%': return false;
-            default: read_literals(line); return true;
+            case 'c':
+                read_comment(line);
+                return true;
+            case 'p':
+                read_header(line);
+                return true;
+            case '%':
+                return false;
+            default:
+                read_literals(line);
+                return true;
         }
     }
 
@@ -74,14 +82,18 @@ private:
 
     void read_header(std::string_view line) {
         if (header_line_ != 0)
-            fail("a second 'p cnf' header (the first is line " + std::to_string(header_line_) + ")");
+            fail("a second 'p cnf' header (the first is line " + std::to_string(header_line_) +
+                 ")");
         std::vector<std::string_view> words = words_of(line);
         if (words.size() != 4 || words[0] != "p" || words[1] != "cnf")
             fail("the header must read 'p cnf VARIABLES CLAUSES'");
         auto variables = parse_integer<uint64_t>(words[2]);
-        if (!variables) fail("the variable count '" + std::string(words[2]) + "' is not a non-negative integer");
+        if (!variables)
+            fail("the variable count '" + std::string(words[2]) +
+                 "' is not a non-negative integer");
         auto clauses = parse_integer<uint64_t>(words[3]);
-        if (!clauses) fail("the clause count '" + std::string(words[3]) + "' is not a non-negative integer");
+        if (!clauses)
+            fail("the clause count '" + std::string(words[3]) + "' is not a non-negative integer");
         header_line_ = line_number_;
         challenge_.num_variables = *variables;
         declared_clauses_ = *clauses;
@@ -96,7 +108,8 @@ private:
              word = next_word(line, position)) {
             auto literal = parse_integer<int64_t>(word);
             if (!literal)
-                fail("'" + std::string(word) + "' is neither an integer literal nor a 'c' or 'p' line");
+                fail("'" + std::string(word) +
+                     "' is neither an integer literal nor a 'c' or 'p' line");
             if (header_line_ == 0) fail("a clause comes before the 'p cnf' header");
             if (*literal == 0) {
                 end_clause();
@@ -133,7 +146,8 @@ private:
 
     void finish() {
         if (header_line_ == 0)
-            throw std::invalid_argument(source_ + ": there is no 'p cnf VARIABLES CLAUSES' header.");
+            throw std::invalid_argument(source_ +
+                                        ": there is no 'p cnf VARIABLES CLAUSES' header.");
         if (clause_open_) fail("the last clause is not ended by 0");
         if (challenge_.clauses.size() != declared_clauses_)
             fail("the header announces " + std::to_string(declared_clauses_) +

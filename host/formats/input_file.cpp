@@ -19,7 +19,8 @@ namespace {
 constexpr std::string_view kGzipMagic("\x1f\x8b", 2);
 constexpr std::string_view kXzMagic("\xfd\x37\x7a\x58\x5a\x00", 6);
 
-[[noreturn]] void damaged(const std::string &path, const std::string &kind, const std::string &why) {
+[[noreturn]] void damaged(const std::string &path, const std::string &kind,
+                          const std::string &why) {
     throw std::runtime_error(path + ": the " + kind + " stream is damaged (" + why + ").");
 }
 
@@ -79,20 +80,28 @@ std::string unxz(const std::string &compressed, const std::string &path) {
     }
     lzma_end(&stream);
     switch (status) {
-        case LZMA_STREAM_END: return out;
-        case LZMA_BUF_ERROR: damaged(path, "xz", "it ends before the end of the data");
-        case LZMA_DATA_ERROR: damaged(path, "xz", "corrupt data");
-        case LZMA_FORMAT_ERROR: damaged(path, "xz", "not in the xz format");
-        case LZMA_OPTIONS_ERROR: damaged(path, "xz", "unsupported options");
-        case LZMA_MEM_ERROR: throw std::runtime_error(path + ": out of memory while decompressing.");
-        default: damaged(path, "xz", "decoder status " + std::to_string(status));
+        case LZMA_STREAM_END:
+            return out;
+        case LZMA_BUF_ERROR:
+            damaged(path, "xz", "it ends before the end of the data");
+        case LZMA_DATA_ERROR:
+            damaged(path, "xz", "corrupt data");
+        case LZMA_FORMAT_ERROR:
+            damaged(path, "xz", "not in the xz format");
+        case LZMA_OPTIONS_ERROR:
+            damaged(path, "xz", "unsupported options");
+        case LZMA_MEM_ERROR:
+            throw std::runtime_error(path + ": out of memory while decompressing.");
+        default:
+            damaged(path, "xz", "decoder status " + std::to_string(status));
     }
 }
 
 // The content of `path` as stored.
 std::string read_raw_file(const std::string &path) {
     if (path == "-") {
-        std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        std::string text{std::istreambuf_iterator<char>(std::cin),
+                         std::istreambuf_iterator<char>()};
         if (std::cin.bad()) throw std::runtime_error("cannot read standard input.");
         return text;
     }

@@ -13,7 +13,8 @@ namespace velk::host {
 
 void write_file_atomically(const std::string &path, std::string_view content) {
     auto fail = [&](const char *what) {
-        throw std::runtime_error("cannot write " + path + ": " + what + ": " + std::strerror(errno) + ".");
+        throw std::runtime_error("cannot write " + path + ": " + what + ": " +
+                                 std::strerror(errno) + ".");
     };
     std::string pattern = path + ".tmp.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());

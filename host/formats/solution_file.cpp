@@ -29,7 +29,8 @@ Assignment read_value_lines(std::string_view text, const std::string &source) {
     for (std::string_view line : lines_of(text)) {
         ++number;
         auto fail = [&](const std::string &problem) {
-            throw std::invalid_argument(source + " line " + std::to_string(number) + ": " + problem + ".");
+            throw std::invalid_argument(source + " line " + std::to_string(number) + ": " +
+                                        problem + ".");
         };
         std::vector<std::string_view> words = words_of(line);
         if (words.empty() || words[0] == "c") continue;
@@ -42,7 +43,8 @@ Assignment read_value_lines(std::string_view text, const std::string &source) {
         for (size_t i = 1; i < words.size(); ++i) {
             if (ended) fail("a literal follows the final 0 of the value lines");
             int64_t literal = 0;
-            auto [end, error] = std::from_chars(words[i].data(), words[i].data() + words[i].size(), literal);
+            auto [end, error] =
+                std::from_chars(words[i].data(), words[i].data() + words[i].size(), literal);
             if (error != std::errc() || end != words[i].data() + words[i].size() ||
                 literal < -INT32_MAX || literal > INT32_MAX)
                 fail("'" + std::string(words[i]) + "' is not a literal");
@@ -51,7 +53,8 @@ Assignment read_value_lines(std::string_view text, const std::string &source) {
                 continue;
             }
             uint64_t variable = static_cast<uint64_t>(literal < 0 ? -literal : literal);
-            if (assignment.values.size() < variable) assignment.values.resize(variable, Value::Unassigned);
+            if (assignment.values.size() < variable)
+                assignment.values.resize(variable, Value::Unassigned);
             Value value = literal > 0 ? Value::True : Value::False;
             Value &slot = assignment.values[variable - 1];
             if (slot != Value::Unassigned && slot != value)
@@ -60,10 +63,13 @@ Assignment read_value_lines(std::string_view text, const std::string &source) {
         }
     }
     if (!any_value_line) {
-        std::string said = status_line.empty() ? "" : " (its status line reads '" + status_line + "')";
+        std::string said =
+            status_line.empty() ? "" : " (its status line reads '" + status_line + "')";
         throw std::invalid_argument(source + " holds no 'v' lines, so no assignment" + said + ".");
     }
-    if (!ended) throw std::invalid_argument(source + ": the value lines are not ended by 0 (is the file cut short?).");
+    if (!ended)
+        throw std::invalid_argument(
+            source + ": the value lines are not ended by 0 (is the file cut short?).");
     return assignment;
 }
 
@@ -76,11 +82,14 @@ Assignment read_solve_json(std::string_view text, const std::string &source) {
     }
     auto reports = document.is_object() ? document.find("reports") : document.end();
     if (!document.is_object() || reports == document.end() || !reports->is_array())
-        throw std::invalid_argument(source + " is JSON but not the output of 'velk solve --json' "
-                                             "(no \"reports\" array).");
-    if (reports->empty()) throw std::invalid_argument(source + " holds no report, so no assignment.");
+        throw std::invalid_argument(source +
+                                    " is JSON but not the output of 'velk solve --json' "
+                                    "(no \"reports\" array).");
+    if (reports->empty())
+        throw std::invalid_argument(source + " holds no report, so no assignment.");
     const nlohmann::json &last = reports->back();
-    if (!last.is_string()) throw std::invalid_argument(source + ": the last report is not a string of 0 and 1.");
+    if (!last.is_string())
+        throw std::invalid_argument(source + ": the last report is not a string of 0 and 1.");
     Assignment assignment{{}, SolutionForm::SolveJson};
     for (char c : last.get<std::string>()) {
         if (c != '0' && c != '1')

@@ -65,7 +65,8 @@ std::string format_solution_text(const std::vector<uint8_t> &variables) {
     if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &size,
                   reinterpret_cast<const Bytef *>(binary.data()), binary.size(),
                   Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("cannot compress a solution of " + std::to_string(count) + " variables.");
+        throw std::runtime_error("cannot compress a solution of " + std::to_string(count) +
+                                 " variables.");
     compressed.resize(size);
     return base64_encode(compressed);
 }
@@ -82,8 +83,8 @@ std::vector<uint8_t> parse_solution_text(std::string_view text, const std::strin
     uint64_t count = 0;
     for (size_t i = 0; i < 8; ++i) count |= uint64_t{static_cast<uint8_t>((*binary)[i])} << (8 * i);
     if (count != binary->size() - 8)
-        reject(source, "the binary form announces " + std::to_string(count) + " variables but holds " +
-                           std::to_string(binary->size() - 8));
+        reject(source, "the binary form announces " + std::to_string(count) +
+                           " variables but holds " + std::to_string(binary->size() - 8));
     std::vector<uint8_t> variables(binary->begin() + 8, binary->end());
     for (size_t i = 0; i < variables.size(); ++i)
         if (variables[i] > 1)

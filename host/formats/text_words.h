@@ -7,7 +7,9 @@
 
 namespace velk::host {
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The next word of `line` from `position` on (empty at the end of the line);
 // `position` moves past it.
@@ -21,7 +23,8 @@ inline std::string_view next_word(std::string_view line, size_t &position) {
 inline std::vector<std::string_view> words_of(std::string_view line) {
     std::vector<std::string_view> words;
     size_t position = 0;
-    for (std::string_view word = next_word(line, position); !word.empty(); word = next_word(line, position))
+    for (std::string_view word = next_word(line, position); !word.empty();
+         word = next_word(line, position))
         words.push_back(word);
     return words;
 }

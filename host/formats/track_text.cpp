@@ -33,8 +33,8 @@ uint64_t parse_value(std::string_view text, std::string_view pair, std::string_v
         result = result * 10 + digit;
     }
     if (!in_range)
-        reject(text, "the value in \"" + std::string(pair) +
-                         "\" is not a decimal number in 0.." + std::to_string(max));
+        reject(text, "the value in \"" + std::string(pair) + "\" is not a decimal number in 0.." +
+                         std::to_string(max));
     return result;
 }
 
@@ -47,9 +47,8 @@ Track parse_track(std::string_view text) {
     size_t start = 0;
     for (int index = 1;; ++index) {
         size_t comma = text.find(',', start);
-        std::string_view pair = text.substr(start, comma == std::string_view::npos
-                                                       ? std::string_view::npos
-                                                       : comma - start);
+        std::string_view pair = text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (pair.empty()) reject(text, "pair " + std::to_string(index) + " is empty");
         size_t equals = pair.find('=');
         if (equals == std::string_view::npos)

@@ -42,8 +42,8 @@ void check_block_size(const void *ptr, size_t size, const char *operation) {
     if (ptr == nullptr) return;
     size_t actual = __sanitizer_get_allocated_size(ptr);
     if (actual != size) {
-        std::fprintf(stderr, "velk: %s names %zu bytes for a block of %zu bytes\n", operation,
-                     size, actual);
+        std::fprintf(stderr, "velk: %s names %zu bytes for a block of %zu bytes\n", operation, size,
+                     actual);
         std::abort();
     }
 #else
@@ -107,7 +107,8 @@ void *velk_realloc(void *ptr, size_t old_size, size_t align, size_t new_size) {
             std::free(ptr);
         }
     }
-    if (moved != nullptr) count_live(static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size));
+    if (moved != nullptr)
+        count_live(static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size));
     return moved;
 }
 

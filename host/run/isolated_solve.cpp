@@ -63,7 +63,8 @@ void write_record(Tag tag, const void *payload, uint64_t size) {
 void write_figures(Tag tag, const MeteringFigures &figures, const double *seconds = nullptr) {
     char payload[48];
     uint64_t words[5] = {static_cast<uint64_t>(figures.fuel_remaining), figures.runtime_signature,
-                         figures.total_memory_usage, static_cast<uint64_t>(figures.curr_memory_usage),
+                         figures.total_memory_usage,
+                         static_cast<uint64_t>(figures.curr_memory_usage),
                          static_cast<uint64_t>(figures.max_memory_usage)};
     std::memcpy(payload, words, sizeof words);
     size_t size = sizeof words;
@@ -159,19 +160,26 @@ std::optional<uint64_t> find_signature(const std::string &output) {
 
 void make_pipe(int fds[2]) {
     if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno) + ".");
+        throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno) +
+                                 ".");
 }
 
 }  // namespace
 
 std::string_view status_name(SolveStatus status) {
     switch (status) {
-        case SolveStatus::Satisfied: return "satisfied";
-        case SolveStatus::Unknown: return "unknown";
-        case SolveStatus::Error: return "error";
-        case SolveStatus::FuelExhausted: return "fuel_exhausted";
-        case SolveStatus::Signal: return "signal";
-        case SolveStatus::Timeout: return "timeout";
+        case SolveStatus::Satisfied:
+            return "satisfied";
+        case SolveStatus::Unknown:
+            return "unknown";
+        case SolveStatus::Error:
+            return "error";
+        case SolveStatus::FuelExhausted:
+            return "fuel_exhausted";
+        case SolveStatus::Signal:
+            return "signal";
+        case SolveStatus::Timeout:
+            return "timeout";
     }
     return "unknown";
 }
@@ -200,9 +208,11 @@ IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolv
     pid_ = fork();
     if (pid_ < 0) {
         int error = errno;
-        for (int fd : {records[0], records[1], output[0], output[1], diagnostics[0], diagnostics[1]})
+        for (int fd :
+             {records[0], records[1], output[0], output[1], diagnostics[0], diagnostics[1]})
             close(fd);
-        throw std::runtime_error(std::string("cannot start a solve process: ") + std::strerror(error) + ".");
+        throw std::runtime_error(std::string("cannot start a solve process: ") +
+                                 std::strerror(error) + ".");
     }
     if (pid_ == 0) {
         close(records[0]);
@@ -230,8 +240,7 @@ IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolv
 IsolatedSolve::~IsolatedSolve() {
     if (!reaped_) {
         kill(pid_, SIGKILL);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
     }
     for (Stream *stream : {&records_, &output_, &diagnostics_})
         if (stream->fd >= 0) close(stream->fd);
@@ -253,7 +262,8 @@ int IsolatedSolve::poll_timeout_ms() const {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         *deadline_ - std::chrono::steady_clock::now())
                         .count();
-        int until_deadline = left <= 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, 1 << 30));
+        int until_deadline =
+            left <= 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, 1 << 30));
         limit = limit < 0 ? until_deadline : std::min(limit, until_deadline);
     }
     return limit;
@@ -294,7 +304,8 @@ bool IsolatedSolve::advance() {
     pid_t done = waitpid(pid_, &wait_status_, timed_out_ ? 0 : WNOHANG);
     if (done != pid_) return false;
     reaped_ = true;
-    wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    wall_seconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     // Everything the child wrote is in its pipes by now.
     drain(records_);
     drain(output_);
@@ -324,9 +335,15 @@ IsolatedOutcome IsolatedSolve::outcome(const ChallengeValue &challenge) const {
                 outcome.setup_failed = true;
                 outcome.error = std::string(payload, size);
                 break;
-            case kBefore: outcome.before = read_figures(payload); break;
-            case kReport: outcome.reports.emplace_back(payload, payload + size); break;
-            case kError: outcome.error = std::string(payload, size); break;
+            case kBefore:
+                outcome.before = read_figures(payload);
+                break;
+            case kReport:
+                outcome.reports.emplace_back(payload, payload + size);
+                break;
+            case kError:
+                outcome.error = std::string(payload, size);
+                break;
             case kAfter: {
                 outcome.after = read_figures(payload);
                 double seconds = 0;
@@ -335,7 +352,9 @@ IsolatedOutcome IsolatedSolve::outcome(const ChallengeValue &challenge) const {
                 returned = true;
                 break;
             }
-            case kAtExit: outcome.after = read_figures(payload); break;
+            case kAtExit:
+                outcome.after = read_figures(payload);
+                break;
         }
         at += 9 + size;
     }

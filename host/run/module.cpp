@@ -34,7 +34,8 @@ Module::Module(const std::string &path) : path_(path) {
                                  (reason != nullptr ? reason : "unknown reason"));
     }
     try {
-        entry_point_ = reinterpret_cast<VelkEntryPointFn>(require_symbol(handle_, path, "entry_point"));
+        entry_point_ =
+            reinterpret_cast<VelkEntryPointFn>(require_symbol(handle_, path, "entry_point"));
         help_ = reinterpret_cast<VelkHelpFn>(require_symbol(handle_, path, "help"));
         fuel_remaining_ = static_cast<int64_t *>(require_symbol(handle_, path, "__fuel_remaining"));
         runtime_signature_ =
@@ -53,7 +54,9 @@ Module::Module(const std::string &path) : path_(path) {
 
 Module::~Module() { dlclose(handle_); }
 
-void Module::set_fuel(int64_t budget) { __atomic_store_n(fuel_remaining_, budget, __ATOMIC_RELAXED); }
+void Module::set_fuel(int64_t budget) {
+    __atomic_store_n(fuel_remaining_, budget, __ATOMIC_RELAXED);
+}
 
 MeteringFigures Module::figures() const {
     return MeteringFigures{read_global(fuel_remaining_), read_global(runtime_signature_),

@@ -45,7 +45,8 @@ VelkErrorHandle save_solution(void *state, const VelkSolution *solution) {
     recorder->reports.emplace_back(solution->variables, solution->variables + solution->length);
     if (*recorder->on_report) (*recorder->on_report)(recorder->reports.back());
     switch (recorder->behaviour) {
-        case CallbackBehaviour::Record: return 0;
+        case CallbackBehaviour::Record:
+            return 0;
         case CallbackBehaviour::RecordAndReturnError:
             return reinterpret_cast<VelkErrorHandle>(
                 new CallbackError{{&kCallbackErrorTable}, recorder});
@@ -56,7 +57,7 @@ VelkErrorHandle save_solution(void *state, const VelkSolution *solution) {
 }
 
 constexpr VelkSaveSolutionTable kRecorderTable = {nullptr, sizeof(Recorder), alignof(Recorder),
-                                                  nullptr, nullptr, save_solution};
+                                                  nullptr, nullptr,          save_solution};
 
 }  // namespace
 
@@ -85,7 +86,8 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
     SolveOutcome outcome;
     outcome.before = module.figures();
     auto start = std::chrono::steady_clock::now();
-    VelkErrorHandle result = module.entry_point()(challenge.get(), &recorder, &kRecorderTable, &text);
+    VelkErrorHandle result =
+        module.entry_point()(challenge.get(), &recorder, &kRecorderTable, &text);
     outcome.call_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.after = module.figures();

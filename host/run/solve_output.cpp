@@ -59,8 +59,9 @@ std::string value_lines(const std::vector<uint8_t> &variables) {
 
 std::string competition_output(const ChallengeValue &challenge, const IsolatedOutcome &outcome) {
     std::string out;
-    comment(out, "challenge", std::to_string(challenge.num_variables) + " variables, " +
-                                  std::to_string(challenge.clauses.size()) + " clauses");
+    comment(out, "challenge",
+            std::to_string(challenge.num_variables) + " variables, " +
+                std::to_string(challenge.clauses.size()) + " clauses");
     comment(out, "status", std::string(status_name(outcome.status)));
     if (outcome.error) comment(out, "error", one_line(*outcome.error));
     if (outcome.signal_number) comment(out, "signal", signal_name(*outcome.signal_number));

@@ -92,8 +92,7 @@ void velk_dealloc(void *ptr, size_t size, size_t align);
 __attribute__((noreturn)) void velk_alloc_error(size_t size, size_t align);
 
 /* The module's exports. */
-typedef VelkErrorHandle (*VelkEntryPointFn)(const VelkChallenge *challenge,
-                                            void *callback_state,
+typedef VelkErrorHandle (*VelkEntryPointFn)(const VelkChallenge *challenge, void *callback_state,
                                             const VelkSaveSolutionTable *callback_table,
                                             VelkHyperparameterText *hyperparameters);
 typedef void (*VelkHelpFn)(void);

@@ -48,8 +48,8 @@ uint64_t blockCharge(const llvm::BasicBlock &block) {
 uint64_t blockSignature(llvm::StringRef functionName, unsigned blockIndex) {
     // Output number `blockIndex` of a splitmix64 stream seeded by the name.
     constexpr uint64_t kGoldenGamma = 0x9e3779b97f4a7c15ULL;
-    uint64_t constant = splitmix64Finalize(fnv1a(functionName) +
-                                           kGoldenGamma * (uint64_t{blockIndex} + 1));
+    uint64_t constant =
+        splitmix64Finalize(fnv1a(functionName) + kGoldenGamma * (uint64_t{blockIndex} + 1));
     // A zero constant would leave the block out of the signature.
     return constant != 0 ? constant : kGoldenGamma;
 }

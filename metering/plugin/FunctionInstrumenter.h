@@ -25,7 +25,6 @@ enum class StepPlacement {
     EveryBlock,
 };
 
-void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols,
-                        StepPlacement placement);
+void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols, StepPlacement placement);
 
 }  // namespace velk::metering

@@ -131,7 +131,8 @@ llvm::Value *emitHeaderRuns(llvm::IRBuilder<> &builder, const InductionVariable 
     unsigned shift = llvm::countTrailingZeros(iv.step);
     uint64_t oddPart = iv.step >> shift;
     if (shift != 0) steps = builder.CreateLShr(steps, shift);
-    if (oddPart != 1) steps = builder.CreateMul(steps, builder.getInt64(inverseModulo2To64(oddPart)));
+    if (oddPart != 1)
+        steps = builder.CreateMul(steps, builder.getInt64(inverseModulo2To64(oddPart)));
     if (shift != 0) steps = builder.CreateAnd(steps, builder.getInt64(~uint64_t{0} >> shift));
     return builder.CreateAdd(steps, builder.getInt64(1), "velk.loop.runs");
 }
@@ -188,9 +189,8 @@ llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargeLoopHeadersAtExits(
             if (landing == nullptr) {
                 auto *exiting = const_cast<llvm::BasicBlock *>(from);
                 auto *exit = const_cast<llvm::BasicBlock *>(to);
-                landing = exit->getSinglePredecessor() == exiting
-                              ? exit
-                              : llvm::SplitEdge(exiting, exit);
+                landing =
+                    exit->getSinglePredecessor() == exiting ? exit : llvm::SplitEdge(exiting, exit);
             }
             emitCharge(*landing, loop, accumulators);
         }

@@ -29,7 +29,8 @@ struct Accumulators {
 
 // Emits the exit-time charges of every loop of `function` that qualifies and
 // returns the headers so charged: they need no step of their own.
-llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargeLoopHeadersAtExits(
-    llvm::Function &function, llvm::ArrayRef<BlockPlan> plans, const Accumulators &accumulators);
+llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargeLoopHeadersAtExits(llvm::Function &function,
+                                                                  llvm::ArrayRef<BlockPlan> plans,
+                                                                  const Accumulators &accumulators);
 
 }  // namespace velk::metering

@@ -44,8 +44,7 @@ std::optional<AllocationCall> classifyAllocationCall(const llvm::CallBase &call)
     return entry->kind;
 }
 
-void emitMemoryAccounting(llvm::CallBase &call, AllocationCall kind,
-                          RuntimeSymbols &symbols) {
+void emitMemoryAccounting(llvm::CallBase &call, AllocationCall kind, RuntimeSymbols &symbols) {
     llvm::IRBuilder<> builder(&call);
     llvm::Type *i64 = builder.getInt64Ty();
     auto sizeArgument = [&](unsigned index) {
@@ -54,30 +53,31 @@ void emitMemoryAccounting(llvm::CallBase &call, AllocationCall kind,
     using Op = llvm::AtomicRMWInst::BinOp;
 
     switch (kind) {
-    case AllocationCall::Allocate:
-    case AllocationCall::AllocateZeroed: {
-        llvm::Value *size = sizeArgument(kAllocateSize);
-        llvm::Value *before = addRelaxed(builder, Op::Add, symbols.currentMemory(), size);
-        addRelaxed(builder, Op::Add, symbols.totalMemory(), size);
-        // The peak samples usage as it was before this request.
-        addRelaxed(builder, Op::Max, symbols.peakMemory(), before);
-        break;
-    }
-    case AllocationCall::Reallocate: {
-        llvm::Value *delta = builder.CreateSub(sizeArgument(kReallocateNewSize),
-                                               sizeArgument(kReallocateOldSize), "velk.mem.delta");
-        llvm::Value *before = addRelaxed(builder, Op::Add, symbols.currentMemory(), delta);
-        llvm::Value *zero = builder.getInt64(0);
-        llvm::Value *growth = builder.CreateSelect(builder.CreateICmpSGT(delta, zero), delta,
-                                                   zero, "velk.mem.growth");
-        addRelaxed(builder, Op::Add, symbols.totalMemory(), growth);
-        addRelaxed(builder, Op::Max, symbols.peakMemory(), before);
-        break;
-    }
-    case AllocationCall::Release:
-        addRelaxed(builder, Op::Add, symbols.currentMemory(),
-                   builder.CreateNeg(sizeArgument(kReleaseSize), "velk.mem.released"));
-        break;
+        case AllocationCall::Allocate:
+        case AllocationCall::AllocateZeroed: {
+            llvm::Value *size = sizeArgument(kAllocateSize);
+            llvm::Value *before = addRelaxed(builder, Op::Add, symbols.currentMemory(), size);
+            addRelaxed(builder, Op::Add, symbols.totalMemory(), size);
+            // The peak samples usage as it was before this request.
+            addRelaxed(builder, Op::Max, symbols.peakMemory(), before);
+            break;
+        }
+        case AllocationCall::Reallocate: {
+            llvm::Value *delta =
+                builder.CreateSub(sizeArgument(kReallocateNewSize),
+                                  sizeArgument(kReallocateOldSize), "velk.mem.delta");
+            llvm::Value *before = addRelaxed(builder, Op::Add, symbols.currentMemory(), delta);
+            llvm::Value *zero = builder.getInt64(0);
+            llvm::Value *growth = builder.CreateSelect(builder.CreateICmpSGT(delta, zero), delta,
+                                                       zero, "velk.mem.growth");
+            addRelaxed(builder, Op::Add, symbols.totalMemory(), growth);
+            addRelaxed(builder, Op::Max, symbols.peakMemory(), before);
+            break;
+        }
+        case AllocationCall::Release:
+            addRelaxed(builder, Op::Add, symbols.currentMemory(),
+                       builder.CreateNeg(sizeArgument(kReleaseSize), "velk.mem.released"));
+            break;
     }
 }
 

@@ -18,7 +18,6 @@ std::optional<AllocationCall> classifyAllocationCall(const llvm::CallBase &call)
 
 // Inserts, immediately before `call`, the relaxed atomic updates of the
 // current, total and peak counters for that kind of call.
-void emitMemoryAccounting(llvm::CallBase &call, AllocationCall kind,
-                          RuntimeSymbols &symbols);
+void emitMemoryAccounting(llvm::CallBase &call, AllocationCall kind, RuntimeSymbols &symbols);
 
 }  // namespace velk::metering

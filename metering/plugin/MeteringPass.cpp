@@ -39,8 +39,8 @@ bool isExempt(const llvm::Function &function,
     return name == "__check_fuel" || name == "__commit_tls" ||
            name.startswith("__velk_unmetered") || name.startswith("__aarch64_") ||
            name.startswith("__atomic_") || name.startswith("__sync_") ||
-           name.startswith("__cxx_global_var_init") ||
-           name.startswith("__cxx_global_array_dtor") || loadTimeStubs.contains(&function) ||
+           name.startswith("__cxx_global_var_init") || name.startswith("__cxx_global_array_dtor") ||
+           loadTimeStubs.contains(&function) ||
            // Naked functions have no frame to hold the accumulators.
            function.hasFnAttribute(llvm::Attribute::Naked);
 }

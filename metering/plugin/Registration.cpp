@@ -13,18 +13,18 @@
 namespace {
 
 void registerCallbacks(llvm::PassBuilder &builder) {
-    builder.registerPipelineParsingCallback(
-        [](llvm::StringRef name, llvm::ModulePassManager &passes,
-           llvm::ArrayRef<llvm::PassBuilder::PipelineElement>) {
-            using velk::metering::StepPlacement;
-            if (name == "velk-metering")
-                passes.addPass(velk::metering::MeteringPass(StepPlacement::Economical));
-            else if (name == "velk-metering<every-block>")
-                passes.addPass(velk::metering::MeteringPass(StepPlacement::EveryBlock));
-            else
-                return false;
-            return true;
-        });
+    builder.registerPipelineParsingCallback([](llvm::StringRef name,
+                                               llvm::ModulePassManager &passes,
+                                               llvm::ArrayRef<llvm::PassBuilder::PipelineElement>) {
+        using velk::metering::StepPlacement;
+        if (name == "velk-metering")
+            passes.addPass(velk::metering::MeteringPass(StepPlacement::Economical));
+        else if (name == "velk-metering<every-block>")
+            passes.addPass(velk::metering::MeteringPass(StepPlacement::EveryBlock));
+        else
+            return false;
+        return true;
+    });
     builder.registerOptimizerLastEPCallback(
         [](llvm::ModulePassManager &passes, llvm::OptimizationLevel) {
             passes.addPass(velk::metering::MeteringPass());

@@ -10,9 +10,9 @@ namespace velk::metering {
 namespace {
 
 [[noreturn]] void reportClash(llvm::StringRef name, llvm::StringRef expected) {
-    llvm::report_fatal_error(llvm::Twine("velk-metering: '") + name +
-                                 "' is already declared, but not as " + expected,
-                             /*gen_crash_diag=*/false);
+    llvm::report_fatal_error(
+        llvm::Twine("velk-metering: '") + name + "' is already declared, but not as " + expected,
+        /*gen_crash_diag=*/false);
 }
 
 llvm::GlobalVariable *getOrDeclareI64(llvm::Module &module, llvm::StringRef name) {

@@ -29,7 +29,8 @@ constexpr unsigned kMaxAncestors = 16;
 // runs exactly once for each run of `from` that its dominator `from` starts,
 // and nothing observes the accumulators in between. Going round the loop,
 // leaving it or leaving the function first would break that, as would a call.
-bool alwaysReachedWithoutCall(llvm::BasicBlock *from, llvm::BasicBlock *to, const llvm::Loop *loop) {
+bool alwaysReachedWithoutCall(llvm::BasicBlock *from, llvm::BasicBlock *to,
+                              const llvm::Loop *loop) {
     llvm::SmallPtrSet<llvm::BasicBlock *, 32> seen{from, to};
     llvm::SmallVector<llvm::BasicBlock *, 32> pending;
     auto follow = [&](llvm::BasicBlock *block) {

@@ -178,8 +178,8 @@ private:
             if (p_ == end_ || !is_digit(*p_)) return fail("invalid number");
             while (p_ != end_ && is_digit(*p_)) ++p_;
         }
-        out = Value::number(
-            Text::copy_of(reinterpret_cast<const char *>(start), static_cast<uint64_t>(p_ - start)));
+        out = Value::number(Text::copy_of(reinterpret_cast<const char *>(start),
+                                          static_cast<uint64_t>(p_ - start)));
         return true;
     }
 
@@ -288,18 +288,36 @@ private:
             if (p_ == end_) return fail("end of input inside a string");
             unsigned char escape = *p_++;
             switch (escape) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
                 case 'u':
                     if (!read_unicode_escape(out)) return false;
                     break;
-                default: --p_; return fail("invalid escape in a string");
+                default:
+                    --p_;
+                    return fail("invalid escape in a string");
             }
         }
     }

@@ -47,7 +47,9 @@ public:
         v.boolean_ = b;
         return v;
     }
-    static Value number(Text lexeme) { return with_text(Kind::Number, static_cast<Text &&>(lexeme)); }
+    static Value number(Text lexeme) {
+        return with_text(Kind::Number, static_cast<Text &&>(lexeme));
+    }
     static Value string(Text text) { return with_text(Kind::String, static_cast<Text &&>(text)); }
     static Value array(List<Value> items) {
         Value v;

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/formats/dimacs_writer.h"
 #include "host/campaigns/generate.h"
+#include "host/formats/dimacs_writer.h"
 
 namespace {
 

@@ -26,17 +26,19 @@ TEST(ModuleGenerator, MeteredModuleBuildAgreesWithTheHostBuild) {
         uint8_t seed_byte;
         Track track;
     };
-    const Case cases[] = {{0, {10, 4267}}, {1, {999, 4267}}, {7, {5000, 4200}}, {9, {1, 3000}},
-                          {3, {100, 0}}};
+    const Case cases[] = {
+        {0, {10, 4267}}, {1, {999, 4267}}, {7, {5000, 4200}}, {9, {1, 3000}}, {3, {100, 0}}};
     for (const Case &c : cases) {
         Seed seed{};
-        for (size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<uint8_t>(c.seed_byte * (i + 1));
+        for (size_t i = 0; i < seed.size(); ++i)
+            seed[i] = static_cast<uint8_t>(c.seed_byte * (i + 1));
         ChallengeValue expected = generate_challenge(seed, c.track);
         uint64_t num_clauses = 0;
-        uint64_t digest = generate(seed.data(), c.track.num_variables, c.track.clause_ratio_permille,
-                                   &num_clauses);
+        uint64_t digest = generate(seed.data(), c.track.num_variables,
+                                   c.track.clause_ratio_permille, &num_clauses);
         EXPECT_EQ(num_clauses, expected.clauses.size()) << "variables " << c.track.num_variables;
-        EXPECT_EQ(digest, velk::testing::instance_digest(expected.clauses)) << "variables " << c.track.num_variables;
+        EXPECT_EQ(digest, velk::testing::instance_digest(expected.clauses))
+            << "variables " << c.track.num_variables;
     }
     dlclose(probe);
 }

@@ -50,8 +50,8 @@ int steps_between(FastRng before, const FastRng &after, int limit = 16) {
     return -1;
 }
 
-constexpr State kSplitMixOfZero{0xe220a8397b1dcdafULL, 0x6e789e6aa1b965f4ULL,
-                                0x06c45d188009454fULL, 0xf88bb8a8724c81ecULL};
+constexpr State kSplitMixOfZero{0xe220a8397b1dcdafULL, 0x6e789e6aa1b965f4ULL, 0x06c45d188009454fULL,
+                                0xf88bb8a8724c81ecULL};
 
 TEST(FastRngSeeding, KnownStates) {
     expect_state(FastRng::from_u64(0), {0x45cdb581f973f2ecULL, 0xad6cad067346f087ULL,
@@ -151,15 +151,19 @@ std::vector<uint32_t> reference_block(const uint8_t (&key)[32], uint64_t block) 
     input[13] = static_cast<uint32_t>(block >> 32);
     uint32_t x[16];
     for (int i = 0; i < 16; ++i) x[i] = input[i];
-    const int quarters[8][4] = {{0, 4, 8, 12},  {1, 5, 9, 13}, {2, 6, 10, 14}, {3, 7, 11, 15},
-                                {0, 5, 10, 15}, {1, 6, 11, 12}, {2, 7, 8, 13}, {3, 4, 9, 14}};
+    const int quarters[8][4] = {{0, 4, 8, 12},  {1, 5, 9, 13},  {2, 6, 10, 14}, {3, 7, 11, 15},
+                                {0, 5, 10, 15}, {1, 6, 11, 12}, {2, 7, 8, 13},  {3, 4, 9, 14}};
     for (int round = 0; round < 12; round += 2) {
         for (const auto &q : quarters) {
             uint32_t &a = x[q[0]], &b = x[q[1]], &c = x[q[2]], &d = x[q[3]];
-            a += b; d = rotl(d ^ a, 16);
-            c += d; b = rotl(b ^ c, 12);
-            a += b; d = rotl(d ^ a, 8);
-            c += d; b = rotl(b ^ c, 7);
+            a += b;
+            d = rotl(d ^ a, 16);
+            c += d;
+            b = rotl(b ^ c, 12);
+            a += b;
+            d = rotl(d ^ a, 8);
+            c += d;
+            b = rotl(b ^ c, 7);
         }
     }
     std::vector<uint32_t> out(16);
@@ -303,7 +307,8 @@ TEST(Bernoulli, ThresholdIsTheIntegerPartOfPTimesTwoTo64) {
         FastRng copy = rng;
         for (int i = 0; i < 200; ++i) {
             bool expected = copy.next64() < threshold;
-            ASSERT_EQ(bernoulli(rng, p), expected ? BernoulliOutcome::True : BernoulliOutcome::False);
+            ASSERT_EQ(bernoulli(rng, p),
+                      expected ? BernoulliOutcome::True : BernoulliOutcome::False);
         }
     }
 }

@@ -50,10 +50,12 @@ TEST(TrackText, RejectsWithAMessageNamingTheFault) {
         {"num_variables=5,ratio=4267",
          "track text \"num_variables=5,ratio=4267\": the pair \"ratio=4267\" has the unknown "
          "key \"ratio\" (the keys are num_variables and clause_ratio_permille)."},
-        {"num_variables=5", "track text \"num_variables=5\": the key clause_ratio_permille is "
-                            "missing."},
-        {"clause_ratio_permille=5", "track text \"clause_ratio_permille=5\": the key "
-                                    "num_variables is missing."},
+        {"num_variables=5",
+         "track text \"num_variables=5\": the key clause_ratio_permille is "
+         "missing."},
+        {"clause_ratio_permille=5",
+         "track text \"clause_ratio_permille=5\": the key "
+         "num_variables is missing."},
         {"num_variables=5,num_variables=6,clause_ratio_permille=1",
          "track text \"num_variables=5,num_variables=6,clause_ratio_permille=1\": the key "
          "num_variables is given twice."},
@@ -91,8 +93,7 @@ TEST(TrackText, RejectsValuesThatAreNotNumbersInRange) {
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument &error) {
             std::string message = error.what();
-            EXPECT_NE(message.find("is not a decimal number in 0.."), std::string::npos)
-                << message;
+            EXPECT_NE(message.find("is not a decimal number in 0.."), std::string::npos) << message;
         }
     }
 }

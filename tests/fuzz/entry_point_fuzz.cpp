@@ -103,12 +103,18 @@ bool satisfiable(const ChallengeValue &challenge) {
 int32_t literal(FuzzedDataProvider &input, uint64_t n) {
     int32_t range = static_cast<int32_t>(n);
     switch (input.ConsumeIntegralInRange<int>(0, 15)) {
-        case 0: return 0;
-        case 1: return range + 1;
-        case 2: return -(range + 1);
-        case 3: return INT32_MIN;
-        case 4: return INT32_MAX;
-        case 5: return input.ConsumeIntegral<int32_t>();
+        case 0:
+            return 0;
+        case 1:
+            return range + 1;
+        case 2:
+            return -(range + 1);
+        case 3:
+            return INT32_MIN;
+        case 4:
+            return INT32_MAX;
+        case 5:
+            return input.ConsumeIntegral<int32_t>();
         default: {
             if (range == 0) return 1;
             int32_t v = input.ConsumeIntegralInRange<int32_t>(1, range);
@@ -117,8 +123,8 @@ int32_t literal(FuzzedDataProvider &input, uint64_t n) {
     }
 }
 
-const char *const kTexts[] = {"{}", " {\"a\": [1, {\"b\": null}], \"a\": 2}\n", "", "[]",
-                              "{\"a\": 1,}", "{} x"};
+const char *const kTexts[] = {
+    "{}", " {\"a\": [1, {\"b\": null}], \"a\": 2}\n", "", "[]", "{\"a\": 1,}", "{} x"};
 
 }  // namespace
 
@@ -137,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t c = 0; c < clauses; ++c) {
         std::vector<int32_t> &clause = challenge.clauses.emplace_back();
         size_t length = input.ConsumeIntegralInRange<size_t>(0, 5);
-        for (size_t i = 0; i < length; ++i) clause.push_back(literal(input, challenge.num_variables));
+        for (size_t i = 0; i < length; ++i)
+            clause.push_back(literal(input, challenge.num_variables));
     }
 
     CallRequest request;
@@ -150,9 +157,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool readable = !request.text || text < 2;
     for (int r = 0; r < 2; ++r) {
         switch (input.ConsumeIntegralInRange<int>(0, 7)) {
-            case 0: request.script.replies.push_back(Reply::ReturnError); break;
-            case 1: request.script.replies.push_back(Reply::ThrowStd); break;
-            default: request.script.replies.push_back(Reply::Record); break;
+            case 0:
+                request.script.replies.push_back(Reply::ReturnError);
+                break;
+            case 1:
+                request.script.replies.push_back(Reply::ThrowStd);
+                break;
+            default:
+                request.script.replies.push_back(Reply::Record);
+                break;
         }
     }
 
@@ -164,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (readable && expected == Expected::Search && !working.empty() && !satisfiable(challenge))
         return 0;
 
-    CallResult metered = velk::robustness::call_entry_point(velk::testing::metered_module(), request);
+    CallResult metered =
+        velk::robustness::call_entry_point(velk::testing::metered_module(), request);
     CallResult unmetered =
         velk::robustness::call_entry_point(velk::testing::unmetered_module(), request);
     FUZZ_CHECK(metered.reports == unmetered.reports, "the modules report differently");
@@ -194,8 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(r.error == (thrown ? std::optional<std::string>(panic) : std::nullopt),
                    "a contradiction ended with the wrong result");
     } else {
-        FUZZ_CHECK(r.reports.size() == 1 || r.reports.size() == 2, "%zu reports",
-                   r.reports.size());
+        FUZZ_CHECK(r.reports.size() == 1 || r.reports.size() == 2, "%zu reports", r.reports.size());
         if (r.reports.size() == 2)
             FUZZ_CHECK(velk::host::satisfies(challenge, r.reports[1]),
                        "the search reported an assignment that leaves a clause unsatisfied");

@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
-#include "fuzz_check.h"
 #include <unistd.h>
+#include "fuzz_check.h"
 
 #include <sstream>
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-using velk::json::Kind;
 using nlohmann::json;
+using velk::json::Kind;
 
 // The independent parser's reading of a value held by our reader.
 json as_json(const velk::json::Value &value);
@@ -39,16 +39,21 @@ json as_json(const velk::json::Object &object) {
 
 json as_json(const velk::json::Value &value) {
     switch (value.kind()) {
-        case Kind::Null: return nullptr;
-        case Kind::Boolean: return value.as_boolean();
-        case Kind::Number: return json::parse(value.text());
-        case Kind::String: return std::string(value.text());
+        case Kind::Null:
+            return nullptr;
+        case Kind::Boolean:
+            return value.as_boolean();
+        case Kind::Number:
+            return json::parse(value.text());
+        case Kind::String:
+            return std::string(value.text());
         case Kind::Array: {
             json out = json::array();
             for (const velk::json::Value &item : value.as_array()) out.push_back(as_json(item));
             return out;
         }
-        case Kind::Object: return as_json(value.as_object());
+        case Kind::Object:
+            return as_json(value.as_object());
     }
     return nullptr;
 }

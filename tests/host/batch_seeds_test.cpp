@@ -16,8 +16,12 @@ TEST(BatchSeeds, ShardsPartitionEveryRangeExactly) {
         uint64_t first, last, count;
     };
     std::vector<Case> cases = {
-        {0, 0, 1}, {0, 9, 1}, {0, 9, 3}, {5, 15, 4}, {0, 2, 5},  // more shards than seeds
-        {UINT64_MAX - 6, UINT64_MAX, 3},                           // at the top of the numbers
+        {0, 0, 1},
+        {0, 9, 1},
+        {0, 9, 3},
+        {5, 15, 4},
+        {0, 2, 5},                        // more shards than seeds
+        {UINT64_MAX - 6, UINT64_MAX, 3},  // at the top of the numbers
     };
     for (const Case &c : cases) {
         SeedRange range{c.first, c.last};
@@ -57,7 +61,8 @@ TEST(BatchSeeds, SeedNumbersFillTheBytesAfterThePrefixLittleEndian) {
     std::vector<uint8_t> long_prefix(31, 0x11);
     EXPECT_NO_THROW(check_range_fits_prefix({0, 255}, long_prefix));
     EXPECT_THROW(check_range_fits_prefix({0, 256}, long_prefix), std::invalid_argument);
-    EXPECT_THROW(check_range_fits_prefix({1, 1}, std::vector<uint8_t>(32, 0)), std::invalid_argument);
+    EXPECT_THROW(check_range_fits_prefix({1, 1}, std::vector<uint8_t>(32, 0)),
+                 std::invalid_argument);
     EXPECT_NO_THROW(check_range_fits_prefix({0, 0}, std::vector<uint8_t>(32, 0)));
     EXPECT_THROW(parse_seed_prefix("abc"), std::invalid_argument);
     EXPECT_THROW(parse_seed_prefix(std::string(66, '0')), std::invalid_argument);
@@ -67,7 +72,8 @@ TEST(BatchSeeds, RangesAndShardsAreReadStrictly) {
     EXPECT_EQ(parse_seed_range("3..9").first, 3u);
     EXPECT_EQ(parse_seed_range("3..9").last, 9u);
     EXPECT_EQ(parse_seed_range("4").size(), 1u);
-    for (const char *bad : {"", "..", "3..", "..9", "a..b", "9..3", "-1..2", "0..18446744073709551615"})
+    for (const char *bad :
+         {"", "..", "3..", "..9", "a..b", "9..3", "-1..2", "0..18446744073709551615"})
         EXPECT_THROW(parse_seed_range(bad), std::invalid_argument) << bad;
     EXPECT_EQ(parse_shard("2/5").number, 2u);
     for (const char *bad : {"", "1", "0/3", "4/3", "1/0", "a/b", "1/3/4"})
@@ -77,15 +83,16 @@ TEST(BatchSeeds, RangesAndShardsAreReadStrictly) {
 // The host's copy of the flip budget must agree with the solver's own.
 TEST(FlipBudget, AgreesWithTheSolver) {
     std::vector<std::pair<uint64_t, uint64_t>> sizes = {
-        {1, 1},      {0, 1},           {4267, 1000},   {500, 100},       {21335, 5000},
-        {1, 200000}, {UINT64_MAX, 7},  {UINT64_MAX, 1}, {100, UINT64_MAX}, {1000000, 2000000},
+        {1, 1},      {0, 1},          {4267, 1000},    {500, 100},        {21335, 5000},
+        {1, 200000}, {UINT64_MAX, 7}, {UINT64_MAX, 1}, {100, UINT64_MAX}, {1000000, 2000000},
     };
     std::mt19937_64 random(11);
-    for (int i = 0; i < 2000; ++i)
-        sizes.emplace_back(random() % 10000000, random() % 3000000 + 1);
+    for (int i = 0; i < 2000; ++i) sizes.emplace_back(random() % 10000000, random() % 3000000 + 1);
     for (const auto &[clauses, variables] : sizes)
-        EXPECT_EQ(max_flips(clauses, variables),
-                  velk_algorithms::satisfiability::sat_maximize::search_parameters(clauses, variables).max_flips)
+        EXPECT_EQ(
+            max_flips(clauses, variables),
+            velk_algorithms::satisfiability::sat_maximize::search_parameters(clauses, variables)
+                .max_flips)
             << clauses << " clauses, " << variables << " variables";
     EXPECT_EQ(max_flips(500, 100), 8795160u);
     EXPECT_EQ(max_flips(10000000, 2000000), 1u) << "a budget that falls below one flip is one flip";

@@ -29,7 +29,8 @@ std::map<uint64_t, json> results_by_seed(const VelkRun &run) {
 // With 70000 fuel, seed 6 is solved while seeds 1 and 7 run out of fuel:
 // their exhaustion ends their own solves only.
 TEST(VelkBatch, SeedsThatExhaustTheirFuelDoNotStopTheOthers) {
-    VelkRun run = run_velk({"batch", "--track", kTrack, "--seeds", "5..7", "--fuel", "70000", "--jobs", "2"});
+    VelkRun run =
+        run_velk({"batch", "--track", kTrack, "--seeds", "5..7", "--fuel", "70000", "--jobs", "2"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::map<uint64_t, json> results = results_by_seed(run);
     ASSERT_EQ(results.size(), 3u) << run.out;
@@ -39,8 +40,9 @@ TEST(VelkBatch, SeedsThatExhaustTheirFuelDoNotStopTheOthers) {
     EXPECT_TRUE(results[7]["signature"].is_number_unsigned());
     EXPECT_EQ(results[7]["seed"], "07" + std::string(62, '0'));
     for (const auto &[number, result] : results) {
-        for (const char *field : {"seed", "status", "fuel_used", "wall_seconds", "total_memory_usage",
-                                  "curr_memory_usage", "max_memory_usage", "num_reports"})
+        for (const char *field :
+             {"seed", "status", "fuel_used", "wall_seconds", "total_memory_usage",
+              "curr_memory_usage", "max_memory_usage", "num_reports"})
             EXPECT_TRUE(result.contains(field)) << "seed " << number << " lacks " << field;
     }
     EXPECT_NE(run.err.find("seeds           3 of 3 finished"), std::string::npos) << run.err;
@@ -75,14 +77,17 @@ TEST(VelkBatch, ShardsPartitionTheSeedsExactlyAndSummarizeMergesThem) {
     VelkRun piped = run_velk({"summarize"}, {merged, std::nullopt});
     EXPECT_EQ(piped.out, summary.out);
 
-    VelkRun broken = run_velk({"summarize", scratch.write("broken.jsonl", merged + "{\"status\": 3}\n")});
+    VelkRun broken =
+        run_velk({"summarize", scratch.write("broken.jsonl", merged + "{\"status\": 3}\n")});
     EXPECT_EQ(broken.exit_status, 1);
-    EXPECT_NE(broken.err.find("broken.jsonl line 12: the field \"status\" must be a string"), std::string::npos)
+    EXPECT_NE(broken.err.find("broken.jsonl line 12: the field \"status\" must be a string"),
+              std::string::npos)
         << broken.err;
 }
 
 TEST(VelkBatch, SeedPrefixFillsTheFrontOfEverySeed) {
-    VelkRun run = run_velk({"batch", "--track", kTrack, "--seeds", "258", "--fuel", "100", "--seed-prefix", "abcd"});
+    VelkRun run = run_velk(
+        {"batch", "--track", kTrack, "--seeds", "258", "--fuel", "100", "--seed-prefix", "abcd"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::map<uint64_t, json> results = results_by_seed(run);
     ASSERT_EQ(results.size(), 1u);
@@ -91,7 +96,8 @@ TEST(VelkBatch, SeedPrefixFillsTheFrontOfEverySeed) {
 }
 
 TEST(VelkBatch, CrashingModuleIsReportedForEverySeed) {
-    VelkRun run = run_velk({"batch", "--track", kTrack, "--seeds", "0..3", "--module", VELK_CRASHING_MODULE});
+    VelkRun run =
+        run_velk({"batch", "--track", kTrack, "--seeds", "0..3", "--module", VELK_CRASHING_MODULE});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::map<uint64_t, json> results = results_by_seed(run);
     ASSERT_EQ(results.size(), 4u);
@@ -104,8 +110,8 @@ TEST(VelkBatch, CrashingModuleIsReportedForEverySeed) {
 
 TEST(VelkBatch, InterruptEndsTheSolvesAndStillPrintsTheSummary) {
     // Each seed searches for seconds; the interrupt comes before any ends.
-    VelkRun run = run_velk({"batch", "--track", "num_variables=2000,clause_ratio_permille=4800", "--seeds",
-                            "0..7", "--fuel", "1000000000000", "--jobs", "2"},
+    VelkRun run = run_velk({"batch", "--track", "num_variables=2000,clause_ratio_permille=4800",
+                            "--seeds", "0..7", "--fuel", "1000000000000", "--jobs", "2"},
                            {"", std::chrono::milliseconds(500)});
     EXPECT_EQ(run.exit_status, 130) << run.err;
     EXPECT_NE(run.err.find("of 8 finished (interrupted)"), std::string::npos) << run.err;

@@ -14,7 +14,8 @@ struct BadInput {
     const char *expected;
 };
 
-void expect_one_clear_error(const VelkRun &run, const std::string &expected, const std::string &name) {
+void expect_one_clear_error(const VelkRun &run, const std::string &expected,
+                            const std::string &name) {
     EXPECT_EQ(run.exit_status, 1) << name;
     EXPECT_EQ(run.out, "") << name;
     std::vector<std::string> err = lines(run.err);
@@ -27,23 +28,32 @@ TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
     const std::string xz_magic("\xfd\x37\x7a\x58\x5a\x00", 6);
     std::vector<BadInput> cases = {
         {"empty", "", "challenge: the file is empty"},
-        {"no header", "c only a comment\n1 2 0\n", "line 2: a clause comes before the 'p cnf' header"},
-        {"header without counts", "p cnf 3\n1 0\n", "line 1: the header must read 'p cnf VARIABLES CLAUSES'"},
+        {"no header", "c only a comment\n1 2 0\n",
+         "line 2: a clause comes before the 'p cnf' header"},
+        {"header without counts", "p cnf 3\n1 0\n",
+         "line 1: the header must read 'p cnf VARIABLES CLAUSES'"},
         {"header of another format", "p dnf 3 1\n1 0\n", "line 1: the header must read"},
         {"negative variable count", "p cnf -3 1\n1 0\n", "line 1: the variable count '-3' is not"},
         {"second header", "p cnf 3 1\np cnf 3 1\n1 0\n", "line 2: a second 'p cnf' header"},
         {"literal beyond the variables", "p cnf 3 2\n1 2 0\nc\n-4 1 0\n",
          "line 4: the literal -4 names a variable beyond the 3 of the header"},
-        {"literal beyond 32 bits", "p cnf 4294967296 1\n4294967296 0\n", "line 2: the literal 4294967296 lies outside"},
-        {"word that is no literal", "p cnf 3 1\n1 two 0\n", "line 2: 'two' is neither an integer literal"},
-        {"fewer clauses than announced", "p cnf 3 3\n1 0\n2 0\n", "line 1: the header announces 3 clauses but the file holds 2"},
-        {"more clauses than announced", "p cnf 3 1\n1 0\n2 0\n", "line 3: more clauses than the 1 the header announces"},
-        {"unterminated last clause", "p cnf 3 1\n1 2\n", "line 2: the last clause is not ended by 0"},
-        {"bad seed line", "c seed 12ab\np cnf 1 1\n1 0\n", "line 1: the seed '12ab' is not 64 hexadecimal digits"},
+        {"literal beyond 32 bits", "p cnf 4294967296 1\n4294967296 0\n",
+         "line 2: the literal 4294967296 lies outside"},
+        {"word that is no literal", "p cnf 3 1\n1 two 0\n",
+         "line 2: 'two' is neither an integer literal"},
+        {"fewer clauses than announced", "p cnf 3 3\n1 0\n2 0\n",
+         "line 1: the header announces 3 clauses but the file holds 2"},
+        {"more clauses than announced", "p cnf 3 1\n1 0\n2 0\n",
+         "line 3: more clauses than the 1 the header announces"},
+        {"unterminated last clause", "p cnf 3 1\n1 2\n",
+         "line 2: the last clause is not ended by 0"},
+        {"bad seed line", "c seed 12ab\np cnf 1 1\n1 0\n",
+         "line 1: the seed '12ab' is not 64 hexadecimal digits"},
         {"damaged gzip", gzip_magic + "not deflate data", "the gzip stream is damaged"},
         {"truncated xz", xz_magic + "\x00\x04", "the xz stream is damaged"},
         {"JSON that does not parse", "{\"seed\": ", "not valid JSON"},
-        {"JSON with an unknown field", "{\"seed\": \"00\", \"num_variables\": 1, \"clauses\": [], \"x\": 1}",
+        {"JSON with an unknown field",
+         "{\"seed\": \"00\", \"num_variables\": 1, \"clauses\": [], \"x\": 1}",
          "unknown field 'x'"},
     };
     ScratchDirectory scratch;
@@ -60,8 +70,9 @@ TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
 TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
     ScratchDirectory scratch;
     std::string cnf = scratch.write("ok.cnf", "p cnf 2 1\n1 2 0\n");
-    std::string json = scratch.write("ok.json", "{\"seed\": \"" + std::string(64, '0') +
-                                                    "\", \"num_variables\": 2, \"clauses\": [[1, 2]]}");
+    std::string json =
+        scratch.write("ok.json", "{\"seed\": \"" + std::string(64, '0') +
+                                     "\", \"num_variables\": 2, \"clauses\": [[1, 2]]}");
     struct Case {
         const char *name;
         std::vector<std::string> args;
@@ -70,22 +81,34 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
     std::vector<Case> cases = {
         {"no challenge", {"solve"}, "no challenge given"},
         {"missing file", {"solve", scratch.file("absent.cnf")}, "cannot open"},
-        {"file and track", {"solve", cnf, "--track", "num_variables=5,clause_ratio_permille=4000"}, "not both"},
+        {"file and track",
+         {"solve", cnf, "--track", "num_variables=5,clause_ratio_permille=4000"},
+         "not both"},
         {"file twice", {"solve", cnf, "--challenge", cnf}, "give the challenge file once"},
-        {"short seed", {"solve", cnf, "--seed", "abc"}, "--seed: seed 'abc' is not 64 hexadecimal digits"},
-        {"seed for a JSON challenge", {"solve", json, "--seed", std::string(64, '1')}, "carries its own seed"},
+        {"short seed",
+         {"solve", cnf, "--seed", "abc"},
+         "--seed: seed 'abc' is not 64 hexadecimal digits"},
+        {"seed for a JSON challenge",
+         {"solve", json, "--seed", std::string(64, '1')},
+         "carries its own seed"},
         {"bad track", {"solve", "--track", "num_variables=5"}, "track text \"num_variables=5\""},
         {"fuel not a number", {"solve", cnf, "--fuel", "lots"}, "--fuel"},
         {"timeout not positive", {"solve", cnf, "--timeout", "0"}, "--timeout"},
         {"unknown option", {"solve", cnf, "--fast"}, "--fast"},
-        {"module that is not there", {"solve", cnf, "--module", scratch.file("none.so")}, "cannot load module"},
-        {"backwards seed range", {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "9..3"},
+        {"module that is not there",
+         {"solve", cnf, "--module", scratch.file("none.so")},
+         "cannot load module"},
+        {"backwards seed range",
+         {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "9..3"},
          "seed range '9..3' runs backwards"},
-        {"shard beyond its count", {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "0..3",
-                                    "--shard", "4/3"}, "shard '4/3' must have K between 1 and N"},
+        {"shard beyond its count",
+         {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "0..3",
+          "--shard", "4/3"},
+         "shard '4/3' must have K between 1 and N"},
         {"seed number too large for the prefix",
          {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "250..300",
-          "--seed-prefix", std::string(62, 'a')}, "seed number 300 does not fit"},
+          "--seed-prefix", std::string(62, 'a')},
+         "seed number 300 does not fit"},
         {"no subcommand", {}, "subcommand"},
     };
     for (const Case &c : cases) expect_one_clear_error(run_velk(c.args), c.expected, c.name);

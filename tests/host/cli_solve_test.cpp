@@ -8,9 +8,9 @@
 
 #include <sstream>
 
+#include "host/campaigns/generate.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/dimacs_writer.h"
-#include "host/campaigns/generate.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
@@ -78,16 +78,16 @@ TEST(VelkSolve, EveryFormOfAChallengeSolvesAlike) {
     std::string unseeded = dimacs.substr(dimacs.find('\n') + 1);
     // What velk generate writes, to a file and to standard output.
     std::string generated_cnf = scratch.file("generated.cnf");
-    ASSERT_EQ(run_velk({"generate", "--seed", kSolvedSeed, "--track", kTrack, "--format", "dimacs", "--output",
-                        generated_cnf})
+    ASSERT_EQ(run_velk({"generate", "--seed", kSolvedSeed, "--track", kTrack, "--format", "dimacs",
+                        "--output", generated_cnf})
                   .exit_status,
               0);
     EXPECT_EQ(read_text_file(generated_cnf), dimacs);
     VelkRun generated_json = run_velk({"generate", "--seed", kSolvedSeed, "--track", kTrack});
     ASSERT_EQ(generated_json.exit_status, 0) << generated_json.err;
 
-    VelkRun generated_run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel",
-                                      kAmpleFuelText, "--json"});
+    VelkRun generated_run = run_velk(
+        {"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", kAmpleFuelText, "--json"});
     ASSERT_EQ(generated_run.exit_status, 10) << generated_run.err;
     json expected = deterministic_part(generated_run);
     EXPECT_EQ(expected["status"], "satisfied");
@@ -119,7 +119,8 @@ TEST(VelkSolve, EveryFormOfAChallengeSolvesAlike) {
 
     // Without a seed line or --seed the seed is 32 zero bytes, another
     // challenge for the solver: the signature differs.
-    VelkRun zero = run_velk({"solve", scratch.write("f.cnf", unseeded), "--fuel", kAmpleFuelText, "--json"});
+    VelkRun zero =
+        run_velk({"solve", scratch.write("f.cnf", unseeded), "--fuel", kAmpleFuelText, "--json"});
     ASSERT_TRUE(zero.exit_status == 0 || zero.exit_status == 10) << zero.err;
     EXPECT_NE(deterministic_part(zero)["runtime_signature"], expected["runtime_signature"]);
 }
@@ -128,8 +129,8 @@ TEST(VelkSolve, SatisfiedPrintsValueLinesAndExitsTen) {
     ScratchDirectory scratch;
     host::ChallengeValue challenge = generated(kSolvedSeed);
     std::string solution = scratch.file("solution.txt");
-    VelkRun run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", kAmpleFuelText,
-                            "--solution", solution});
+    VelkRun run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel",
+                            kAmpleFuelText, "--solution", solution});
     ASSERT_EQ(run.exit_status, 10) << run.err;
 
     std::vector<std::string> out = lines(run.out);
@@ -204,7 +205,8 @@ TEST(VelkSolve, UnsatisfiedEndingsAreUnknownWithExitZero) {
 // Running out of fuel ends the module's process by design; the tool reports
 // it with the signature the module printed, and exits normally.
 TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
-    VelkRun run = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100", "--json"});
+    VelkRun run =
+        run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100", "--json"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     json outcome = json::parse(run.out);
     EXPECT_EQ(outcome["status"], "fuel_exhausted");
@@ -216,7 +218,8 @@ TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
 
     VelkRun text = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100"});
     EXPECT_EQ(text.exit_status, 0);
-    EXPECT_NE(text.out.find("c status             fuel_exhausted\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("c status             fuel_exhausted\n"), std::string::npos)
+        << text.out;
     EXPECT_NE(text.out.find("c printed signature  " + outcome["signature"].dump() + "\n"),
               std::string::npos)
         << text.out;
@@ -224,7 +227,8 @@ TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
 }
 
 TEST(VelkSolve, CrashingModuleReportsSignalSigsegv) {
-    VelkRun run = run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE, "--json"});
+    VelkRun run =
+        run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE, "--json"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     json outcome = json::parse(run.out);
     EXPECT_EQ(outcome["status"], "signal");
@@ -240,9 +244,10 @@ TEST(VelkSolve, TimeoutKillsTheSolve) {
     // Tens of millions of flips on an instance that is not solved: seconds
     // of search, ended after a fraction of one.
     auto start = std::chrono::steady_clock::now();
-    VelkRun run = run_velk({"solve", "--track", "num_variables=2000,clause_ratio_permille=4800", "--fuel",
-                            kAmpleFuelText, "--timeout", "0.3", "--json"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    VelkRun run = run_velk({"solve", "--track", "num_variables=2000,clause_ratio_permille=4800",
+                            "--fuel", kAmpleFuelText, "--timeout", "0.3", "--json"});
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     json outcome = json::parse(run.out);
     EXPECT_EQ(outcome["status"], "timeout");

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "host/formats/dimacs_writer.h"
 #include "host/campaigns/generate.h"
+#include "host/formats/dimacs_writer.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
@@ -32,12 +32,13 @@ TEST(VelkVerify, AcceptsTheReportedSolutionAndRejectsAChangedOne) {
     ASSERT_EQ(json.exit_status, 10) << json.err;
 
     // The Solution text form, the competition output and the JSON output.
-    for (const std::string &file : {solution, scratch.write("solve.out", text.out),
-                                    scratch.write("solve.json", json.out)}) {
+    for (const std::string &file :
+         {solution, scratch.write("solve.out", text.out), scratch.write("solve.json", json.out)}) {
         VelkRun run = run_velk({"verify", cnf, file});
         EXPECT_EQ(run.exit_status, 0) << file << ": " << run.out << run.err;
-        EXPECT_EQ(run.out, "verified: " + file + " satisfies all " + std::to_string(challenge.clauses.size()) +
-                               " clauses of " + cnf + ".\n");
+        EXPECT_EQ(run.out, "verified: " + file + " satisfies all " +
+                               std::to_string(challenge.clauses.size()) + " clauses of " + cnf +
+                               ".\n");
     }
 
     // Flipping each variable in turn breaks some clause for at least one of
@@ -61,8 +62,8 @@ TEST(VelkVerify, AcceptsTheReportedSolutionAndRejectsAChangedOne) {
             literals += (literals.empty() ? "" : " ") + std::to_string(literal);
         EXPECT_EQ(run.out, "not verified: clause " + std::to_string(failing + 1) + " of " +
                                std::to_string(challenge.clauses.size()) + " in " + cnf +
-                               " (counting from 1; literals " + literals + ") is not satisfied by " +
-                               file + ".\n");
+                               " (counting from 1; literals " + literals +
+                               ") is not satisfied by " + file + ".\n");
     }
     EXPECT_TRUE(rejected_one);
 }
@@ -83,13 +84,16 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
         {"beyond the challenge", "v 1 2 3 4 0\n", 1, "assigns 4 variables but"},
         {"cut short", "v 1 2\n", 1, "not ended by 0"},
         {"no assignment", "s UNKNOWN\n", 1, "holds no 'v' lines"},
-        {"not a solution at all", "hello world", 1, "expected a Base64 string of a zlib-compressed binary Solution"},
-        {"Solution of the wrong length", host::format_solution_text({1, 1}), 1, "assigns 2 variables but"},
+        {"not a solution at all", "hello world", 1,
+         "expected a Base64 string of a zlib-compressed binary Solution"},
+        {"Solution of the wrong length", host::format_solution_text({1, 1}), 1,
+         "assigns 2 variables but"},
     };
     for (const Case &c : cases) {
         VelkRun run = run_velk({"verify", cnf, scratch.write("s.txt", c.solution)});
         EXPECT_EQ(run.exit_status, c.exit_status) << c.name;
-        EXPECT_NE((run.out + run.err).find(c.expected), std::string::npos) << c.name << ": " << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.expected), std::string::npos)
+            << c.name << ": " << run.out << run.err;
     }
 }
 

@@ -31,7 +31,8 @@ struct VelkRun {
 class ScratchDirectory {
 public:
     ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velk-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velk-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -103,8 +104,7 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         kill(pid, SIGINT);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
+    while (waitpid(pid, &status, 0) < 0) {}
     VelkRun run;
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = read_text_file(out);

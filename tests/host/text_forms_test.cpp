@@ -16,7 +16,8 @@ TEST(SolutionText, RoundTripsAssignmentsOfAnySize) {
         std::vector<uint8_t> values(n);
         for (uint8_t &value : values) value = random() & 1;
         std::string text = format_solution_text(values);
-        EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+        EXPECT_EQ(text.find_first_not_of(
+                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
                   std::string::npos);
         EXPECT_EQ(text.size() % 4, 0u);
         EXPECT_EQ(parse_solution_text(text, "t"), values) << n;
@@ -43,7 +44,8 @@ TEST(SolutionText, RejectsGarbageNamingBase64CompressionAndTheBinaryForm) {
         {"padding inside", "eN=jZoAA", "padding '=' appears before the end"},
         {"not zlib", "aGVsbG8gd29ybGQ=", "the zlib stream is damaged"},
         {"truncated zlib", "eNpjZoAARgZG", "the zlib stream is truncated"},
-        {"bytes after the zlib stream", "eNpjZoAARgZGAAAwAAZ4eA==", "bytes follow the end of the zlib stream"},
+        {"bytes after the zlib stream",
+         "eNpjZoAARgZGAAAwAAZ4eA==", "bytes follow the end of the zlib stream"},
         // zlib streams of: 02 00 00; 02 00*7 01; 01 00*7 02.
         {"binary shorter than its length", "eNpjYmAAAAAJAAM=", "shorter than its 8-byte length"},
         {"binary length that disagrees", "eNpjYoAARgAAHAAE", "announces 2 variables but holds 1"},
@@ -55,7 +57,10 @@ TEST(SolutionText, RejectsGarbageNamingBase64CompressionAndTheBinaryForm) {
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const std::invalid_argument &error) {
             std::string message = error.what();
-            EXPECT_EQ(message.rfind("sol.txt: expected a Base64 string of a zlib-compressed binary Solution (", 0), 0u)
+            EXPECT_EQ(
+                message.rfind(
+                    "sol.txt: expected a Base64 string of a zlib-compressed binary Solution (", 0),
+                0u)
                 << message;
             EXPECT_NE(message.find(c.detail), std::string::npos) << c.name << ": " << message;
         }
@@ -76,8 +81,9 @@ TEST(DimacsReader, AcceptsTheUsualLayouts) {
     std::vector<Case> cases = {
         {"one clause per line", seed_line + "p cnf 4 4\n1 -2 3 0\n-4 0\n0\n2 4 0\n"},
         {"clauses across lines", seed_line + "p cnf 4 4\n1 -2\n3 0 -4\n0 0 2\n4 0\n"},
-        {"CRLF, tabs, blank lines and comments", "c made by hand\r\n" + seed_line +
-                                                     "\r\np\tcnf 4  4\r\n 1 -2 3 0\r\nc between\r\n-4 0\t0\r\n2 4 0\r\n"},
+        {"CRLF, tabs, blank lines and comments",
+         "c made by hand\r\n" + seed_line +
+             "\r\np\tcnf 4  4\r\n 1 -2 3 0\r\nc between\r\n-4 0\t0\r\n2 4 0\r\n"},
         {"seed line after the header", "p cnf 4 4\n" + seed_line + "1 -2 3 0 -4 0 0 2 4 0"},
         {"SATLIB ending", seed_line + "p cnf 4 4\n1 -2 3 0\n-4 0\n0\n2 4 0\n%\n0\n\n"},
     };

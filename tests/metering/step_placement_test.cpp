@@ -43,9 +43,12 @@ Figures figuresOf(const MeteredModule &m, const Call &call) {
     *m.max_memory_usage = 0;
     uint64_t signatureBefore = *m.runtime_signature;
     call(m);
-    return {kAmpleBudget - *m.fuel_remaining, signatureBefore ^ *m.runtime_signature,
-            m.pending_fuel(),        m.pending_signature(),
-            *m.curr_memory_usage,    *m.total_memory_usage,
+    return {kAmpleBudget - *m.fuel_remaining,
+            signatureBefore ^ *m.runtime_signature,
+            m.pending_fuel(),
+            m.pending_signature(),
+            *m.curr_memory_usage,
+            *m.total_memory_usage,
             *m.max_memory_usage};
 }
 
@@ -59,8 +62,7 @@ TEST(StepPlacement, EconomicalPlacementReportsWhatAStepInEveryBlockReports) {
          [](const MeteredModule &m) {
              try {
                  m.throw_out_through_cleanup(2);
-             } catch (int32_t) {
-             }
+             } catch (int32_t) {}
          }},
         {"memory",
          [](const MeteredModule &m) {
@@ -78,10 +80,13 @@ TEST(StepPlacement, EconomicalPlacementReportsWhatAStepInEveryBlockReports) {
     };
     for (uint64_t count = 0; count <= 5; ++count) {
         std::string n = std::to_string(count);
-        calls.push_back({"unit step " + n, [=](const MeteredModule &m) { m.loop_iterations(count); }});
-        calls.push_back({"step of three " + n, [=](const MeteredModule &m) { m.loop_step_three(count); }});
+        calls.push_back(
+            {"unit step " + n, [=](const MeteredModule &m) { m.loop_iterations(count); }});
+        calls.push_back(
+            {"step of three " + n, [=](const MeteredModule &m) { m.loop_step_three(count); }});
         calls.push_back({"words " + n, [=](const MeteredModule &m) { m.loop_over_words(count); }});
-        calls.push_back({"links " + n, [=](const MeteredModule &m) { m.loop_following_links(count); }});
+        calls.push_back(
+            {"links " + n, [=](const MeteredModule &m) { m.loop_following_links(count); }});
     }
 
     for (const auto &[name, call] : calls) {

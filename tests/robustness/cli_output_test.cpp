@@ -27,15 +27,20 @@ TEST(VelkOutputFiles, BadInputWritesNoSolutionFile) {
         {"DIMACS clause count short", "p cnf 3 2\n1 0\n", {}, "announces 2 clauses"},
         {"DIMACS binary garbage", std::string("\x00\x01\xff p", 5), {}, "challenge.in"},
         {"JSON literal beyond 32 bits",
-         "{\"seed\": \"" + seed + "\", \"num_variables\": 1, \"clauses\": [[4294967296]]}", {},
+         "{\"seed\": \"" + seed + "\", \"num_variables\": 1, \"clauses\": [[4294967296]]}",
+         {},
          "not a signed 32-bit integer"},
-        {"JSON number beyond double", "{\"seed\": \"" + seed + "\", \"num_variables\": 1e400}", {},
+        {"JSON number beyond double",
+         "{\"seed\": \"" + seed + "\", \"num_variables\": 1e400}",
+         {},
          "not valid JSON"},
         {"JSON truncated", "{\"seed\": \"" + seed, {}, "not valid JSON"},
         {"seed option", good_cnf, {"--seed", "xyz"}, "--seed"},
         {"fuel option", good_cnf, {"--fuel", "12abc"}, "--fuel"},
         {"track option", "", {"--track", "num_variables=3,num_variables=4"}, "given twice"},
-        {"track overflow", "", {"--track", "num_variables=1,clause_ratio_permille=4294967296"},
+        {"track overflow",
+         "",
+         {"--track", "num_variables=1,clause_ratio_permille=4294967296"},
          "clause_ratio_permille"},
     };
     ScratchDirectory scratch;
@@ -43,8 +48,10 @@ TEST(VelkOutputFiles, BadInputWritesNoSolutionFile) {
     for (bool earlier_file : {false, true}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (earlier_file ? ", over an earlier file" : ""));
-            if (earlier_file) scratch.write("solution.txt", "earlier\n");
-            else std::filesystem::remove(solution);
+            if (earlier_file)
+                scratch.write("solution.txt", "earlier\n");
+            else
+                std::filesystem::remove(solution);
             std::vector<std::string> args = {"solve"};
             if (!c.challenge.empty()) args.push_back(scratch.write("challenge.in", c.challenge));
             args.insert(args.end(), c.extra.begin(), c.extra.end());

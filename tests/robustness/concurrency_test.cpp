@@ -52,14 +52,18 @@ struct Effect {
 std::vector<Job> jobs() {
     std::vector<Job> all;
     for (uint64_t i = 0; i < 6; ++i)
-        all.push_back({"satisfiable", satisfiable(30 + 20 * i, static_cast<uint8_t>(10 + i)),
-                       i % 2 == 0 ? std::optional<std::string>(R"({"thread": [1, 2]})") : std::nullopt,
-                       {}});
+        all.push_back(
+            {"satisfiable",
+             satisfiable(30 + 20 * i, static_cast<uint8_t>(10 + i)),
+             i % 2 == 0 ? std::optional<std::string>(R"({"thread": [1, 2]})") : std::nullopt,
+             {}});
     for (const Scenario &scenario : scenarios())
         if (scenario.ending != Ending::BudgetSpent && scenario.ending != Ending::Satisfied)
             all.push_back({scenario.name, scenario.challenge, scenario.text, {}});
     all.push_back({"callback_errors", satisfiable(18, 30), std::nullopt, {{}, Reply::ReturnError}});
-    all.push_back({"callback_throws_at_final", satisfiable(18, 31), std::string("{}"),
+    all.push_back({"callback_throws_at_final",
+                   satisfiable(18, 31),
+                   std::string("{}"),
                    {{Reply::Record, Reply::ThrowStd}, Reply::Record}});
     return all;
 }

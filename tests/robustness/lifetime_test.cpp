@@ -22,11 +22,17 @@ void expect_well_formed(const CallResult &result, const Scenario &scenario) {
     }
     size_t expected_reports = 0;
     switch (scenario.ending) {
-        case Ending::Satisfied: expected_reports = 2; break;
+        case Ending::Satisfied:
+            expected_reports = 2;
+            break;
         case Ending::BudgetSpent:
         case Ending::Contradiction:
-        case Ending::Failure: expected_reports = 1; break;
-        case Ending::Unreadable: expected_reports = 0; break;
+        case Ending::Failure:
+            expected_reports = 1;
+            break;
+        case Ending::Unreadable:
+            expected_reports = 0;
+            break;
     }
     ASSERT_EQ(result.reports.size(), expected_reports);
     if (expected_reports > 0) EXPECT_EQ(result.reports[0], std::vector<uint8_t>(n, 0));

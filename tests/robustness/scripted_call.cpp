@@ -5,8 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/run/allocator.h"
 #include "host/campaigns/generate.h"
+#include "host/run/allocator.h"
 #include "host/run/solve.h"
 
 namespace velk::robustness {
@@ -46,20 +46,23 @@ VelkErrorHandle save_solution(void *state, const VelkSolution *solution) {
     size_t index = callback->reports.size();
     callback->reports.emplace_back(solution->variables, solution->variables + solution->length);
     switch (callback->script->reply_to(index)) {
-        case Reply::Record: return 0;
+        case Reply::Record:
+            return 0;
         case Reply::ReturnError:
             ++callback->errors_returned;
             return reinterpret_cast<VelkErrorHandle>(
                 new ScriptError{{&kScriptErrorTable}, callback});
-        case Reply::ThrowStd: throw std::runtime_error("the scripted callback failed");
-        case Reply::ThrowInt: throw 7;
+        case Reply::ThrowStd:
+            throw std::runtime_error("the scripted callback failed");
+        case Reply::ThrowInt:
+            throw 7;
     }
     return 0;
 }
 
 // Every slot but the sixth is one the module must never touch.
 constexpr VelkSaveSolutionTable kTable = {nullptr, sizeof(Callback), alignof(Callback),
-                                          nullptr, nullptr, save_solution};
+                                          nullptr, nullptr,          save_solution};
 
 }  // namespace
 

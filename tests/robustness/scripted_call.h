@@ -33,7 +33,7 @@ struct CallScript {
 
 struct CallRequest {
     const ChallengeValue *challenge = nullptr;
-    std::optional<std::string> text;  // absent when empty optional
+    std::optional<std::string> text;   // absent when empty optional
     uint64_t extra_text_capacity = 0;  // text buffer capacity = length + this
     uint64_t extra_list_capacity = 0;  // unused room past every boundary list
     CallScript script;

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "challenges/satisfiability/challenge.h"
-#include "host/formats/challenge_value.h"
 #include "host/campaigns/generate.h"
+#include "host/formats/challenge_value.h"
 #include "host/run/module.h"
 #include "host/run/solve.h"
 #include "satisfiability/sat_maximize/search.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/formats/challenge_value.h"
 #include "host/campaigns/generate.h"
+#include "host/formats/challenge_value.h"
 #include "host/run/solve.h"
 #include "satisfiability/sat_maximize/simplify.h"
 #include "stage_fixtures.h"

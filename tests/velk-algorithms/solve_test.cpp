@@ -6,8 +6,8 @@
 #include <climits>
 #include <string>
 
-#include "host/run/allocator.h"
 #include "host/campaigns/generate.h"
+#include "host/run/allocator.h"
 #include "support/modules.h"
 
 namespace velk::host {

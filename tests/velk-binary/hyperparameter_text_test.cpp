@@ -11,7 +11,8 @@ namespace {
 TEST(JsonReaderTest, LastOccurrenceOfAKeyWinsAndKeysAreInByteOrder) {
     Object map;
     ReadError error;
-    ASSERT_TRUE(read_object(" \t{\"b\": 1, \"a\": 1, \"\xc3\xa9\": 3, \"B\": 0, \"a\": 2}\r\n", map, error));
+    ASSERT_TRUE(read_object(" \t{\"b\": 1, \"a\": 1, \"\xc3\xa9\": 3, \"B\": 0, \"a\": 2}\r\n", map,
+                            error));
     std::string keys;
     for (const Member &member : map) keys += std::string(view(member.key)) + ",";
     EXPECT_EQ(keys, "B,a,b,\xc3\xa9,");
@@ -24,8 +25,9 @@ TEST(JsonReaderTest, LastOccurrenceOfAKeyWinsAndKeysAreInByteOrder) {
 TEST(JsonReaderTest, ValuesKeepTheirKindsAndContents) {
     Object map;
     ReadError error;
-    ASSERT_TRUE(read_object(R"({"s": "a\"\\\/\n\u00e9\ud83d\ude00", "x": -0.5e+3, "l": [true, null, {}]})",
-                            map, error));
+    ASSERT_TRUE(
+        read_object(R"({"s": "a\"\\\/\n\u00e9\ud83d\ude00", "x": -0.5e+3, "l": [true, null, {}]})",
+                    map, error));
     EXPECT_EQ(map.find("s")->text(), "a\"\\/\n\xc3\xa9\xf0\x9f\x98\x80");
     EXPECT_EQ(map.find("x")->text(), "-0.5e+3");
     const auto &items = map.find("l")->as_array();

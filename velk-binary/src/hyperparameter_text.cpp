@@ -37,10 +37,11 @@ void read_hyperparameter_text(const VelkHyperparameterText &text, velk::json::Ob
         velk::json::ReadError error;
         if (velk::json::read_object(buffer.view(), map, error)) return;
         map = velk::json::Object();
-        std::snprintf(message, sizeof message,
-                      "the hyperparameter text is not a readable JSON object: %s at line %llu column %llu",
-                      error.description, static_cast<unsigned long long>(error.line),
-                      static_cast<unsigned long long>(error.column));
+        std::snprintf(
+            message, sizeof message,
+            "the hyperparameter text is not a readable JSON object: %s at line %llu column %llu",
+            error.description, static_cast<unsigned long long>(error.line),
+            static_cast<unsigned long long>(error.column));
     }
     velk::raise_failure_at(message, kUnreadableTextLocation);
 }

@@ -68,8 +68,8 @@ double median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void compare(const char *name, const Build &metered, Kernel meteredKernel,
-             const Build &unmetered, Kernel unmeteredKernel, uint64_t size, int rounds) {
+void compare(const char *name, const Build &metered, Kernel meteredKernel, const Build &unmetered,
+             Kernel unmeteredKernel, uint64_t size, int rounds) {
     std::vector<double> meteredSeconds, unmeteredSeconds;
     int64_t fuelPerRun = 0;
     for (int round = -1; round < rounds; ++round) {  // round -1 warms up
@@ -91,11 +91,11 @@ void compare(const char *name, const Build &metered, Kernel meteredKernel,
         fuelPerRun = m.fuel;
     }
     double meteredMedian = median(meteredSeconds), unmeteredMedian = median(unmeteredSeconds);
-    std::printf("%-10s size %-10llu metered %8.2f ms  unmetered %8.2f ms  "
-                "throughput ratio %.3f  fuel/run %lld\n",
-                name, static_cast<unsigned long long>(size), meteredMedian * 1e3,
-                unmeteredMedian * 1e3, unmeteredMedian / meteredMedian,
-                static_cast<long long>(fuelPerRun));
+    std::printf(
+        "%-10s size %-10llu metered %8.2f ms  unmetered %8.2f ms  "
+        "throughput ratio %.3f  fuel/run %lld\n",
+        name, static_cast<unsigned long long>(size), meteredMedian * 1e3, unmeteredMedian * 1e3,
+        unmeteredMedian / meteredMedian, static_cast<long long>(fuelPerRun));
 }
 
 }  // namespace
@@ -105,12 +105,10 @@ int main(int argc, char **argv) {
     if (rounds < 1) rounds = 1;
     Build metered = load(VELK_METERED_TEST_MODULE);
     Build unmetered = load(VELK_UNMETERED_TEST_MODULE);
-    std::printf("medians of %d alternating runs; ratio = metered throughput / unmetered\n",
-                rounds);
+    std::printf("medians of %d alternating runs; ratio = metered throughput / unmetered\n", rounds);
     compare("xorshift", metered, metered.xorshift, unmetered, unmetered.xorshift, 50'000'000,
             rounds);
     compare("collatz", metered, metered.collatz, unmetered, unmetered.collatz, 300'000, rounds);
-    compare("branchy", metered, metered.branchy, unmetered, unmetered.branchy, 50'000'000,
-            rounds);
+    compare("branchy", metered, metered.branchy, unmetered, unmetered.branchy, 50'000'000, rounds);
     return 0;
 }

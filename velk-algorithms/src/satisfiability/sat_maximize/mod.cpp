@@ -26,9 +26,8 @@ VelkErrorHandle solve_challenge(const VelkChallenge *record, SaveSolution save_s
     Simplification simplified = simplify_clauses(challenge.clauses, num_variables);
     if (simplified.contradiction) return 0;
 
-    SearchState state =
-        build_search_state(std::move(simplified.working_clauses), num_variables,
-                           simplified.fixed_true, simplified.fixed_false, rng);
+    SearchState state = build_search_state(std::move(simplified.working_clauses), num_variables,
+                                           simplified.fixed_true, simplified.fixed_false, rng);
     // The budget counts the challenge's clauses, not the working ones.
     SearchParameters parameters = search_parameters(challenge.clauses.size(), num_variables);
     run_search(state, parameters, save_solution);

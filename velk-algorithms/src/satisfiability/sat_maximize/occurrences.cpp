@@ -19,7 +19,8 @@ Occurrences build_occurrences(const velk::List<Clause> &working_clauses, uint64_
         }
 
     for (uint64_t c = 0; c < working_clauses.size(); ++c)
-        for (int32_t literal : working_clauses[c]) occurrences_of(occurrences, literal).push_back(c);
+        for (int32_t literal : working_clauses[c])
+            occurrences_of(occurrences, literal).push_back(c);
     return occurrences;
 }
 

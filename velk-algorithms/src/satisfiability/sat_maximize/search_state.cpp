@@ -50,9 +50,9 @@ SearchState build_search_state(velk::List<Clause> working_clauses, uint64_t num_
         }
 
     return SearchState{std::move(working_clauses), std::move(occurrences.pos),
-                       std::move(occurrences.neg),  std::move(assignment),
-                       std::move(true_count),       std::move(unsat_clauses),
-                       std::move(unsat_position),   rng};
+                       std::move(occurrences.neg), std::move(assignment),
+                       std::move(true_count),      std::move(unsat_clauses),
+                       std::move(unsat_position),  rng};
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

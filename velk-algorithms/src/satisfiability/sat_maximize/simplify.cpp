@@ -80,8 +80,10 @@ struct Pass {
     bool run(const velk::List<Clause> &current, velk::List<Clause> &next) {
         for (const Clause &clause : current) {
             switch (examine(clause)) {
-                case ClauseFate::Contradiction: return false;
-                case ClauseFate::Dropped: break;
+                case ClauseFate::Contradiction:
+                    return false;
+                case ClauseFate::Dropped:
+                    break;
                 case ClauseFate::Unit: {
                     changed = true;
                     int32_t unit = clause_buffer[0];
@@ -109,7 +111,8 @@ Simplification simplify_clauses(const velk::List<Clause> &clauses, uint64_t num_
     result.fixed_false = velk::List<uint8_t>::zeroed(num_variables);
 
     velk::List<Clause> current = velk::List<Clause>::with_capacity(clauses.size());
-    for (const Clause &clause : clauses) current.push_back(Clause::copy_of(clause.data(), clause.size()));
+    for (const Clause &clause : clauses)
+        current.push_back(Clause::copy_of(clause.data(), clause.size()));
 
     // Every pass's output list starts with room for half the challenge's
     // clauses; the scratch list is sized from the first clause, which is

@@ -5,9 +5,12 @@
 #include <bit>
 #include <cstdint>
 
+#include "challenges/satisfiability/fast_rng.h"
 #include "occurrences.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
+
+using velk_challenges::satisfiability::FastRng;
 
 // The float nearest 1.28, a little below it.
 inline constexpr float kPolarityRatioLimit = 1.28f;

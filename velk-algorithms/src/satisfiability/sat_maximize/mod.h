@@ -3,18 +3,13 @@
 
 #include <velk/boundary.h>
 
+#include "report.h"
 #include "support/json/json_value.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 
 // The hyperparameter text, read; keys in ascending byte order.
 using HyperparameterMap = velk::json::Object;
-
-// The callback pair through which every report reaches the host.
-struct SaveSolution {
-    void *state;
-    const VelkSaveSolutionTable *table;
-};
 
 // Solves one challenge, reporting assignments through `save_solution`: at once
 // the all-false assignment, and later one that satisfies every clause, if the

@@ -3,9 +3,15 @@
 
 #include <cstdint>
 
-#include "search_state.h"
+#include "challenges/satisfiability/challenge.h"
+#include "support/list.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
+
+using velk_challenges::satisfiability::Clause;
+
+// Working-clause indices of one literal's occurrences, ascending.
+using OccurrenceList = velk::List<uint64_t>;
 
 struct Occurrences {
     velk::List<OccurrenceList> pos;

@@ -3,10 +3,17 @@
 
 #include <cstdint>
 
-#include "mod.h"
+#include <velk/boundary.h>
+
 #include "support/list.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
+
+// The callback pair through which every report reaches the host.
+struct SaveSolution {
+    void *state;
+    const VelkSaveSolutionTable *table;
+};
 
 // Reports `variables` (one 0/1 byte per variable) through the callback's
 // shared-access entry, releases any error it returns (a failed save changes

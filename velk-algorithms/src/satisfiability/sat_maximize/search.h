@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "mod.h"
+#include "report.h"
 #include "search_parameters.h"
 #include "search_state.h"
 

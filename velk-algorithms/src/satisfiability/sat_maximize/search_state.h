@@ -6,15 +6,13 @@
 
 #include "challenges/satisfiability/challenge.h"
 #include "challenges/satisfiability/fast_rng.h"
+#include "occurrences.h"
 #include "support/list.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 
 using velk_challenges::satisfiability::Clause;
 using velk_challenges::satisfiability::FastRng;
-
-// Working-clause indices of one literal's occurrences, ascending.
-using OccurrenceList = velk::List<uint64_t>;
 
 // unsat_position of a clause that is not in unsat_clauses.
 inline constexpr uint64_t kAbsent = UINT64_MAX;

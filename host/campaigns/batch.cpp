@@ -159,7 +159,7 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
             }
             IsolatedOutcome outcome = job.solve->outcome(job.challenge);
             // A module that cannot be loaded fails every seed alike.
-            if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
+            if (outcome.setup_failed) throw CommandFailure(ExitStatus::ModuleError, *outcome.error);
             ++progress.done;
             if (outcome.status == SolveStatus::Satisfied) ++progress.satisfied;
             if (callbacks.on_result) callbacks.on_result(job.seed_number, job.seed, outcome);

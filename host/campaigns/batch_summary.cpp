@@ -5,14 +5,11 @@
 #include <stdexcept>
 
 #include "host/campaigns/statistics.h"
+#include "host/run/solve_status.h"
 
 namespace velk::host {
 
 namespace {
-
-// Every status, in the order the table lists them.
-constexpr const char *kStatuses[] = {"satisfied", "unknown", "fuel_exhausted",
-                                     "error",     "signal",  "timeout"};
 
 std::string format(const char *pattern, auto... values) {
     char text[160];
@@ -63,12 +60,14 @@ std::string summary_table(const std::vector<SeedRecord> &records, const SummaryC
     double fraction = finished == 0 ? 0 : 100.0 * double(counts["satisfied"]) / double(finished);
     out += format("satisfied       %llu (%.1f%%)\n", (unsigned long long)counts["satisfied"],
                   fraction);
-    for (const char *status : kStatuses)
-        if (std::string(status) != "satisfied" && counts[status] != 0)
-            out += format("%-15s %llu\n", status, (unsigned long long)counts[status]);
+    for (SolveStatus kind : kSolveStatuses) {
+        std::string status(status_name(kind));
+        if (kind != SolveStatus::Satisfied && counts[status] != 0)
+            out += format("%-15s %llu\n", status.c_str(), (unsigned long long)counts[status]);
+    }
     for (const auto &[status, count] : counts) {
         bool known = false;
-        for (const char *name : kStatuses) known = known || status == name;
+        for (SolveStatus kind : kSolveStatuses) known = known || status == status_name(kind);
         if (!known) out += format("%-15s %llu\n", status.c_str(), (unsigned long long)count);
     }
     if (!fuel.empty())

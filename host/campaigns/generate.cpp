@@ -13,12 +13,13 @@ using velk_challenges::satisfiability::Track;
 
 ChallengeValue generate_challenge(const Seed &seed, const Track &track) {
     // The generator reports a bad variable count as an internal failure on
-    // standard error; a user's mistake deserves only the plain message.
-    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(track.num_variables));
-    if (v < 1 || v > 2147483646)
+    // standard error; a user's mistake deserves only the plain message. The
+    // generator would take the count's low 32 bits: the host refuses a count
+    // beyond what any challenge may hold instead.
+    if (track.num_variables < 1 || track.num_variables > kMaxVariables)
         throw std::invalid_argument("track " + format_track(track) +
-                                    ": the variable count must lie in 1..2147483646 "
-                                    "(taken from its low 32 bits).");
+                                    ": the variable count must lie in 1.." +
+                                    std::to_string(kMaxVariables) + ".");
 
     uint8_t seed_bytes[32];
     for (size_t i = 0; i < seed.size(); ++i) seed_bytes[i] = seed[i];

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "host/campaigns/batch.h"
 #include "host/campaigns/batch_summary.h"
+#include "host/formats/hyperparameter_text.h"
 #include "host/formats/seed_text.h"
 #include "host/run/module.h"
 
@@ -74,6 +75,7 @@ void show_progress(const host::BatchProgress &progress) {
 }
 
 void run_batch_command(const BatchOptions &options) {
+    if (options.hyperparameters) host::check_hyperparameter_text(*options.hyperparameters);
     host::BatchRequest request;
     request.track = host::parse_track(options.track);
     request.range = host::parse_seed_range(options.seeds);
@@ -103,7 +105,8 @@ void run_batch_command(const BatchOptions &options) {
                  request.jobs);
     host::SummaryContext context{run.planned, run.total_seconds, run.interrupted};
     std::fputs(host::summary_table(records, context).c_str(), stderr);
-    command_exit_status = run.interrupted ? 130 : 0;
+    command_exit_status = static_cast<int>(run.interrupted ? host::ExitStatus::Interrupted
+                                                           : host::ExitStatus::Unknown);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "host/campaigns/bench.h"
+#include "host/formats/hyperparameter_text.h"
 #include "host/run/module.h"
 
 namespace velk::cli {
@@ -47,6 +48,7 @@ std::string sibling_unmetered(const std::string &metered) {
 }
 
 void run_bench_command(const BenchOptions &options) {
+    if (options.hyperparameters) host::check_hyperparameter_text(*options.hyperparameters);
     host::BenchRequest request;
     request.track = host::parse_track(options.track);
     request.seeds = host::parse_seed_range(options.seeds);

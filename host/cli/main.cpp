@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "commands.h"
+#include "host/run/solve_status.h"
 
 #ifndef VELK_VERSION
 #define VELK_VERSION "unknown"
@@ -28,7 +30,8 @@ Examples:
   velk summarize results.jsonl
   velk bench --track num_variables=1000,clause_ratio_permille=4267 --seeds 0..4
 
-Run 'velk COMMAND --help' for a command's options.)";
+Run 'velk COMMAND --help' for a command's options.
+)";
 
 // The innermost subcommand the user named, for pointing at its help.
 std::string command_path(const CLI::App &app) {
@@ -45,12 +48,13 @@ std::string command_path(const CLI::App &app) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    using velk::host::ExitStatus;
     CLI::App app{
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
         "bench.",
         "velk"};
     app.set_version_flag("--version", "velk " VELK_VERSION);
-    app.footer(kFooter);
+    app.footer(kFooter + velk::host::exit_status_help());
     app.require_subcommand(1);
     velk::cli::add_solve_command(app);
     velk::cli::add_generate_command(app);
@@ -66,10 +70,17 @@ int main(int argc, char **argv) {
         if (error.get_exit_code() == 0) return app.exit(error);
         std::fprintf(stderr, "velk: %s (see '%s --help').\n", error.what(),
                      command_path(app).c_str());
-        return 1;
-    } catch (const std::exception &error) {
+        return static_cast<int>(ExitStatus::BadInput);
+    } catch (const velk::host::CommandFailure &error) {
         std::fprintf(stderr, "velk: %s\n", error.what());
-        return 1;
+        return static_cast<int>(error.status());
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "velk: out of memory.\n");
+        return static_cast<int>(ExitStatus::MemoryLimit);
+    } catch (const std::exception &error) {
+        // The readers' failures: a file that cannot be read or does not parse.
+        std::fprintf(stderr, "velk: %s\n", error.what());
+        return static_cast<int>(ExitStatus::BadInput);
     }
     return velk::cli::command_exit_status;
 }

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_file.h"
+#include "host/formats/hyperparameter_text.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
@@ -29,9 +30,11 @@ file's seed is --seed if given, else its "c seed <64 hex>" line, else zero.
 
 Output: "c" lines with the metering figures, then "s SATISFIABLE" and "v"
 lines when the last report satisfies every clause (checked by velk), else
-"s UNKNOWN". Exit status 10 when satisfied, 0 otherwise; 1 for bad input.
-The status is one of satisfied, unknown, error, fuel_exhausted, signal and
-timeout. With no --fuel the module's own initial budget (10000) applies.
+"s UNKNOWN". The status is one of satisfied, unknown, error,
+fuel_exhausted, signal, timeout, memory_limit and interrupted, and gives the
+exit status (velk --help lists them all): 10 satisfied, 0 unknown, and a
+non-zero status of its own for each failure. With no --fuel the module's own
+initial budget (10000) applies.
 
 Examples:
   velk solve uf20-01.cnf --fuel 100000000
@@ -82,11 +85,13 @@ host::ChallengeValue build_challenge(const SolveOptions &options) {
 }
 
 void run_solve(const SolveOptions &options) {
+    if (options.hyperparameters) host::check_hyperparameter_text(*options.hyperparameters);
     host::ChallengeValue challenge = build_challenge(options);
     host::IsolatedSolveRequest request{options.module_path, options.fuel, options.hyperparameters,
                                        options.timeout};
     host::IsolatedOutcome outcome = host::run_isolated(challenge, request);
-    if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
+    if (outcome.setup_failed)
+        throw host::CommandFailure(host::ExitStatus::ModuleError, *outcome.error);
     // The module's own failure reports, as it wrote them.
     if (!outcome.diagnostics.empty()) std::fputs(outcome.diagnostics.c_str(), stderr);
 

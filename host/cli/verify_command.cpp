@@ -8,6 +8,7 @@
 #include "host/formats/challenge_file.h"
 #include "host/formats/input_file.h"
 #include "host/formats/solution_file.h"
+#include "host/run/solve_status.h"
 
 namespace velk::cli {
 
@@ -18,7 +19,8 @@ CHALLENGE is any challenge file velk solve reads. SOLUTION is recognised by
 content: the Solution text form (--solution of velk solve), "v" lines (the
 output of velk solve, or of another solver; variables left out are
 unassigned), or the JSON of velk solve --json (its last report).
-Exit status 0 when every clause is satisfied, 1 otherwise.
+Exit status 0 when every clause is satisfied, 8 when one is not, 1 when a
+file cannot be read or is not of a form velk reads.
 
 Examples:
   velk solve challenge.cnf --fuel 100000000 --solution sol.txt; velk verify challenge.cnf sol.txt
@@ -38,7 +40,8 @@ void run_verify(const VerifyOptions &options) {
         challenge, assignment, host::input_name(options.challenge_path), solution_name);
     std::printf("%s %s\n",
                 verdict.failing_clause ? "not verified:" : "verified:", verdict.message.c_str());
-    command_exit_status = verdict.failing_clause ? 1 : 0;
+    command_exit_status = static_cast<int>(verdict.failing_clause ? host::ExitStatus::NotVerified
+                                                                  : host::ExitStatus::Unknown);
 }
 
 }  // namespace

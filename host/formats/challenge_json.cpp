@@ -49,6 +49,10 @@ ChallengeValue parse_challenge_json(std::string_view text, const std::string &so
     if (variables == document.end() || !variables->is_number_unsigned())
         reject(source, "field 'num_variables' must be a non-negative integer below 2^64");
     challenge.num_variables = variables->get<uint64_t>();
+    if (challenge.num_variables > kMaxVariables)
+        reject(source, "field 'num_variables' is " + std::to_string(challenge.num_variables) +
+                           ", beyond the most a challenge may have, " +
+                           std::to_string(kMaxVariables));
 
     auto clauses = document.find("clauses");
     if (clauses == document.end() || !clauses->is_array())
@@ -69,7 +73,13 @@ ChallengeValue parse_challenge_json(std::string_view text, const std::string &so
             if (!fits)
                 reject(source, "literal " + std::to_string(i) + " of clause " + std::to_string(c) +
                                    " is not a signed 32-bit integer");
-            literals.push_back(static_cast<int32_t>(literal.get<int64_t>()));
+            int64_t value = literal.get<int64_t>();
+            uint64_t variable = value < 0 ? 0 - static_cast<uint64_t>(value) : uint64_t(value);
+            if (variable == 0 || variable > challenge.num_variables)
+                reject(source, "literal " + std::to_string(i) + " of clause " + std::to_string(c) +
+                                   ", " + std::to_string(value) + ", names no variable of the " +
+                                   std::to_string(challenge.num_variables) + " in 'num_variables'");
+            literals.push_back(static_cast<int32_t>(value));
         }
     }
     return challenge;

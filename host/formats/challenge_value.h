@@ -11,6 +11,11 @@ namespace velk::host {
 
 using Seed = std::array<uint8_t, 32>;
 
+// The most variables a challenge may have, whatever its form: literals are
+// signed 32-bit integers, and the generator's variable count must leave room
+// for one more.
+inline constexpr uint64_t kMaxVariables = 2147483646;
+
 // A challenge as the host holds it: plain values, no boundary storage.
 struct ChallengeValue {
     Seed seed{};

@@ -94,6 +94,9 @@ private:
         auto clauses = parse_integer<uint64_t>(words[3]);
         if (!clauses)
             fail("the clause count '" + std::string(words[3]) + "' is not a non-negative integer");
+        if (*variables > kMaxVariables)
+            fail("the variable count " + std::string(words[2]) +
+                 " is beyond the most a challenge may have, " + std::to_string(kMaxVariables));
         header_line_ = line_number_;
         challenge_.num_variables = *variables;
         declared_clauses_ = *clauses;
@@ -120,8 +123,6 @@ private:
             if (variable > challenge_.num_variables)
                 fail("the literal " + std::string(word) + " names a variable beyond the " +
                      std::to_string(challenge_.num_variables) + " of the header");
-            if (*literal < INT32_MIN + 1 || *literal > INT32_MAX)
-                fail("the literal " + std::string(word) + " lies outside -2147483647..2147483647");
             if (!clause_open_) {
                 if (challenge_.clauses.size() == declared_clauses_)
                     fail("more clauses than the " + std::to_string(declared_clauses_) +

@@ -166,24 +166,6 @@ void make_pipe(int fds[2]) {
 
 }  // namespace
 
-std::string_view status_name(SolveStatus status) {
-    switch (status) {
-        case SolveStatus::Satisfied:
-            return "satisfied";
-        case SolveStatus::Unknown:
-            return "unknown";
-        case SolveStatus::Error:
-            return "error";
-        case SolveStatus::FuelExhausted:
-            return "fuel_exhausted";
-        case SolveStatus::Signal:
-            return "signal";
-        case SolveStatus::Timeout:
-            return "timeout";
-    }
-    return "unknown";
-}
-
 std::string signal_name(int signal_number) {
     const char *abbreviation = sigabbrev_np(signal_number);
     if (abbreviation == nullptr) return "signal " + std::to_string(signal_number);

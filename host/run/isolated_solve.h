@@ -21,20 +21,9 @@
 
 #include "host/formats/challenge_value.h"
 #include "host/run/module.h"
+#include "host/run/solve_status.h"
 
 namespace velk::host {
-
-enum class SolveStatus {
-    Satisfied,      // the last report satisfies every clause, as the host checked
-    Unknown,        // entry_point returned without such a report
-    Error,          // entry_point returned an error, or the child failed otherwise
-    FuelExhausted,  // the module ended the process with status 87 and its signature
-    Signal,         // the child was killed by a signal
-    Timeout,        // the child ran past its time limit and was killed
-};
-
-// "satisfied", "unknown", "error", "fuel_exhausted", "signal", "timeout".
-std::string_view status_name(SolveStatus status);
 
 // "SIGSEGV" and the like; "signal N" for a number without a name.
 std::string signal_name(int signal_number);

@@ -36,7 +36,7 @@ std::string one_line(const std::string &text) {
 }  // namespace
 
 int solve_exit_status(const IsolatedOutcome &outcome) {
-    return outcome.status == SolveStatus::Satisfied ? 10 : 0;
+    return static_cast<int>(exit_status_of(outcome.status));
 }
 
 std::string value_lines(const std::vector<uint8_t> &variables) {

@@ -13,9 +13,7 @@
 
 namespace velk::host {
 
-// Process exit status of a solve, by the competition's convention: 10 when
-// the solve is satisfied, else 0 (never 20: the search cannot prove the
-// opposite).
+// Process exit status of a solve: the table of solve_status.h.
 int solve_exit_status(const IsolatedOutcome &outcome);
 
 // The "v" lines of an assignment: signed literals, variable 1 first, at most

@@ -34,13 +34,15 @@ TEST(GenerateChallenge, RejectsUnbuildableTracks) {
     const Case cases[] = {
         {{0, 4267},
          "track num_variables=0,clause_ratio_permille=4267: the variable count must lie in "
-         "1..2147483646 (taken from its low 32 bits)."},
+         "1..2147483646."},
         {{2147483647, 1},
          "track num_variables=2147483647,clause_ratio_permille=1: the variable count must lie "
-         "in 1..2147483646 (taken from its low 32 bits)."},
+         "in 1..2147483646."},
+        // The generator would take the low 32 bits, 5: no count beyond the
+        // largest is a small one in disguise.
         {{(1ULL << 60) + 5, 1000},
-         "track num_variables=1152921504606846981,clause_ratio_permille=1000: the instance is "
-         "too large to generate."},
+         "track num_variables=1152921504606846981,clause_ratio_permille=1000: the variable count "
+         "must lie in 1..2147483646."},
     };
     for (const Case &c : cases) {
         testing::internal::CaptureStderr();

@@ -1,5 +1,5 @@
 // Bad input and bad arguments: one clear line on standard error naming the
-// input and the fault, exit status 1, nothing on standard output.
+// input and the fault, exit status 1 (bad input), nothing on standard output.
 #include <gtest/gtest.h>
 
 #include "host/run_velk.h"
@@ -15,8 +15,8 @@ struct BadInput {
 };
 
 void expect_one_clear_error(const VelkRun &run, const std::string &expected,
-                            const std::string &name) {
-    EXPECT_EQ(run.exit_status, 1) << name;
+                            const std::string &name, int exit_status = 1) {
+    EXPECT_EQ(run.exit_status, exit_status) << name;
     EXPECT_EQ(run.out, "") << name;
     std::vector<std::string> err = lines(run.err);
     ASSERT_EQ(err.size(), 1u) << name << ": " << run.err;
@@ -37,8 +37,9 @@ TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
         {"second header", "p cnf 3 1\np cnf 3 1\n1 0\n", "line 2: a second 'p cnf' header"},
         {"literal beyond the variables", "p cnf 3 2\n1 2 0\nc\n-4 1 0\n",
          "line 4: the literal -4 names a variable beyond the 3 of the header"},
-        {"literal beyond 32 bits", "p cnf 4294967296 1\n4294967296 0\n",
-         "line 2: the literal 4294967296 lies outside"},
+        {"variable count beyond the largest", "p cnf 4294967296 1\n4294967296 0\n",
+         "line 1: the variable count 4294967296 is beyond the most a challenge may have, "
+         "2147483646"},
         {"word that is no literal", "p cnf 3 1\n1 two 0\n",
          "line 2: 'two' is neither an integer literal"},
         {"fewer clauses than announced", "p cnf 3 3\n1 0\n2 0\n",
@@ -55,6 +56,15 @@ TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
         {"JSON with an unknown field",
          "{\"seed\": \"00\", \"num_variables\": 1, \"clauses\": [], \"x\": 1}",
          "unknown field 'x'"},
+        // Caught by velk, not left to the module to refuse.
+        {"JSON literal beyond the variables",
+         "{\"seed\": \"" + std::string(64, '0') +
+             "\", \"num_variables\": 3, \"clauses\": [[1, -2, 4]]}",
+         "literal 2 of clause 0, 4, names no variable of the 3"},
+        {"JSON literal zero",
+         "{\"seed\": \"" + std::string(64, '0') +
+             "\", \"num_variables\": 3, \"clauses\": [[1, 0, 3]]}",
+         "literal 1 of clause 0, 0, names no variable"},
     };
     ScratchDirectory scratch;
     for (const BadInput &c : cases) {
@@ -95,9 +105,13 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
         {"fuel not a number", {"solve", cnf, "--fuel", "lots"}, "--fuel"},
         {"timeout not positive", {"solve", cnf, "--timeout", "0"}, "--timeout"},
         {"unknown option", {"solve", cnf, "--fast"}, "--fast"},
-        {"module that is not there",
-         {"solve", cnf, "--module", scratch.file("none.so")},
-         "cannot load module"},
+        {"hyperparameters not an object",
+         {"solve", cnf, "--hyperparameters", "[1,2]"},
+         "--hyperparameters: the text must be one JSON object (it holds a JSON array)."},
+        {"hyperparameters not JSON",
+         {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "0..3",
+          "--hyperparameters", "{"},
+         "--hyperparameters: the text is not valid JSON"},
         {"backwards seed range",
          {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "9..3"},
          "seed range '9..3' runs backwards"},
@@ -112,6 +126,19 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
         {"no subcommand", {}, "subcommand"},
     };
     for (const Case &c : cases) expect_one_clear_error(run_velk(c.args), c.expected, c.name);
+}
+
+// A module that cannot be loaded is the module's failure, with a status of its own.
+TEST(VelkMalformedInput, ModuleThatCannotBeLoadedGivesOneLineAndTheModuleErrorStatus) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("ok.cnf", "p cnf 2 1\n1 2 0\n");
+    std::string not_a_module = scratch.write("text.so", "not a shared object\n");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"solve", cnf, "--module", scratch.file("none.so")},
+          std::vector<std::string>{"solve", cnf, "--module", not_a_module},
+          std::vector<std::string>{"batch", "--track", "num_variables=5,clause_ratio_permille=4000",
+                                   "--seeds", "0..3", "--module", not_a_module}})
+        expect_one_clear_error(run_velk(args), "cannot load module", args.back(), 3);
 }
 
 }  // namespace

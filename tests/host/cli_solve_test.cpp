@@ -170,30 +170,33 @@ TEST(VelkSolve, SatisfiedPrintsValueLinesAndExitsTen) {
     EXPECT_NE(run.out.find("c peak memory"), std::string::npos);
 }
 
-// Whatever does not end satisfied is "s UNKNOWN" with exit status 0, never 20.
-TEST(VelkSolve, UnsatisfiedEndingsAreUnknownWithExitZero) {
+// Whatever does not end satisfied is "s UNKNOWN", never 20: exit status 0
+// when the search ended without an answer, the module error's status when
+// the module failed.
+TEST(VelkSolve, UnsatisfiedEndingsAreUnknownWithTheirExitStatus) {
     ScratchDirectory scratch;
     struct Case {
         const char *name;
         std::string dimacs;
         const char *status;
+        int exit_status;
         const char *detail;
     };
     std::vector<Case> cases = {
         // An empty clause: the solver stops at the contradiction.
-        {"contradiction", "p cnf 2 2\n1 2 0\n0\n", "unknown", nullptr},
+        {"contradiction", "p cnf 2 2\n1 2 0\n0\n", "unknown", 0, nullptr},
         // No clauses: the module fails inside and returns its error.
-        {"module error", "p cnf 3 0\n", "error", "Panic occurred calling solve_challenge"},
+        {"module error", "p cnf 3 0\n", "error", 3, "Panic occurred calling solve_challenge"},
     };
     for (const Case &c : cases) {
         std::string file = scratch.write("challenge.cnf", c.dimacs);
         VelkRun text = run_velk({"solve", file, "--fuel", kAmpleFuelText});
-        EXPECT_EQ(text.exit_status, 0) << c.name << ": " << text.err;
+        EXPECT_EQ(text.exit_status, c.exit_status) << c.name << ": " << text.err;
         EXPECT_NE(text.out.find("\ns UNKNOWN\n"), std::string::npos) << c.name << ": " << text.out;
         EXPECT_EQ(text.out.find("\nv "), std::string::npos) << c.name;
 
         VelkRun run = run_velk({"solve", file, "--fuel", kAmpleFuelText, "--json"});
-        EXPECT_EQ(run.exit_status, 0) << c.name;
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.name;
         json outcome = json::parse(run.out);
         EXPECT_EQ(outcome["status"], c.status) << c.name;
         if (c.detail) EXPECT_EQ(outcome["error"], c.detail) << c.name;
@@ -203,11 +206,11 @@ TEST(VelkSolve, UnsatisfiedEndingsAreUnknownWithExitZero) {
 }
 
 // Running out of fuel ends the module's process by design; the tool reports
-// it with the signature the module printed, and exits normally.
+// it with the signature the module printed, and exits with status 4.
 TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
     VelkRun run =
         run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100", "--json"});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.exit_status, 4) << run.err;
     json outcome = json::parse(run.out);
     EXPECT_EQ(outcome["status"], "fuel_exhausted");
     ASSERT_TRUE(outcome["signature"].is_number_unsigned());
@@ -217,7 +220,7 @@ TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
     EXPECT_GT(outcome["fuel_used"].get<int64_t>(), 100);
 
     VelkRun text = run_velk({"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100"});
-    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_EQ(text.exit_status, 4);
     EXPECT_NE(text.out.find("c status             fuel_exhausted\n"), std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("c printed signature  " + outcome["signature"].dump() + "\n"),
@@ -229,14 +232,14 @@ TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
 TEST(VelkSolve, CrashingModuleReportsSignalSigsegv) {
     VelkRun run =
         run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE, "--json"});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.exit_status, 6) << run.err;
     json outcome = json::parse(run.out);
     EXPECT_EQ(outcome["status"], "signal");
     EXPECT_EQ(outcome["signal"], "SIGSEGV");
     EXPECT_TRUE(outcome["fuel_remaining"].is_null()) << "nothing is known after a crash";
 
     VelkRun text = run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE});
-    EXPECT_EQ(text.exit_status, 0);
+    EXPECT_EQ(text.exit_status, 6);
     EXPECT_NE(text.out.find("c signal             SIGSEGV\n"), std::string::npos) << text.out;
 }
 
@@ -248,7 +251,7 @@ TEST(VelkSolve, TimeoutKillsTheSolve) {
                             "--fuel", kAmpleFuelText, "--timeout", "0.3", "--json"});
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(run.exit_status, 5) << run.err;
     json outcome = json::parse(run.out);
     EXPECT_EQ(outcome["status"], "timeout");
     EXPECT_GE(outcome["wall_seconds"].get<double>(), 0.3);

@@ -56,7 +56,7 @@ TEST(VelkVerify, AcceptsTheReportedSolutionAndRejectsAChangedOne) {
             continue;
         }
         rejected_one = true;
-        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.exit_status, 8);
         std::string literals;
         for (int32_t literal : challenge.clauses[static_cast<size_t>(failing)])
             literals += (literals.empty() ? "" : " ") + std::to_string(literal);
@@ -79,7 +79,7 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
     };
     std::vector<Case> cases = {
         {"partial but enough", "s SATISFIABLE\nv 1 3 0\n", 0, "verified:"},
-        {"partial and short", "v 1 0\n", 1, "clause 2 of 2"},
+        {"partial and short", "v 1 0\n", 8, "clause 2 of 2"},
         {"both values of a variable", "v 1 -1 3 0\n", 1, "line 1: variable 1 is given both values"},
         {"beyond the challenge", "v 1 2 3 4 0\n", 1, "assigns 4 variables but"},
         {"cut short", "v 1 2\n", 1, "not ended by 0"},

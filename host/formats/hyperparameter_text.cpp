@@ -1,0 +1,24 @@
+#include "host/formats/hyperparameter_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace velk::host {
+
+void check_hyperparameter_text(std::string_view text) {
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception &error) {
+        throw std::invalid_argument(std::string("--hyperparameters: the text is not valid JSON (") +
+                                    error.what() + ").");
+    }
+    if (!value.is_object())
+        throw std::invalid_argument(
+            std::string("--hyperparameters: the text must be one JSON object (it holds a JSON ") +
+            value.type_name() + ").");
+}
+
+}  // namespace velk::host

@@ -172,9 +172,12 @@ std::string signal_name(int signal_number) {
     return std::string("SIG") + abbreviation;
 }
 
-std::optional<int64_t> IsolatedOutcome::fuel_used() const {
-    if (!before || !after) return std::nullopt;
-    return before->fuel_remaining - after->fuel_remaining;
+std::optional<uint64_t> IsolatedOutcome::fuel_used() const {
+    if (!before || !after || after->fuel_remaining > before->fuel_remaining) return std::nullopt;
+    // The difference of two signed figures can pass 2^63 - 1 (a budget near
+    // the largest, spent past zero), never 2^64 - 1.
+    return static_cast<uint64_t>(before->fuel_remaining) -
+           static_cast<uint64_t>(after->fuel_remaining);
 }
 
 IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolveRequest &request) {

@@ -59,7 +59,7 @@ struct IsolatedOutcome {
     std::string diagnostics;
 
     // Fuel charged during the call, when both figures are known.
-    std::optional<int64_t> fuel_used() const;
+    std::optional<uint64_t> fuel_used() const;
 };
 
 // A solve running in a child process, advanced by its owner's poll loop.

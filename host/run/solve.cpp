@@ -88,10 +88,13 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
     auto start = std::chrono::steady_clock::now();
     VelkErrorHandle result =
         module.entry_point()(challenge.get(), &recorder, &kRecorderTable, &text);
+    // Reading the error's message and releasing it is module code, which
+    // charges fuel: the figures after the call are read once it is done, so
+    // that the fuel used is the budget that lets the whole call complete.
+    if (result != 0) outcome.error = take_error_message(result);
     outcome.call_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.after = module.figures();
-    if (result != 0) outcome.error = take_error_message(result);
     outcome.reports = std::move(recorder.reports);
     outcome.callback_errors_released = recorder.errors_released;
     return outcome;

@@ -42,12 +42,12 @@ struct SolveOutcome {
     // The message of the error entry_point returned, if any.
     std::optional<std::string> error;
     MeteringFigures before;
-    // Read as entry_point returns, before a returned error object is released:
-    // a panic result still holds that object in the module's current usage.
+    // Read once the call is over: entry_point has returned and the error
+    // object it returned, if any, has been asked for its message and released.
     MeteringFigures after;
     // Error objects the callback returned that the module released.
     uint64_t callback_errors_released = 0;
-    // Wall time of the entry_point call alone, in seconds.
+    // Wall time of the entry_point call, the error's release included, in seconds.
     double call_seconds = 0;
 };
 

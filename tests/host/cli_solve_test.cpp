@@ -229,6 +229,38 @@ TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
     EXPECT_NE(text.out.find("\ns UNKNOWN\n"), std::string::npos);
 }
 
+// The reported fuel_used is the exact budget the whole call needs: as the
+// budget it completes with nothing left, and one unit less ends the process
+// with status 87. Releasing an error object is module code too, so this
+// holds for a call that returns an error as for one that solves.
+TEST(VelkSolve, ReportedFuelUsedIsTheBudgetThatLetsTheCallComplete) {
+    ScratchDirectory scratch;
+    struct Case {
+        const char *name;
+        std::string challenge;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"satisfied", scratch.write("small.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n"), "satisfied"},
+        {"module error", scratch.write("empty.cnf", "p cnf 3 0\n"), "error"},
+    };
+    for (const Case &c : cases) {
+        json ample =
+            json::parse(run_velk({"solve", c.challenge, "--fuel", kAmpleFuelText, "--json"}).out);
+        ASSERT_EQ(ample["status"], c.status) << c.name;
+        std::string used = ample["fuel_used"].dump();
+
+        json exact = json::parse(run_velk({"solve", c.challenge, "--fuel", used, "--json"}).out);
+        EXPECT_EQ(exact["status"], c.status) << c.name;
+        EXPECT_EQ(exact["fuel_remaining"], 0) << c.name;
+        EXPECT_EQ(exact["fuel_used"], ample["fuel_used"]) << c.name;
+
+        std::string less = std::to_string(ample["fuel_used"].get<int64_t>() - 1);
+        json short_of = json::parse(run_velk({"solve", c.challenge, "--fuel", less, "--json"}).out);
+        EXPECT_EQ(short_of["status"], "fuel_exhausted") << c.name;
+    }
+}
+
 TEST(VelkSolve, CrashingModuleReportsSignalSigsegv) {
     VelkRun run =
         run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE, "--json"});

@@ -14,53 +14,11 @@
 
 #include "host/campaigns/generate.h"
 #include "host/formats/seed_text.h"
+#include "host/run/interrupt_signals.h"
 
 namespace velk::host {
 
 namespace {
-
-// SIGINT and SIGTERM while a batch runs: the handler writes a byte to a pipe
-// that the batch's poll watches, so that no signal is missed between a
-// check and the wait.
-int interrupt_pipe[2] = {-1, -1};
-volatile sig_atomic_t interrupted = 0;
-
-void on_interrupt(int) {
-    interrupted = 1;
-    int saved = errno;
-    char byte = 1;
-    [[maybe_unused]] ssize_t ignored = write(interrupt_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-// Installs the handlers for its lifetime and restores the earlier ones.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        if (pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno) +
-                                     ".");
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_int_);
-        sigaction(SIGTERM, &action, &previous_term_);
-    }
-    ~InterruptGuard() {
-        sigaction(SIGINT, &previous_int_, nullptr);
-        sigaction(SIGTERM, &previous_term_, nullptr);
-        close(interrupt_pipe[0]);
-        close(interrupt_pipe[1]);
-        interrupt_pipe[0] = interrupt_pipe[1] = -1;
-    }
-    InterruptGuard(const InterruptGuard &) = delete;
-    InterruptGuard &operator=(const InterruptGuard &) = delete;
-
-private:
-    struct sigaction previous_int_ {};
-    struct sigaction previous_term_ {};
-};
 
 // One seed being solved.
 struct Job {
@@ -113,6 +71,7 @@ unsigned available_processors() {
 BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks) {
     check_range_fits_prefix(request.range, request.seed_prefix);
     InterruptGuard guard;
+    auto interrupted = [&guard] { return guard.interrupted(); };
     auto start = std::chrono::steady_clock::now();
     BatchRun run;
     run.planned = shard_size(request.range, request.shard);
@@ -129,8 +88,8 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     uint64_t next = 0;
     std::vector<pollfd> entries;
     report_progress();
-    while ((next < run.planned || !running.empty()) && !interrupted) {
-        while (running.size() < request.jobs && next < run.planned && !interrupted) {
+    while ((next < run.planned || !running.empty()) && !interrupted()) {
+        while (running.size() < request.jobs && next < run.planned && !interrupted()) {
             auto job = std::make_unique<Job>();
             job->seed_number = shard_seed_number(request.range, request.shard, next++);
             job->seed = seed_for_number(job->seed_number, request.seed_prefix);
@@ -139,7 +98,7 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
             running.push_back(std::move(job));
         }
 
-        entries.assign(1, pollfd{interrupt_pipe[0], POLLIN, 0});
+        entries.assign(1, pollfd{guard.fd(), POLLIN, 0});
         int timeout = callbacks.on_progress ? 1000 : -1;
         for (const auto &job : running) {
             job->solve->add_poll_entries(entries);
@@ -149,7 +108,7 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
         if (poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR)
             throw std::runtime_error(std::string("cannot wait for the solves: ") +
                                      std::strerror(errno) + ".");
-        if (interrupted) break;
+        if (interrupted()) break;
 
         for (size_t i = 0; i < running.size();) {
             Job &job = *running[i];
@@ -170,7 +129,7 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     }
     // Destroying the jobs kills and reaps any solve still running.
     running.clear();
-    run.interrupted = interrupted != 0;
+    run.interrupted = interrupted();
     run.total_seconds = seconds_since(start);
     return run;
 }

@@ -22,6 +22,8 @@ namespace {
 std::atomic<uint64_t> requests{0};
 std::atomic<uint64_t> refused_request{0};
 std::atomic<int64_t> live_bytes{0};
+// 0: no limit.
+std::atomic<uint64_t> allocation_limit{0};
 std::atomic<AllocErrorHandler> alloc_error_handler{nullptr};
 
 void count_live(int64_t delta) { live_bytes.fetch_add(delta, std::memory_order_relaxed); }
@@ -30,6 +32,15 @@ void count_live(int64_t delta) { live_bytes.fetch_add(delta, std::memory_order_r
 bool refuse_this_request() {
     uint64_t number = requests.fetch_add(1, std::memory_order_relaxed) + 1;
     return number == refused_request.load(std::memory_order_relaxed);
+}
+
+// True when granting `growth` more bytes would pass the allocation limit.
+bool beyond_limit(size_t growth) {
+    uint64_t limit = allocation_limit.load(std::memory_order_relaxed);
+    if (limit == 0) return false;
+    int64_t live = live_bytes.load(std::memory_order_relaxed);
+    uint64_t held = live < 0 ? 0 : static_cast<uint64_t>(live);
+    return growth > limit || held > limit - growth;
 }
 
 constexpr size_t kMallocAlignment = alignof(std::max_align_t);
@@ -59,6 +70,10 @@ void *aligned(size_t size, size_t align) {
 
 }  // namespace
 
+void set_allocation_limit(uint64_t bytes) {
+    allocation_limit.store(bytes, std::memory_order_relaxed);
+}
+
 void refuse_allocation_number(uint64_t n) {
     requests.store(0, std::memory_order_relaxed);
     refused_request.store(n, std::memory_order_relaxed);
@@ -79,14 +94,14 @@ using namespace velk::host;
 extern "C" {
 
 void *velk_alloc(size_t size, size_t align) {
-    if (refuse_this_request()) return nullptr;
+    if (refuse_this_request() || beyond_limit(size)) return nullptr;
     void *ptr = aligned(size, align);
     if (ptr != nullptr) count_live(static_cast<int64_t>(size));
     return ptr;
 }
 
 void *velk_alloc_zeroed(size_t size, size_t align) {
-    if (refuse_this_request()) return nullptr;
+    if (refuse_this_request() || beyond_limit(size)) return nullptr;
     void *ptr = align <= kMallocAlignment ? std::calloc(1, size) : aligned(size, align);
     if (ptr == nullptr) return nullptr;
     if (align > kMallocAlignment) std::memset(ptr, 0, size);
@@ -96,7 +111,8 @@ void *velk_alloc_zeroed(size_t size, size_t align) {
 
 void *velk_realloc(void *ptr, size_t old_size, size_t align, size_t new_size) {
     check_block_size(ptr, old_size, "a reallocation");
-    if (refuse_this_request()) return nullptr;
+    if (refuse_this_request() || (new_size > old_size && beyond_limit(new_size - old_size)))
+        return nullptr;
     void *moved;
     if (align <= kMallocAlignment) {
         moved = std::realloc(ptr, new_size);

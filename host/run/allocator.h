@@ -15,6 +15,10 @@ namespace velk::host {
 using AllocErrorHandler = void (*)(size_t size, size_t align);
 AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler);
 
+// Refuses every request that would bring the bytes held through the entry
+// points above `bytes` (0: no limit), as a memory limit for a solve.
+void set_allocation_limit(uint64_t bytes);
+
 // Refuses the `n`-th allocation request (1-based, counting allocate, allocate
 // zeroed and growing reallocations) from now on; 0 refuses none.
 void refuse_allocation_number(uint64_t n);

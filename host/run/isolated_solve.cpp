@@ -8,81 +8,39 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
+#include "host/run/allocator.h"
 #include "host/run/solve.h"
 
 namespace velk::host {
 
 namespace {
 
-// Exit status with which the module ends the process when its fuel runs out.
-constexpr int kFuelExhaustedStatus = 87;
-constexpr char kSignatureLine[] = "Runtime signature: ";
-
-// Record tags of the child-to-parent stream.
-enum Tag : char {
-    kSetupFailed = 'S',  // message: the child could not start the call
-    kBefore = 'B',       // figures before the call
-    kReport = 'R',       // one report's variable bytes
-    kError = 'E',        // message of the error entry_point returned
-    kAfter = 'A',        // figures after the call, then its seconds as a double
-    kAtExit = 'X',       // figures when the process exits during the call
-};
-
 // --- child side ---------------------------------------------------------
 
-int record_fd = -1;
+// What exit() and the allocator's failure handler reach in the child.
+const RecordWriter *child_records = nullptr;
 Module *child_module = nullptr;
 bool call_in_progress = false;
 
-void write_all(const void *data, size_t size) {
-    const char *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        ssize_t written = write(record_fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        // The parent is gone: nobody is left to report to.
-        if (written <= 0) _exit(1);
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-}
-
-void write_record(Tag tag, const void *payload, uint64_t size) {
-    char header[9];
-    header[0] = tag;
-    for (int i = 0; i < 8; ++i) header[1 + i] = static_cast<char>(size >> (8 * i) & 0xff);
-    write_all(header, sizeof header);
-    write_all(payload, size);
-}
-
-void write_figures(Tag tag, const MeteringFigures &figures, const double *seconds = nullptr) {
-    char payload[48];
-    uint64_t words[5] = {static_cast<uint64_t>(figures.fuel_remaining), figures.runtime_signature,
-                         figures.total_memory_usage,
-                         static_cast<uint64_t>(figures.curr_memory_usage),
-                         static_cast<uint64_t>(figures.max_memory_usage)};
-    std::memcpy(payload, words, sizeof words);
-    size_t size = sizeof words;
-    if (seconds != nullptr) {
-        std::memcpy(payload + size, seconds, sizeof *seconds);
-        size += sizeof *seconds;
-    }
-    write_record(tag, payload, size);
-}
-
-void write_message(Tag tag, const std::string &message) {
-    write_record(tag, message.data(), message.size());
-}
+// Exit status of a child whose request the memory limit refused; the
+// record it wrote first is what the parent goes by.
+constexpr int kMemoryRefusedStatus = 86;
 
 // Runs inside exit() when the module ends the process during the call.
 void report_figures_at_exit() {
     if (call_in_progress && child_module != nullptr)
-        write_figures(kAtExit, child_module->figures());
+        child_records->figures(RecordTag::AtExit, child_module->figures());
+}
+
+[[noreturn]] void report_memory_refused(size_t size, size_t align) {
+    child_records->memory_refused(size, align);
+    _exit(kMemoryRefusedStatus);
 }
 
 [[noreturn]] void run_child(const ChallengeValue &challenge, const IsolatedSolveRequest &request,
@@ -93,10 +51,11 @@ void report_figures_at_exit() {
     if (getppid() != parent) _exit(1);
     setpgid(0, 0);
     signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
 
     // The record pipe must not be one of the descriptors replaced below.
-    record_fd = records < 3 ? fcntl(records, F_DUPFD, 3) : records;
+    int record_fd = records < 3 ? fcntl(records, F_DUPFD, 3) : records;
     int null_input = open("/dev/null", O_RDONLY);
     if (null_input >= 0) dup2(null_input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
@@ -107,6 +66,12 @@ void report_figures_at_exit() {
     close_range(3, static_cast<unsigned>(record_fd) - 1, 0);
     close_range(static_cast<unsigned>(record_fd) + 1, ~0u, 0);
 
+    RecordWriter writer(record_fd);
+    child_records = &writer;
+    if (request.memory_limit) {
+        set_allocation_limit(*request.memory_limit);
+        set_alloc_error_handler(report_memory_refused);
+    }
     try {
         Module module(request.module_path);
         child_module = &module;
@@ -115,17 +80,20 @@ void report_figures_at_exit() {
         SolveRequest solve_request;
         solve_request.challenge = &challenge;
         solve_request.hyperparameters = request.hyperparameters;
-        solve_request.on_report = [](const std::vector<uint8_t> &variables) {
-            write_record(kReport, variables.data(), variables.size());
+        solve_request.on_report = [&writer](const std::vector<uint8_t> &variables) {
+            writer.write(RecordTag::Report, variables.data(), variables.size());
         };
-        write_figures(kBefore, module.figures());
+        writer.figures(RecordTag::Before, module.figures());
         call_in_progress = true;
         SolveOutcome outcome = solve(module, solve_request);
         call_in_progress = false;
-        if (outcome.error) write_message(kError, *outcome.error);
-        write_figures(kAfter, outcome.after, &outcome.call_seconds);
+        if (outcome.error) writer.message(RecordTag::Error, *outcome.error);
+        writer.figures(RecordTag::After, outcome.after, outcome.call_seconds);
+    } catch (const std::bad_alloc &) {
+        // The host's own copies (the boundary challenge) did not fit.
+        writer.memory_refused(0, 0);
     } catch (const std::exception &error) {
-        write_message(kSetupFailed, error.what());
+        writer.message(RecordTag::SetupFailed, error.what());
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -134,57 +102,33 @@ void report_figures_at_exit() {
 
 // --- parent side --------------------------------------------------------
 
-uint64_t read_u64(const char *bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= uint64_t{static_cast<uint8_t>(bytes[i])} << (8 * i);
-    return value;
-}
-
-MeteringFigures read_figures(const char *bytes) {
-    return MeteringFigures{static_cast<int64_t>(read_u64(bytes)), read_u64(bytes + 8),
-                           read_u64(bytes + 16), static_cast<int64_t>(read_u64(bytes + 24)),
-                           static_cast<int64_t>(read_u64(bytes + 32))};
-}
-
-// The signature in the last "Runtime signature: N" line of the output.
-std::optional<uint64_t> find_signature(const std::string &output) {
-    size_t at = output.rfind(kSignatureLine);
-    if (at == std::string::npos) return std::nullopt;
-    const char *digits = output.c_str() + at + sizeof kSignatureLine - 1;
-    char *end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(digits, &end, 10);
-    if (end == digits || errno != 0 || *end != '\n') return std::nullopt;
-    return value;
-}
-
 void make_pipe(int fds[2]) {
     if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno) +
-                                 ".");
+        throw CommandFailure(
+            ExitStatus::OutputFailed,
+            std::string("cannot create a pipe for a solve process: ") + std::strerror(errno) + ".");
 }
+
+constexpr size_t kReadChunk = size_t{1} << 16;
 
 }  // namespace
 
-std::string signal_name(int signal_number) {
-    const char *abbreviation = sigabbrev_np(signal_number);
-    if (abbreviation == nullptr) return "signal " + std::to_string(signal_number);
-    return std::string("SIG") + abbreviation;
-}
-
-std::optional<uint64_t> IsolatedOutcome::fuel_used() const {
-    if (!before || !after || after->fuel_remaining > before->fuel_remaining) return std::nullopt;
-    // The difference of two signed figures can pass 2^63 - 1 (a budget near
-    // the largest, spent past zero), never 2^64 - 1.
-    return static_cast<uint64_t>(before->fuel_remaining) -
-           static_cast<uint64_t>(after->fuel_remaining);
-}
-
-IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolveRequest &request) {
-    int records[2], output[2], diagnostics[2];
+IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolveRequest &request)
+    : memory_limit_(request.memory_limit.value_or(0)), read_buffer_(kReadChunk) {
+    int records[2], output[2] = {-1, -1}, diagnostics[2] = {-1, -1};
     make_pipe(records);
-    make_pipe(output);
-    make_pipe(diagnostics);
+    auto close_all = [&] {
+        for (int fd :
+             {records[0], records[1], output[0], output[1], diagnostics[0], diagnostics[1]})
+            if (fd >= 0) close(fd);
+    };
+    try {
+        make_pipe(output);
+        make_pipe(diagnostics);
+    } catch (...) {
+        close_all();
+        throw;
+    }
     // Buffered text of the parent would otherwise be written twice.
     std::fflush(stdout);
     std::fflush(stderr);
@@ -193,11 +137,10 @@ IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolv
     pid_ = fork();
     if (pid_ < 0) {
         int error = errno;
-        for (int fd :
-             {records[0], records[1], output[0], output[1], diagnostics[0], diagnostics[1]})
-            close(fd);
-        throw std::runtime_error(std::string("cannot start a solve process: ") +
-                                 std::strerror(error) + ".");
+        close_all();
+        throw CommandFailure(
+            ExitStatus::OutputFailed,
+            std::string("cannot start a solve process: ") + std::strerror(error) + ".");
     }
     if (pid_ == 0) {
         close(records[0]);
@@ -256,11 +199,10 @@ int IsolatedSolve::poll_timeout_ms() const {
 
 void IsolatedSolve::drain(Stream &stream) {
     if (stream.fd < 0) return;
-    char buffer[1 << 16];
     while (true) {
-        ssize_t got = read(stream.fd, buffer, sizeof buffer);
+        ssize_t got = read(stream.fd, read_buffer_.data(), read_buffer_.size());
         if (got > 0) {
-            stream.data.append(buffer, static_cast<size_t>(got));
+            stream.data.append(read_buffer_.data(), static_cast<size_t>(got));
             if (stream.data.size() > stream.limit) {
                 if (stream.keep_tail)
                     stream.data.erase(0, stream.data.size() - stream.limit);
@@ -277,101 +219,71 @@ void IsolatedSolve::drain(Stream &stream) {
     }
 }
 
-bool IsolatedSolve::advance() {
-    if (reaped_) return true;
+void IsolatedSolve::drain_all() {
     drain(records_);
     drain(output_);
     drain(diagnostics_);
-    if (deadline_ && !timed_out_ && std::chrono::steady_clock::now() >= *deadline_) {
-        timed_out_ = true;
-        kill(pid_, SIGKILL);
-    }
-    pid_t done = waitpid(pid_, &wait_status_, timed_out_ ? 0 : WNOHANG);
-    if (done != pid_) return false;
+}
+
+void IsolatedSolve::reap(bool wait) {
+    pid_t done;
+    do {
+        done = waitpid(pid_, &wait_status_, wait ? 0 : WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done != pid_) return;
     reaped_ = true;
     wall_seconds_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     // Everything the child wrote is in its pipes by now.
-    drain(records_);
-    drain(output_);
-    drain(diagnostics_);
-    return true;
+    drain_all();
+}
+
+bool IsolatedSolve::advance() {
+    if (reaped_) return true;
+    drain_all();
+    if (deadline_ && !timed_out_ && std::chrono::steady_clock::now() >= *deadline_) {
+        timed_out_ = true;
+        kill(pid_, SIGKILL);
+    }
+    reap(timed_out_);
+    return reaped_;
 }
 
 void IsolatedSolve::cancel() {
     if (!reaped_) kill(pid_, SIGKILL);
 }
 
-IsolatedOutcome IsolatedSolve::outcome(const ChallengeValue &challenge) const {
-    IsolatedOutcome outcome;
-    outcome.wall_seconds = wall_seconds_;
-    outcome.diagnostics = diagnostics_.data;
-
-    const std::string &stream = records_.data;
-    size_t at = 0;
-    bool returned = false;
-    while (stream.size() - at >= 9) {
-        Tag tag = static_cast<Tag>(stream[at]);
-        uint64_t size = read_u64(stream.data() + at + 1);
-        if (stream.size() - at - 9 < size) break;  // cut short by the child's end
-        const char *payload = stream.data() + at + 9;
-        switch (tag) {
-            case kSetupFailed:
-                outcome.setup_failed = true;
-                outcome.error = std::string(payload, size);
-                break;
-            case kBefore:
-                outcome.before = read_figures(payload);
-                break;
-            case kReport:
-                outcome.reports.emplace_back(payload, payload + size);
-                break;
-            case kError:
-                outcome.error = std::string(payload, size);
-                break;
-            case kAfter: {
-                outcome.after = read_figures(payload);
-                double seconds = 0;
-                std::memcpy(&seconds, payload + 40, sizeof seconds);
-                outcome.call_seconds = seconds;
-                returned = true;
-                break;
-            }
-            case kAtExit:
-                outcome.after = read_figures(payload);
-                break;
-        }
-        at += 9 + size;
-    }
-
-    if (timed_out_) {
-        outcome.status = SolveStatus::Timeout;
-    } else if (WIFSIGNALED(wait_status_)) {
-        outcome.status = SolveStatus::Signal;
-        outcome.signal_number = WTERMSIG(wait_status_);
-    } else if (WIFEXITED(wait_status_) && WEXITSTATUS(wait_status_) == kFuelExhaustedStatus &&
-               (outcome.printed_signature = find_signature(output_.data))) {
-        outcome.status = SolveStatus::FuelExhausted;
-    } else if (outcome.setup_failed || outcome.error) {
-        outcome.status = SolveStatus::Error;
-    } else if (!returned) {
-        outcome.status = SolveStatus::Error;
-        outcome.error = WIFEXITED(wait_status_)
-                            ? "the module ended the process with exit status " +
-                                  std::to_string(WEXITSTATUS(wait_status_))
-                            : std::string("the solve process ended without an outcome");
-    } else {
-        bool satisfied = !outcome.reports.empty() && satisfies(challenge, outcome.reports.back());
-        outcome.status = satisfied ? SolveStatus::Satisfied : SolveStatus::Unknown;
-    }
-    return outcome;
+void IsolatedSolve::interrupt() {
+    if (reaped_) return;
+    interrupted_ = true;
+    kill(pid_, SIGKILL);
+    reap(true);
 }
 
-IsolatedOutcome run_isolated(const ChallengeValue &challenge, const IsolatedSolveRequest &request) {
+IsolatedOutcome IsolatedSolve::outcome(const ChallengeValue &challenge) const {
+    ChildEnd end;
+    end.records = records_.data;
+    end.wait_status = wait_status_;
+    end.timed_out = timed_out_;
+    end.interrupted = interrupted_;
+    end.output = output_.data;
+    end.diagnostics = diagnostics_.data;
+    end.wall_seconds = wall_seconds_;
+    end.memory_limit = memory_limit_;
+    return classify_outcome(end, challenge);
+}
+
+IsolatedOutcome run_isolated(const ChallengeValue &challenge, const IsolatedSolveRequest &request,
+                             const InterruptGuard *interrupts) {
     IsolatedSolve solve(challenge, request);
     std::vector<pollfd> entries;
     while (!solve.advance()) {
+        if (interrupts != nullptr && interrupts->interrupted()) {
+            solve.interrupt();
+            break;
+        }
         entries.clear();
+        if (interrupts != nullptr) entries.push_back(pollfd{interrupts->fd(), POLLIN, 0});
         solve.add_poll_entries(entries);
         if (poll(entries.data(), entries.size(), solve.poll_timeout_ms()) < 0 && errno != EINTR)
             throw std::runtime_error(std::string("cannot wait for the solve process: ") +

@@ -1,0 +1,89 @@
+#include "host/run/solve_outcome.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace velk::host {
+
+namespace {
+
+// Exit status with which the module ends the process when its fuel runs out.
+constexpr int kFuelExhaustedStatus = 87;
+constexpr char kSignatureLine[] = "Runtime signature: ";
+
+// The signature in the last "Runtime signature: N" line of the output.
+std::optional<uint64_t> find_signature(const std::string &output) {
+    size_t at = output.rfind(kSignatureLine);
+    if (at == std::string::npos) return std::nullopt;
+    const char *digits = output.c_str() + at + sizeof kSignatureLine - 1;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(digits, &end, 10);
+    if (end == digits || errno != 0 || *end != '\n') return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string signal_name(int signal_number) {
+    const char *abbreviation = sigabbrev_np(signal_number);
+    if (abbreviation == nullptr) return "signal " + std::to_string(signal_number);
+    return std::string("SIG") + abbreviation;
+}
+
+std::optional<uint64_t> IsolatedOutcome::fuel_used() const {
+    if (!before || !after || after->fuel_remaining > before->fuel_remaining) return std::nullopt;
+    // The difference of two signed figures can pass 2^63 - 1 (a budget near
+    // the largest, spent past zero), never 2^64 - 1.
+    return static_cast<uint64_t>(before->fuel_remaining) -
+           static_cast<uint64_t>(after->fuel_remaining);
+}
+
+IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &challenge) {
+    ChildRecords records = read_records(end.records);
+    IsolatedOutcome outcome;
+    outcome.reports = std::move(records.reports);
+    outcome.error = std::move(records.error);
+    outcome.setup_failed = records.setup_failed;
+    outcome.before = records.before;
+    outcome.after = records.after;
+    outcome.call_seconds = records.call_seconds;
+    outcome.memory_limit = end.memory_limit;
+    outcome.refused_bytes = records.refused_bytes;
+    outcome.wall_seconds = end.wall_seconds;
+    outcome.diagnostics = end.diagnostics;
+
+    int status = end.wait_status;
+    bool returned = records.call_seconds.has_value();
+    if (end.interrupted) {
+        outcome.status = SolveStatus::Interrupted;
+    } else if (end.timed_out) {
+        outcome.status = SolveStatus::Timeout;
+    } else if (outcome.refused_bytes) {
+        outcome.status = SolveStatus::MemoryLimit;
+    } else if (WIFSIGNALED(status)) {
+        outcome.status = SolveStatus::Signal;
+        outcome.signal_number = WTERMSIG(status);
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kFuelExhaustedStatus &&
+               (outcome.printed_signature = find_signature(end.output))) {
+        outcome.status = SolveStatus::FuelExhausted;
+    } else if (outcome.setup_failed || outcome.error) {
+        outcome.status = SolveStatus::Error;
+    } else if (!returned) {
+        outcome.status = SolveStatus::Error;
+        outcome.error = WIFEXITED(status)
+                            ? "the module ended the process with exit status " +
+                                  std::to_string(WEXITSTATUS(status))
+                            : std::string("the solve process ended without an outcome");
+    } else {
+        bool satisfied = !outcome.reports.empty() && satisfies(challenge, outcome.reports.back());
+        outcome.status = satisfied ? SolveStatus::Satisfied : SolveStatus::Unknown;
+    }
+    return outcome;
+}
+
+}  // namespace velk::host

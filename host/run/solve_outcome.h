@@ -1,0 +1,68 @@
+// How an isolated solve ended, told from what its child left: the records
+// it streamed, its exit status or signal, and its standard output (where
+// fuel exhaustion prints the runtime signature).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/formats/challenge_value.h"
+#include "host/run/module.h"
+#include "host/run/solve_records.h"
+#include "host/run/solve_status.h"
+
+namespace velk::host {
+
+// "SIGSEGV" and the like; "signal N" for a number without a name.
+std::string signal_name(int signal_number);
+
+struct IsolatedOutcome {
+    SolveStatus status = SolveStatus::Unknown;
+    // Every report that reached the host, in order, up to the child's end.
+    std::vector<std::vector<uint8_t>> reports;
+    // The module's error message, or why the child could not solve.
+    std::optional<std::string> error;
+    // True when the child failed before calling entry_point (the module
+    // could not be loaded, say): a fault of the set-up, not of the solve.
+    bool setup_failed = false;
+    // The metering figures before the call, and after it: when it returned,
+    // or at the process's exit when the module ended it.
+    std::optional<MeteringFigures> before;
+    std::optional<MeteringFigures> after;
+    // The signature the module printed when its fuel ran out.
+    std::optional<uint64_t> printed_signature;
+    std::optional<int> signal_number;
+    // The memory limit the child ran under, and the request it refused.
+    uint64_t memory_limit = 0;
+    std::optional<uint64_t> refused_bytes;
+    // From fork to reaping, seen by the parent.
+    double wall_seconds = 0;
+    // The entry_point call alone, timed in the child; absent unless it returned.
+    std::optional<double> call_seconds;
+    // What the child wrote on standard error (the module's failure reports).
+    std::string diagnostics;
+
+    // Fuel charged during the call, when both figures are known.
+    std::optional<uint64_t> fuel_used() const;
+};
+
+// What a child left when it was reaped.
+struct ChildEnd {
+    std::string records;
+    int wait_status = 0;
+    bool timed_out = false;
+    bool interrupted = false;
+    // The tail of its standard output, and the head of its standard error.
+    std::string output;
+    std::string diagnostics;
+    double wall_seconds = 0;
+    uint64_t memory_limit = 0;
+};
+
+// The outcome of `end`; `challenge` is the one solved, against which the
+// last report is checked.
+IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &challenge);
+
+}  // namespace velk::host

@@ -1,0 +1,122 @@
+#include "host/run/solve_records.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velk::host {
+
+namespace {
+
+constexpr size_t kHeaderSize = 9;
+constexpr size_t kFiguresSize = 40;
+
+uint64_t read_u64(const char *bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= uint64_t{static_cast<uint8_t>(bytes[i])} << (8 * i);
+    return value;
+}
+
+void put_u64(char *bytes, uint64_t value) {
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(value >> (8 * i) & 0xff);
+}
+
+MeteringFigures read_figures(const char *bytes) {
+    return MeteringFigures{static_cast<int64_t>(read_u64(bytes)), read_u64(bytes + 8),
+                           read_u64(bytes + 16), static_cast<int64_t>(read_u64(bytes + 24)),
+                           static_cast<int64_t>(read_u64(bytes + 32))};
+}
+
+}  // namespace
+
+void RecordWriter::write_all(const void *data, size_t size) const {
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) _exit(1);
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void RecordWriter::write(RecordTag tag, const void *payload, uint64_t size) const {
+    char header[kHeaderSize];
+    header[0] = static_cast<char>(tag);
+    put_u64(header + 1, size);
+    write_all(header, sizeof header);
+    write_all(payload, size);
+}
+
+void RecordWriter::figures(RecordTag tag, const MeteringFigures &figures,
+                           std::optional<double> seconds) const {
+    char payload[kFiguresSize + sizeof(double)];
+    put_u64(payload, static_cast<uint64_t>(figures.fuel_remaining));
+    put_u64(payload + 8, figures.runtime_signature);
+    put_u64(payload + 16, figures.total_memory_usage);
+    put_u64(payload + 24, static_cast<uint64_t>(figures.curr_memory_usage));
+    put_u64(payload + 32, static_cast<uint64_t>(figures.max_memory_usage));
+    size_t size = kFiguresSize;
+    if (seconds) {
+        std::memcpy(payload + size, &*seconds, sizeof(double));
+        size += sizeof(double);
+    }
+    write(tag, payload, size);
+}
+
+void RecordWriter::message(RecordTag tag, std::string_view text) const {
+    write(tag, text.data(), text.size());
+}
+
+void RecordWriter::memory_refused(uint64_t size, uint64_t align) const {
+    char payload[16];
+    put_u64(payload, size);
+    put_u64(payload + 8, align);
+    write(RecordTag::MemoryRefused, payload, sizeof payload);
+}
+
+ChildRecords read_records(std::string_view stream) {
+    ChildRecords records;
+    size_t at = 0;
+    while (stream.size() - at >= kHeaderSize) {
+        auto tag = static_cast<RecordTag>(stream[at]);
+        uint64_t size = read_u64(stream.data() + at + 1);
+        if (stream.size() - at - kHeaderSize < size) break;
+        const char *payload = stream.data() + at + kHeaderSize;
+        bool has_figures = size >= kFiguresSize;
+        switch (tag) {
+            case RecordTag::SetupFailed:
+                records.setup_failed = true;
+                records.error = std::string(payload, size);
+                break;
+            case RecordTag::Before:
+                if (has_figures) records.before = read_figures(payload);
+                break;
+            case RecordTag::Report:
+                records.reports.emplace_back(payload, payload + size);
+                break;
+            case RecordTag::Error:
+                records.error = std::string(payload, size);
+                break;
+            case RecordTag::After:
+                if (has_figures && size >= kFiguresSize + sizeof(double)) {
+                    records.after = read_figures(payload);
+                    double seconds = 0;
+                    std::memcpy(&seconds, payload + kFiguresSize, sizeof seconds);
+                    records.call_seconds = seconds;
+                }
+                break;
+            case RecordTag::AtExit:
+                if (has_figures) records.after = read_figures(payload);
+                break;
+            case RecordTag::MemoryRefused:
+                if (size >= 8) records.refused_bytes = read_u64(payload);
+                break;
+        }
+        at += kHeaderSize + size;
+    }
+    return records;
+}
+
+}  // namespace velk::host

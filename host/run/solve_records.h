@@ -1,0 +1,62 @@
+// The records a solve's child process streams to its parent over a pipe:
+// each is a tag byte, a 64-bit little-endian payload length, then the
+// payload. The writer side runs in the child (also inside exit() and the
+// allocator's failure handler, so it writes straight to the descriptor);
+// the reader side decodes what the parent collected, up to a record cut
+// short by the child's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/run/module.h"
+
+namespace velk::host {
+
+enum class RecordTag : char {
+    SetupFailed = 'S',    // message: the child could not start the call
+    Before = 'B',         // figures before the call
+    Report = 'R',         // one report's variable bytes
+    Error = 'E',          // message of the error entry_point returned
+    After = 'A',          // figures after the call, then its seconds as a double
+    AtExit = 'X',         // figures when the process exits during the call
+    MemoryRefused = 'M',  // the size and alignment of a request beyond the memory limit
+};
+
+// Writes records to `fd`; a failed write ends the child (its parent is gone,
+// and nobody is left to report to).
+class RecordWriter {
+public:
+    explicit RecordWriter(int fd) : fd_(fd) {}
+    void write(RecordTag tag, const void *payload, uint64_t size) const;
+    void figures(RecordTag tag, const MeteringFigures &figures,
+                 std::optional<double> seconds = std::nullopt) const;
+    void message(RecordTag tag, std::string_view text) const;
+    void memory_refused(uint64_t size, uint64_t align) const;
+
+private:
+    void write_all(const void *data, size_t size) const;
+    int fd_;
+};
+
+// Everything the records of one child said.
+struct ChildRecords {
+    bool setup_failed = false;
+    std::optional<std::string> error;
+    std::optional<MeteringFigures> before;
+    std::optional<MeteringFigures> after;
+    std::vector<std::vector<uint8_t>> reports;
+    // Set by the After record: entry_point returned.
+    std::optional<double> call_seconds;
+    // The request the memory limit refused.
+    std::optional<uint64_t> refused_bytes;
+};
+
+// Decodes `stream`, stopping at a record cut short.
+ChildRecords read_records(std::string_view stream);
+
+}  // namespace velk::host

@@ -1,6 +1,24 @@
-# Sourced by the set-up scripts: need_packages SCRIPT PACKAGE... installs the
-# Debian packages that are missing when run as root; otherwise it names them
-# and exits, since nothing can be built without them.
+# Sourced by the set-up scripts: the Debian packages the project needs, and
+# need_packages, which installs the missing ones.
+
+# Libraries that the project's programs link (their development packages).
+# They are installed for the build machine by setup.sh and for arm64 by arm.sh
+# (Debian multiarch: the same package with ":arm64"), so a library added here
+# is there for both builds.
+library_packages=(zlib1g-dev liblzma-dev libgtest-dev)
+
+# Everything else the build machine needs: compiler, tools, header-only
+# packages, and libraries of the native build only (the benchmarks).
+build_packages=(clang-14 llvm-14-dev lld-14 cmake ninja-build nlohmann-json3-dev libcli11-dev
+                libbenchmark-dev)
+
+# The Arm cross build's tools and the target's C and C++ runtimes; arm.sh adds
+# library_packages for arm64.
+arm_packages=(qemu-user llvm-14 lld-14 libc6-dev:arm64 libstdc++-12-dev:arm64)
+
+# need_packages SCRIPT PACKAGE... installs the Debian packages that are missing
+# when run as root; otherwise it names them and exits, since nothing can be
+# built without them.
 need_packages() {
   local script=$1 missing=()
   shift

@@ -5,10 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_BUILD_DIR:-$root/build}
 
-packages=(clang-14 llvm-14-dev lld-14 cmake ninja-build libgtest-dev libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev zlib1g-dev liblzma-dev)
 . "$root/scripts/packages.sh"
-need_packages setup "${packages[@]}"
+need_packages setup "${build_packages[@]}" "${library_packages[@]}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 # The metering plugin is a tool of the build itself: build it before the

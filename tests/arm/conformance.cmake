@@ -7,7 +7,7 @@
 # differ, in the output and in WORK_DIR/figures.txt.
 #
 #   cmake -DNATIVE_VELK=... -DNATIVE_MODULE=... -DTARGET_VELK=... -DTARGET_MODULE=...
-#         [-DEMULATOR="qemu-aarch64|-L|/usr/aarch64-linux-gnu"] -DEXAMPLE=examples/small.json
+#         [-DEMULATOR="qemu-aarch64"] -DEXAMPLE=examples/small.json
 #         -DWORK_DIR=... -P conformance.cmake
 cmake_minimum_required(VERSION 3.20)
 foreach(var NATIVE_VELK NATIVE_MODULE TARGET_VELK TARGET_MODULE EXAMPLE WORK_DIR)

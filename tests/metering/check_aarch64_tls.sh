@@ -4,7 +4,7 @@
 # (general dynamic), never through a static TLS model, at -O2 and at -O0.
 # The source is compiled asking for initial-exec TLS: the plugin must impose
 # the model on the counters itself, whatever the translation unit declared.
-# Exits 77 (skipped) when the aarch64 cross headers are not installed.
+# Exits 77 (skipped) when the arm64 headers are not installed.
 # Usage: check_aarch64_tls.sh <clang++> <plugin> <llvm-readelf> <source> <work dir> <include dir>...
 set -eu
 compiler=$1
@@ -14,8 +14,8 @@ source=$4
 work=$5
 shift 5
 
-if [ ! -d /usr/aarch64-linux-gnu/include ] || ! ls -d /usr/aarch64-linux-gnu/include/c++/* >/dev/null 2>&1; then
-    echo "SKIPPED: no aarch64 cross headers under /usr/aarch64-linux-gnu/include"
+if ! ls -d /usr/include/aarch64-linux-gnu/c++/* >/dev/null 2>&1; then
+    echo "SKIPPED: no arm64 C++ headers under /usr/include/aarch64-linux-gnu (libstdc++-12-dev:arm64)"
     exit 77
 fi
 

@@ -14,3 +14,26 @@ endfunction()
 # Every module translation unit is compiled optimised whatever the build type:
 # the shipped level is the one whose fuel counts.
 set(VELK_MODULE_COMPILE_OPTIONS -O2 -fvisibility=hidden -fvisibility-inlines-hidden)
+
+# Compiles every source of TARGET as module code (the options above) and links
+# the metering runtime into it; the metering plugin instruments the sources,
+# unless UNMETERED (a twin built as the module is, for comparisons). Call it
+# in the folder that defines TARGET, after its sources are added.
+#   velk_instrument(<target> [UNMETERED])
+function(velk_instrument target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "UNMETERED" "" "")
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:velk_metering_runtime>)
+  target_compile_options(${target} PRIVATE ${VELK_MODULE_COMPILE_OPTIONS})
+  if(arg_UNMETERED)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -fpass-plugin=${VELK_METERING_PLUGIN_FILE})
+  if(TARGET velk_metering_plugin)
+    add_dependencies(${target} velk_metering_plugin)
+  endif()
+  # The objects need the plugin file itself before they compile, and a changed
+  # plugin instruments them again.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources EXCLUDE REGEX "^\\$<")
+  set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${VELK_METERING_PLUGIN_FILE})
+endfunction()

@@ -6,16 +6,17 @@
 #   asan      build-asan: everything (module, host library, tests) with
 #             AddressSanitizer + UndefinedBehaviorSanitizer, non-recovering;
 #             the whole suite, leak checking on.
-#   tsan      build-tsan: ThreadSanitizer; the concurrency tests and the core
-#             suite: entry frame, metering (its own thread test), the host
-#             library and velk (batch runs solves on several threads), the
-#             robustness tests. The solver's and generator's stage tests,
-#             single-threaded, run under ASan only.
+#   tsan      build-tsan: ThreadSanitizer; the tests labelled tsan.
 #   fuzz      build-fuzz: each libFuzzer target (ASan + UBSan) for
 #             $VELK_FUZZ_SECONDS seconds (default 60, which keeps the four
 #             stages near 8 minutes on two cores), seeded from fuzz/corpus.
 #   valgrind  memcheck over the normal build's lifetime tests (a solve of every
 #             ending) and one solve through the velk command.
+#
+# The configurations, the tests each runs and their sanitizer options are the
+# CMake presets of the same names (CMakePresets.json); tests that hold only
+# in an uninstrumented build carry the label uninstrumented, those of a module
+# that crashes on purpose turn the sanitizers' SEGV handler off themselves.
 #
 # Usage: scripts/sanitizers.sh [asan] [tsan] [fuzz] [valgrind]   (all when none)
 # A longer local fuzzing run: VELK_FUZZ_SECONDS=1800 scripts/sanitizers.sh fuzz
@@ -27,26 +28,6 @@ jobs=${VELK_JOBS:-$(nproc)}
 fuzz_seconds=${VELK_FUZZ_SECONDS:-60}
 stages=("$@")
 ((${#stages[@]})) || stages=(asan tsan fuzz valgrind)
-
-# Left out of the sanitizer runs, with the reason:
-# - the shape of the metering's machine code, a function without a charged
-#   block, and the agreement of two ways of placing the steps (opt on emitted
-#   IR against the plugin inside clang): sanitizer instrumentation adds blocks
-#   and instructions of its own, and not at the same point of the two
-#   pipelines, so these hold only in uninstrumented builds;
-# - a fuel budget tuned to the charges of the uninstrumented module (the
-#   sanitizer checks are blocks that charge fuel too);
-# - the pass's golden IR tests, which run opt on fixed IR files: nothing in
-#   them is built with the sanitizers, and the normal suite runs them.
-not_under_sanitizers='^metering\.(disassembly|solver_module_disassembly|MeteringTest\.UnchargedLeafCommitsItsCallersCharges|StepPlacement\..*|ir\..*)$'
-not_under_sanitizers+='|^VelkBatch\.SeedsThatExhaustTheirFuelDoNotStopTheOthers$'
-# Tests of a module that crashes on purpose run apart, with the sanitizer's
-# own SEGV handler off, so that the crash reaches the host as the signal it is.
-crash_tests='CrashingModule'
-
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 summary=()
 TIMEFORMAT="   (%0Rs wall, %0Us user + %0Ss system)"
@@ -65,18 +46,10 @@ ensure_plugin() {
   [ -f "$plugin" ] || "$root/scripts/setup.sh"
 }
 
-# Host and test code is compiled at OPTIMISATION (-O0 for the test suites:
-# a third of the compile time, and the sanitizers see every access), with
-# line tables for the reports; module code keeps the shipped -O2 in every
-# build, since its fuel counts are taken at that level.
-configure() {  # configure DIR SANITIZERS OPTIMISATION [extra cmake arguments]
-  local dir=$1 sanitizers=$2 level=$3
-  shift 3
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=$level -gline-tables-only" \
-        "-DCMAKE_CXX_FLAGS_DEBUG=$level -gline-tables-only" \
-        "-DVELK_SANITIZE=$sanitizers" -DVELK_BUILD_BENCHMARKS=OFF \
-        "-DVELK_METERING_PLUGIN=$plugin" "$@" >/dev/null
+# configure PRESET: the preset, with the normal build's
+# metering plugin.
+configure() {
+  cmake --preset "$1" "-DVELK_METERING_PLUGIN=$plugin" >/dev/null
 }
 
 # ThreadSanitizer's shadow layout wants the classic address-space layout on
@@ -89,41 +62,25 @@ no_aslr() {
   fi
 }
 
-build_asan() {
-  configure "$root/build-asan" 'address;undefined' -O0
-  cmake --build "$root/build-asan" -j "$jobs"
+build_preset() {  # build_preset PRESET [TARGET...]
+  local preset=$1 targets=()
+  shift
+  (($#)) && targets=(--target "$@")
+  configure "$preset"
+  cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
 }
 
 run_asan() {
-  step "asan+ubsan: configure and build" build_asan
-  step "asan+ubsan: test suite" ctest --test-dir "$root/build-asan" --output-on-failure \
-    -j "$jobs" --timeout 600 -E "$not_under_sanitizers|$crash_tests"
-  step "asan+ubsan: crashing-module tests" env ASAN_OPTIONS="$ASAN_OPTIONS:handle_segv=0" \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -R "$crash_tests"
-}
-
-build_tsan() {
-  configure "$root/build-tsan" thread -O0 \
-    '-DVELK_TEST_AREAS=velk-binary;metering;host;robustness'
-  cmake --build "$root/build-tsan" -j "$jobs"
+  step "asan+ubsan: configure and build" build_preset asan
+  step "asan+ubsan: test suite" ctest --preset asan -j "$jobs"
 }
 
 run_tsan() {
-  step "tsan: configure and build" build_tsan
-  step "tsan: concurrency and core suite" no_aslr ctest --test-dir "$root/build-tsan" \
-    --output-on-failure -j "$jobs" --timeout 600 -E "$not_under_sanitizers|$crash_tests"
-  step "tsan: crashing-module tests" no_aslr env TSAN_OPTIONS="$TSAN_OPTIONS:handle_segv=0" \
-    ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -R "$crash_tests"
+  step "tsan: configure and build" build_preset tsan
+  step "tsan: concurrency and core suite" no_aslr ctest --preset tsan -j "$jobs"
 }
 
 fuzz_targets=(hyperparameter_text entry_point host_readers)
-
-build_fuzz() {
-  # Optimised: the harness's own work (the reference JSON parser, the
-  # readers) sets the pace of the fuzzing.
-  configure "$root/build-fuzz" 'address;undefined;fuzzer-no-link' -O1 -DVELK_TEST_AREAS=fuzz
-  cmake --build "$root/build-fuzz" -j "$jobs" --target "${fuzz_targets[@]/#/velk_fuzz_}"
-}
 
 fuzz_one() {  # fuzz_one TARGET: one bounded libFuzzer run
   local target=$1 dir=$root/build-fuzz
@@ -148,7 +105,7 @@ fuzz_one() {  # fuzz_one TARGET: one bounded libFuzzer run
 }
 
 run_fuzz() {
-  step "fuzz: configure and build" build_fuzz
+  step "fuzz: configure and build" build_preset fuzz "${fuzz_targets[@]/#/velk_fuzz_}"
   for target in "${fuzz_targets[@]}"; do
     step "fuzz: $target (${fuzz_seconds}s)" fuzz_one "$target"
   done

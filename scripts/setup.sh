@@ -8,8 +8,7 @@ build=${VELK_BUILD_DIR:-$root/build}
 . "$root/scripts/packages.sh"
 need_packages setup "${build_packages[@]}" "${library_packages[@]}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-# The metering plugin is a tool of the build itself: build it before the
-# objects that it instruments, whether or not they name it as a dependency.
-cmake --build "$build" --target velk_metering_plugin
+# The default preset (CMakePresets.json), in $build.
+cd "$root"
+cmake --preset default -B "$build"
 cmake --build "$build"

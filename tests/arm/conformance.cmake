@@ -80,8 +80,9 @@ set(instances
   "large|${z}2|2000|4200")
 
 # Cases: name, instance ("example" for the bundled example), extra arguments
-# separated by '~', and the ending: "solve" (the call returns) or "exhausted"
-# (the budget runs out).
+# separated by '~', and the ending: "solve" (the call returns), "exhausted"
+# (the budget runs out) or "refused" (velk refuses the input before a module
+# runs: the same status and message on both).
 set(cases
   "example|example||solve"
   "under|under||solve"
@@ -90,7 +91,7 @@ set(cases
   "wide|wide||solve"
   "large|large||solve"
   "hyperparameters|threshold|--hyperparameters~{\"walk\": [0.5, {\"k\": null}], \"walk\": true}|solve"
-  "unreadable_hyperparameters|under|--hyperparameters~[1, 2]|solve"
+  "unreadable_hyperparameters|under|--hyperparameters~[1, 2]|refused"
   "exhausted_at_first_commit|threshold|--fuel~40|exhausted"
   "exhausted_mid_search|unsolved|--fuel~1000000|exhausted")
 # Cases that name no budget run with one that no case exhausts.
@@ -179,6 +180,8 @@ foreach(case IN LISTS cases)
   # Both end the same way, and as the case expects.
   if(expected STREQUAL "solve")
     set(wanted json)
+  elseif(expected STREQUAL "refused")
+    set(wanted other)
   else()
     set(wanted exhausted)
   endif()
@@ -192,6 +195,14 @@ foreach(case IN LISTS cases)
     continue()
   endif()
 
+  if(wanted STREQUAL "other")
+    if(NOT err_native STREQUAL err_target)
+      message(SEND_ERROR "${name}: the refusals differ:\n  native ${err_native}\n  arm    ${err_target}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+    string(APPEND figures "${name}: refused on both (exit status ${status_native})\n")
+    continue()
+  endif()
   if(wanted STREQUAL "exhausted")
     # Where the budget runs out depends on each architecture's charges, so
     # only the ending is compared.

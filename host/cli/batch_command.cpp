@@ -15,6 +15,7 @@
 #include "host/formats/hyperparameter_text.h"
 #include "host/formats/seed_text.h"
 #include "host/run/module.h"
+#include "options.h"
 
 namespace velk::cli {
 
@@ -39,16 +40,16 @@ Examples:
   velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..9999 --shard 3/8 --jobs 16 > shard3.jsonl
   cat shard*.jsonl | velk summarize)";
 
+// More solves at once than any machine has processors for.
+constexpr unsigned kMostJobs = 4096;
+
 struct BatchOptions {
     std::string track;
     std::string seeds;
     std::optional<std::string> seed_prefix;
     std::optional<unsigned> jobs;
-    std::optional<int64_t> fuel;
-    std::optional<double> timeout;
     std::string shard = "1/1";
-    std::string module_path = host::default_module_path();
-    std::optional<std::string> hyperparameters;
+    host::IsolatedSolveRequest solve;
 };
 
 std::string duration_text(double seconds) {
@@ -75,21 +76,25 @@ void show_progress(const host::BatchProgress &progress) {
 }
 
 void run_batch_command(const BatchOptions &options) {
-    if (options.hyperparameters) host::check_hyperparameter_text(*options.hyperparameters);
+    if (options.solve.hyperparameters)
+        host::check_hyperparameter_text(*options.solve.hyperparameters);
     host::BatchRequest request;
     request.track = host::parse_track(options.track);
     request.range = host::parse_seed_range(options.seeds);
     request.shard = host::parse_shard(options.shard);
     if (options.seed_prefix) request.seed_prefix = host::parse_seed_prefix(*options.seed_prefix);
     request.jobs = options.jobs.value_or(host::available_processors());
-    request.solve = host::IsolatedSolveRequest{options.module_path, options.fuel,
-                                               options.hyperparameters, options.timeout};
+    request.solve = options.solve;
 
     bool terminal = isatty(STDERR_FILENO) != 0;
+    // Results on the same terminal as the progress line: clear the line
+    // before each result, so that the two never run together.
+    bool shared_terminal = terminal && isatty(STDOUT_FILENO) != 0;
     std::vector<host::SeedRecord> records;
     host::BatchCallbacks callbacks;
     callbacks.on_result = [&](uint64_t number, const host::Seed &seed,
                               const host::IsolatedOutcome &outcome) {
+        if (shared_terminal) std::fputs("\r\033[K", stderr);
         nlohmann::ordered_json line = host::seed_result_json(number, seed, outcome);
         std::printf("%s\n", line.dump().c_str());
         std::fflush(stdout);
@@ -131,21 +136,11 @@ void add_batch_command(CLI::App &app) {
         ->add_option("--jobs", options->jobs,
                      "Solves running at once (default: the processors available)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
-    command->add_option("--fuel", options->fuel, "Fuel budget of every solve")->type_name("N");
-    command->add_option("--timeout", options->timeout, "Kill a solve after SECONDS of wall time")
-        ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(whole_number(1, kMostJobs));
     command->add_option("--shard", options->shard, "Take shard K of N: K/N")
         ->type_name("K/N")
         ->capture_default_str();
-    command->add_option("--module", options->module_path, "Solver module to load")
-        ->type_name("PATH")
-        ->capture_default_str();
-    command
-        ->add_option("--hyperparameters", options->hyperparameters,
-                     "Hyperparameter text handed to the module (one JSON object)")
-        ->type_name("JSON");
+    add_run_options(*command, options->solve);
     command->callback([options] { run_batch_command(*options); });
 }
 

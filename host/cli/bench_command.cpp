@@ -11,6 +11,7 @@
 #include "host/campaigns/bench.h"
 #include "host/formats/hyperparameter_text.h"
 #include "host/run/module.h"
+#include "options.h"
 
 namespace velk::cli {
 
@@ -29,15 +30,14 @@ Examples:
   velk bench --track num_variables=1000,clause_ratio_permille=4500 --seeds 0..4
   velk bench --track num_variables=200,clause_ratio_permille=5000 --seeds 0..9 --rounds 5)";
 
+constexpr uint64_t kMostRounds = 1000000;
+
 struct BenchOptions {
     std::string track;
     std::string seeds = "0..4";
     unsigned rounds = 3;
-    std::string module_path = host::default_module_path();
     std::optional<std::string> unmetered_path;
-    std::optional<int64_t> fuel;
-    std::optional<std::string> hyperparameters;
-    std::optional<double> timeout;
+    host::IsolatedSolveRequest run;
 };
 
 // The unmetered build that sits beside the metered module.
@@ -48,17 +48,17 @@ std::string sibling_unmetered(const std::string &metered) {
 }
 
 void run_bench_command(const BenchOptions &options) {
-    if (options.hyperparameters) host::check_hyperparameter_text(*options.hyperparameters);
+    if (options.run.hyperparameters) host::check_hyperparameter_text(*options.run.hyperparameters);
     host::BenchRequest request;
     request.track = host::parse_track(options.track);
     request.seeds = host::parse_seed_range(options.seeds);
     request.rounds = options.rounds;
-    request.metered_module = options.module_path;
+    request.metered_module = options.run.module_path;
     request.unmetered_module =
-        options.unmetered_path.value_or(sibling_unmetered(options.module_path));
-    if (options.fuel) request.fuel = *options.fuel;
-    request.hyperparameters = options.hyperparameters;
-    request.timeout_seconds = options.timeout;
+        options.unmetered_path.value_or(sibling_unmetered(options.run.module_path));
+    if (options.run.fuel) request.fuel = *options.run.fuel;
+    request.hyperparameters = options.run.hyperparameters;
+    request.timeout_seconds = options.run.timeout_seconds;
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     uint64_t total = request.seeds.size() * request.rounds * 2, done = 0;
@@ -91,25 +91,15 @@ void add_bench_command(CLI::App &app) {
     command->add_option("--rounds", options->rounds, "Runs of each module per seed")
         ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    command->add_option("--module", options->module_path, "The metered module")
-        ->type_name("PATH")
-        ->capture_default_str();
+        ->check(whole_number(1, kMostRounds));
+    add_run_options(*command, options->run);
+    command->get_option("--module")->description("The metered module");
+    command->get_option("--fuel")->description(
+        "Budget of the metered runs (default 2^62: never runs out)");
     command
         ->add_option("--unmetered", options->unmetered_path,
                      "The unmetered build (default: sat_maximize_unmetered.so beside --module)")
         ->type_name("PATH");
-    command
-        ->add_option("--fuel", options->fuel,
-                     "Budget of the metered runs (default 2^62: never runs out)")
-        ->type_name("N");
-    command->add_option("--timeout", options->timeout, "Kill a run after SECONDS of wall time")
-        ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
-    command
-        ->add_option("--hyperparameters", options->hyperparameters,
-                     "Hyperparameter text handed to the module (one JSON object)")
-        ->type_name("JSON");
     command->callback([options] { run_bench_command(*options); });
 }
 

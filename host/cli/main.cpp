@@ -5,8 +5,12 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "command_words.h"
 #include "commands.h"
+#include "host/formats/escaped_text.h"
 #include "host/run/solve_status.h"
 
 #ifndef VELK_VERSION
@@ -63,23 +67,36 @@ int main(int argc, char **argv) {
     velk::cli::add_summarize_command(app);
     velk::cli::add_bench_command(app);
     velk::cli::add_module_help_command(app);
+    // "velk help [COMMAND]" is "velk [COMMAND] --help".
+    std::vector<char *> words(argv, argv + argc);
+    static char help_flag[] = "--help";
+    if (argc >= 2 && std::string_view(argv[1]) == "help") {
+        words.erase(words.begin() + 1);
+        words.insert(words.begin() + (argc >= 3 ? 2 : 1), help_flag);
+    }
+    if (auto unknown =
+            velk::cli::command_word_problem(app, static_cast<int>(words.size()), words.data())) {
+        std::fprintf(stderr, "velk: %s\n", unknown->c_str());
+        return static_cast<int>(ExitStatus::BadInput);
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(words.size()), words.data());
     } catch (const CLI::ParseError &error) {
         // --help and --version end parsing with status 0.
         if (error.get_exit_code() == 0) return app.exit(error);
-        std::fprintf(stderr, "velk: %s (see '%s --help').\n", error.what(),
-                     command_path(app).c_str());
+        std::fprintf(stderr, "velk: %s (see '%s --help').\n",
+                     velk::cli::plain_parse_message(error).c_str(), command_path(app).c_str());
         return static_cast<int>(ExitStatus::BadInput);
     } catch (const velk::host::CommandFailure &error) {
-        std::fprintf(stderr, "velk: %s\n", error.what());
+        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
         return static_cast<int>(error.status());
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "velk: out of memory.\n");
         return static_cast<int>(ExitStatus::MemoryLimit);
     } catch (const std::exception &error) {
-        // The readers' failures: a file that cannot be read or does not parse.
-        std::fprintf(stderr, "velk: %s\n", error.what());
+        // The readers' failures: a file that cannot be read or does not
+        // parse. Their messages quote input escaped; this keeps any other safe.
+        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
         return static_cast<int>(ExitStatus::BadInput);
     }
     return velk::cli::command_exit_status;

@@ -17,6 +17,7 @@
 #include "host/run/isolated_solve.h"
 #include "host/run/module.h"
 #include "host/run/solve_output.h"
+#include "options.h"
 
 namespace velk::cli {
 
@@ -24,7 +25,7 @@ namespace {
 
 constexpr char kFooter[] = R"(
 The challenge is a FILE (or --challenge FILE; "-" reads standard input):
-DIMACS CNF, plain, gzip or xz, or the JSON form, recognised by content. Or
+DIMACS CNF, plain, gzip, bzip2 or xz, or the JSON form, recognised by content. Or
 it is generated from --track (and --seed, default 32 zero bytes). A DIMACS
 file's seed is --seed if given, else its "c seed <64 hex>" line, else zero.
 
@@ -48,10 +49,8 @@ struct SolveOptions {
     std::string challenge_flag;
     std::optional<std::string> seed;
     std::optional<std::string> track;
-    std::string module_path = host::default_module_path();
-    std::optional<int64_t> fuel;
-    std::optional<std::string> hyperparameters;
-    std::optional<double> timeout;
+    host::IsolatedSolveRequest request;
+    uint64_t input_limit = host::kDefaultInputLimit;
     bool json = false;
     std::string solution_path;
 };
@@ -75,7 +74,7 @@ host::ChallengeValue build_challenge(const SolveOptions &options) {
         if (options.track)
             throw std::invalid_argument(
                 "give either a challenge file or --track to generate one, not both.");
-        return host::load_challenge_file(file, seed);
+        return host::load_challenge_file(file, seed, options.input_limit);
     }
     if (!options.track)
         throw std::invalid_argument(
@@ -85,11 +84,10 @@ host::ChallengeValue build_challenge(const SolveOptions &options) {
 }
 
 void run_solve(const SolveOptions &options) {
-    if (options.hyperparameters) host::check_hyperparameter_text(*options.hyperparameters);
+    if (options.request.hyperparameters)
+        host::check_hyperparameter_text(*options.request.hyperparameters);
     host::ChallengeValue challenge = build_challenge(options);
-    host::IsolatedSolveRequest request{options.module_path, options.fuel, options.hyperparameters,
-                                       options.timeout};
-    host::IsolatedOutcome outcome = host::run_isolated(challenge, request);
+    host::IsolatedOutcome outcome = host::run_isolated(challenge, options.request);
     if (outcome.setup_failed)
         throw host::CommandFailure(host::ExitStatus::ModuleError, *outcome.error);
     // The module's own failure reports, as it wrote them.
@@ -121,8 +119,8 @@ void add_solve_command(CLI::App &app) {
     command->footer(kFooter);
     command
         ->add_option("FILE", options->file,
-                     "Challenge file: DIMACS CNF (plain, .gz, .xz) or JSON; - for stdin")
-        ->type_name("FILE");
+                     "Challenge file: DIMACS CNF (plain, .gz, .bz2, .xz) or JSON; - for stdin")
+        ->type_name("");
     command->add_option("--challenge", options->challenge_flag, "The challenge file, as an option")
         ->type_name("FILE");
     command
@@ -134,18 +132,8 @@ void add_solve_command(CLI::App &app) {
         ->add_option("--track", options->track,
                      "Generate the challenge: num_variables=N,clause_ratio_permille=R")
         ->type_name("TRACK");
-    command->add_option("--module", options->module_path, "Solver module to load")
-        ->type_name("PATH")
-        ->capture_default_str();
-    command->add_option("--fuel", options->fuel, "Fuel budget stored before the call")
-        ->type_name("N");
-    command
-        ->add_option("--hyperparameters", options->hyperparameters,
-                     "Hyperparameter text handed to the module (one JSON object)")
-        ->type_name("JSON");
-    command->add_option("--timeout", options->timeout, "Kill the solve after SECONDS of wall time")
-        ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+    add_run_options(*command, options->request);
+    add_input_limit_option(*command, options->input_limit);
     command->add_flag("--json", options->json, "Print the outcome as one JSON object");
     command
         ->add_option("--solution", options->solution_path,

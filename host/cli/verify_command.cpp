@@ -9,6 +9,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/solution_file.h"
 #include "host/run/solve_status.h"
+#include "options.h"
 
 namespace velk::cli {
 
@@ -17,8 +18,10 @@ namespace {
 constexpr char kFooter[] = R"(
 CHALLENGE is any challenge file velk solve reads. SOLUTION is recognised by
 content: the Solution text form (--solution of velk solve), "v" lines (the
-output of velk solve, or of another solver; variables left out are
-unassigned), or the JSON of velk solve --json (its last report).
+output of velk solve, or of another solver), a MiniSat result file ("SAT",
+then the literals ended by 0), or the JSON of velk solve --json (its last
+report). Variables that "v" lines or a MiniSat result leave out are
+unassigned.
 Exit status 0 when every clause is satisfied, 8 when one is not, 1 when a
 file cannot be read or is not of a form velk reads.
 
@@ -29,13 +32,16 @@ Examples:
 struct VerifyOptions {
     std::string challenge_path;
     std::string solution_path;
+    uint64_t input_limit = host::kDefaultInputLimit;
 };
 
 void run_verify(const VerifyOptions &options) {
-    host::ChallengeValue challenge = host::load_challenge_file(options.challenge_path);
+    host::ChallengeValue challenge =
+        host::load_challenge_file(options.challenge_path, std::nullopt, options.input_limit);
     std::string solution_name = host::input_name(options.solution_path);
     host::Assignment assignment =
-        host::parse_solution_file(host::read_input_file(options.solution_path), solution_name);
+        host::parse_solution_file(host::read_input_file(options.solution_path, options.input_limit),
+                                  solution_name, challenge.num_variables);
     host::Verdict verdict = host::verify_assignment(
         challenge, assignment, host::input_name(options.challenge_path), solution_name);
     std::printf("%s %s\n",
@@ -56,6 +62,7 @@ void add_verify_command(CLI::App &app) {
     command->add_option("SOLUTION", options->solution_path, "Solution file")
         ->type_name("FILE")
         ->required();
+    add_input_limit_option(*command, options->input_limit);
     command->callback([options] { run_verify(*options); });
 }
 

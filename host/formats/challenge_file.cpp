@@ -14,9 +14,9 @@ ChallengeForm recognise_challenge_form(std::string_view content) {
                                                                     : ChallengeForm::Dimacs;
 }
 
-ChallengeValue load_challenge_file(const std::string &path,
-                                   const std::optional<Seed> &dimacs_seed) {
-    std::string content = read_input_file(path);
+ChallengeValue load_challenge_file(const std::string &path, const std::optional<Seed> &dimacs_seed,
+                                   uint64_t input_limit) {
+    std::string content = read_input_file(path, input_limit);
     std::string source = input_name(path);
     if (recognise_challenge_form(content) == ChallengeForm::Json) {
         if (dimacs_seed)

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/formats/challenge_value.h"
+#include "host/formats/input_file.h"
 
 namespace velk::host {
 
@@ -14,13 +15,14 @@ enum class ChallengeForm { Json, Dimacs };
 // JSON when the first non-whitespace character is '{', else DIMACS CNF.
 ChallengeForm recognise_challenge_form(std::string_view content);
 
-// Reads the challenge at `path` ("-" is standard input): plain, gzip or xz
-// (recognised by their magic bytes), then JSON or DIMACS CNF (recognised as
-// above). `dimacs_seed`, when given, replaces the seed of a DIMACS file; a
-// JSON challenge carries its own seed, so giving one for it is an error.
+// Reads the challenge at `path` ("-" is standard input): plain or
+// compressed (as read_input_file reads it, up to `input_limit` bytes of
+// text), then JSON or DIMACS CNF (recognised as above). `dimacs_seed`, when given, replaces the
+// seed of a DIMACS file; a JSON challenge carries its own seed, so giving one for it is an error.
 // Throws std::invalid_argument or std::runtime_error with one sentence
 // naming the path and the problem.
 ChallengeValue load_challenge_file(const std::string &path,
-                                   const std::optional<Seed> &dimacs_seed = std::nullopt);
+                                   const std::optional<Seed> &dimacs_seed = std::nullopt,
+                                   uint64_t input_limit = kDefaultInputLimit);
 
 }  // namespace velk::host

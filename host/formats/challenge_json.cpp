@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <limits>
+#include <iterator>
 #include <stdexcept>
 
+#include "host/formats/escaped_text.h"
+#include "host/formats/json_document.h"
 #include "host/formats/seed_text.h"
 
 namespace velk::host {
@@ -14,75 +16,227 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void reject(const std::string &source, const std::string &problem) {
-    throw std::invalid_argument(source + ": " + problem);
-}
+// Walks the text for the JSON reader and remembers how far it has read, so
+// that a problem found in a value is reported at the value's line.
+class ReadingIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    ReadingIterator(const char *at, const char **furthest) : at_(at), furthest_(furthest) {}
+    reference operator*() const { return *at_; }
+    ReadingIterator &operator++() {
+        *furthest_ = ++at_;
+        return *this;
+    }
+    bool operator==(const ReadingIterator &other) const { return at_ == other.at_; }
+    bool operator!=(const ReadingIterator &other) const { return at_ != other.at_; }
+
+private:
+    const char *at_;
+    const char **furthest_;
+};
+
+// Builds the challenge from the reader's events, without a document tree.
+// Nesting: 0 outside, 1 in the challenge object, 2 in "clauses", 3 in one
+// clause.
+class ChallengeBuilder {
+public:
+    ChallengeBuilder(std::string_view text, const std::string &source)
+        : text_(text), source_(source), furthest_(text.data()) {}
+
+    ReadingIterator begin() { return ReadingIterator(text_.data(), &furthest_); }
+    ReadingIterator end() { return ReadingIterator(text_.data() + text_.size(), &furthest_); }
+
+    ChallengeValue take() {
+        for (Field field : {Field::Seed, Field::NumVariables, Field::Clauses})
+            if (!seen_[static_cast<int>(field)])
+                throw std::invalid_argument(source_ + ": the field '" + field_name(field) +
+                                            "' is missing.");
+        // Literals read before 'num_variables' are checked now that it is known.
+        if (!variables_known_while_reading_)
+            for (size_t c = 0; c < challenge_.clauses.size(); ++c)
+                for (size_t i = 0; i < challenge_.clauses[c].size(); ++i)
+                    if (!names_a_variable(challenge_.clauses[c][i]))
+                        throw std::invalid_argument(
+                            source_ + ": " +
+                            literal_beyond(c + 1, i + 1, challenge_.clauses[c][i]) + ".");
+        return std::move(challenge_);
+    }
+
+    bool null() { return wrong_value(); }
+    bool boolean(bool) { return wrong_value(); }
+    bool number_float(json::number_float_t, const json::string_t &) { return wrong_value(); }
+    bool binary(json::binary_t &) { return wrong_value(); }
+
+    bool number_unsigned(json::number_unsigned_t value) {
+        if (depth_ == 1 && field_ == Field::NumVariables) {
+            if (value > kMaxVariables)
+                fail("field 'num_variables' is " + std::to_string(value) +
+                     ", beyond the most a challenge may have, " + std::to_string(kMaxVariables));
+            challenge_.num_variables = value;
+            return true;
+        }
+        if (depth_ == 3 && value <= INT32_MAX) return literal(static_cast<int32_t>(value));
+        return wrong_value();
+    }
+
+    bool number_integer(json::number_integer_t value) {
+        if (depth_ == 3 && value >= INT32_MIN && value <= INT32_MAX)
+            return literal(static_cast<int32_t>(value));
+        return wrong_value();
+    }
+
+    bool string(json::string_t &value) {
+        if (depth_ != 1 || field_ != Field::Seed) return wrong_value();
+        try {
+            challenge_.seed = parse_seed_hex(value);
+        } catch (const std::invalid_argument &error) {
+            fail(std::string("field 'seed': ") + error.what());
+        }
+        return true;
+    }
+
+    bool start_object(std::size_t) {
+        if (depth_ != 0) return wrong_value();
+        depth_ = 1;
+        return true;
+    }
+
+    bool key(json::string_t &name) {
+        field_ = field_named(name);
+        if (field_ == Field::Unknown)
+            fail("unknown field '" + escaped(name) +
+                 "' (the fields are seed, num_variables, clauses)");
+        bool &seen = seen_[static_cast<int>(field_)];
+        if (seen) fail("the field '" + name + "' appears twice (each field appears once)");
+        seen = true;
+        return true;
+    }
+
+    bool end_object() {
+        depth_ = 0;
+        return true;
+    }
+
+    bool start_array(std::size_t) {
+        if (depth_ == 1 && field_ == Field::Clauses) {
+            variables_known_while_reading_ = seen_[static_cast<int>(Field::NumVariables)];
+            depth_ = 2;
+            return true;
+        }
+        if (depth_ != 2) return wrong_value();
+        challenge_.clauses.emplace_back();
+        depth_ = 3;
+        return true;
+    }
+
+    bool end_array() {
+        --depth_;
+        return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string &, const Exception &error) {
+        throw json_syntax_error(text_, position, source_, error);
+    }
+
+private:
+    enum class Field { Seed, NumVariables, Clauses, Unknown };
+
+    static Field field_named(std::string_view name) {
+        if (name == "seed") return Field::Seed;
+        if (name == "num_variables") return Field::NumVariables;
+        if (name == "clauses") return Field::Clauses;
+        return Field::Unknown;
+    }
+
+    static const char *field_name(Field field) {
+        switch (field) {
+            case Field::Seed:
+                return "seed";
+            case Field::NumVariables:
+                return "num_variables";
+            case Field::Clauses:
+                return "clauses";
+            case Field::Unknown:
+                break;
+        }
+        return "?";
+    }
+
+    [[noreturn]] void fail(const std::string &problem) const {
+        // The reader has read the value and one character past it.
+        auto offset = static_cast<uint64_t>(furthest_ - text_.data());
+        throw std::invalid_argument(text_location(text_, offset == 0 ? 0 : offset - 1, source_) +
+                                    ": " + problem + ".");
+    }
+
+    bool names_a_variable(int32_t literal) const {
+        uint64_t variable = literal < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(literal))
+                                        : static_cast<uint64_t>(literal);
+        return variable != 0 && variable <= challenge_.num_variables;
+    }
+
+    std::string literal_beyond(size_t clause, size_t position, int32_t literal) const {
+        return "literal " + std::to_string(position) + " of clause " + std::to_string(clause) +
+               " (counting from 1), " + std::to_string(literal) + ", names no variable of the " +
+               std::to_string(challenge_.num_variables) + " in 'num_variables'";
+    }
+
+    bool literal(int32_t value) {
+        std::vector<int32_t> &clause = challenge_.clauses.back();
+        if (seen_[static_cast<int>(Field::NumVariables)] && !names_a_variable(value))
+            fail(literal_beyond(challenge_.clauses.size(), clause.size() + 1, value));
+        clause.push_back(value);
+        return true;
+    }
+
+    // A value of a kind its place does not take.
+    [[noreturn]] bool wrong_value() const {
+        switch (depth_) {
+            case 0:
+                fail("the challenge must be a JSON object");
+            case 1:
+                switch (field_) {
+                    case Field::Seed:
+                        fail("field 'seed' must be a string of 64 hexadecimal digits");
+                    case Field::NumVariables:
+                        fail("field 'num_variables' must be a non-negative integer below 2^64");
+                    default:
+                        fail("field 'clauses' must be an array of clauses");
+                }
+            case 2:
+                fail("clause " + std::to_string(challenge_.clauses.size() + 1) +
+                     " (counting from 1) must be an array of literals");
+            default:
+                fail("literal " + std::to_string(challenge_.clauses.back().size() + 1) +
+                     " of clause " + std::to_string(challenge_.clauses.size()) +
+                     " (counting from 1) is not a signed 32-bit integer");
+        }
+    }
+
+    std::string_view text_;
+    const std::string &source_;
+    const char *furthest_;
+    int depth_ = 0;
+    Field field_ = Field::Unknown;
+    bool seen_[3] = {false, false, false};
+    // Whether 'num_variables' came before 'clauses', so that each literal
+    // was checked as it was read.
+    bool variables_known_while_reading_ = false;
+    ChallengeValue challenge_;
+};
 
 }  // namespace
 
 ChallengeValue parse_challenge_json(std::string_view text, const std::string &source) {
-    json document;
-    try {
-        document = json::parse(text.begin(), text.end());
-    } catch (const json::exception &error) {
-        // A parse error, or a number beyond double's range (out_of_range).
-        reject(source, std::string("not valid JSON (") + error.what() + ")");
-    }
-    if (!document.is_object()) reject(source, "the challenge must be a JSON object");
-    for (const auto &[key, value] : document.items()) {
-        (void)value;
-        if (key != "seed" && key != "num_variables" && key != "clauses")
-            reject(source, "unknown field '" + key + "' (expected seed, num_variables, clauses)");
-    }
-
-    ChallengeValue challenge;
-    auto seed = document.find("seed");
-    if (seed == document.end() || !seed->is_string())
-        reject(source, "field 'seed' must be a string of 64 hexadecimal digits");
-    try {
-        challenge.seed = parse_seed_hex(seed->get<std::string>());
-    } catch (const std::invalid_argument &error) {
-        reject(source, std::string("field 'seed': ") + error.what());
-    }
-
-    auto variables = document.find("num_variables");
-    if (variables == document.end() || !variables->is_number_unsigned())
-        reject(source, "field 'num_variables' must be a non-negative integer below 2^64");
-    challenge.num_variables = variables->get<uint64_t>();
-    if (challenge.num_variables > kMaxVariables)
-        reject(source, "field 'num_variables' is " + std::to_string(challenge.num_variables) +
-                           ", beyond the most a challenge may have, " +
-                           std::to_string(kMaxVariables));
-
-    auto clauses = document.find("clauses");
-    if (clauses == document.end() || !clauses->is_array())
-        reject(source, "field 'clauses' must be an array of clauses");
-    challenge.clauses.reserve(clauses->size());
-    for (size_t c = 0; c < clauses->size(); ++c) {
-        const json &clause = (*clauses)[c];
-        if (!clause.is_array())
-            reject(source, "clause " + std::to_string(c) + " must be an array of literals");
-        std::vector<int32_t> &literals = challenge.clauses.emplace_back();
-        literals.reserve(clause.size());
-        for (size_t i = 0; i < clause.size(); ++i) {
-            const json &literal = clause[i];
-            bool fits = literal.is_number_integer() &&
-                        (literal.is_number_unsigned() ? literal.get<uint64_t>() <= INT32_MAX
-                                                      : literal.get<int64_t>() >= INT32_MIN &&
-                                                            literal.get<int64_t>() <= INT32_MAX);
-            if (!fits)
-                reject(source, "literal " + std::to_string(i) + " of clause " + std::to_string(c) +
-                                   " is not a signed 32-bit integer");
-            int64_t value = literal.get<int64_t>();
-            uint64_t variable = value < 0 ? 0 - static_cast<uint64_t>(value) : uint64_t(value);
-            if (variable == 0 || variable > challenge.num_variables)
-                reject(source, "literal " + std::to_string(i) + " of clause " + std::to_string(c) +
-                                   ", " + std::to_string(value) + ", names no variable of the " +
-                                   std::to_string(challenge.num_variables) + " in 'num_variables'");
-            literals.push_back(static_cast<int32_t>(value));
-        }
-    }
-    return challenge;
+    ChallengeBuilder builder(text, source);
+    json::sax_parse(builder.begin(), builder.end(), &builder);
+    return builder.take();
 }
 
 std::string challenge_json(const ChallengeValue &challenge) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/formats/escaped_text.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/text_words.h"
 
@@ -67,16 +68,20 @@ private:
         }
     }
 
+    // Only a well-formed "c seed <64 hex digits>" line is a seed; any other
+    // comment, "c seed 12345" included, is a comment.
     void read_comment(std::string_view line) {
         std::vector<std::string_view> words = words_of(line);
         if (words.size() != 3 || words[0] != "c" || words[1] != "seed") return;
+        Seed seed{};
+        try {
+            seed = parse_seed_hex(words[2]);
+        } catch (const std::invalid_argument &) {
+            return;
+        }
         if (seed_line_ != 0)
             fail("a second 'c seed' line (the first is line " + std::to_string(seed_line_) + ")");
-        try {
-            challenge_.seed = parse_seed_hex(words[2]);
-        } catch (const std::invalid_argument &) {
-            fail("the seed '" + std::string(words[2]) + "' is not 64 hexadecimal digits");
-        }
+        challenge_.seed = seed;
         seed_line_ = line_number_;
     }
 
@@ -89,11 +94,10 @@ private:
             fail("the header must read 'p cnf VARIABLES CLAUSES'");
         auto variables = parse_integer<uint64_t>(words[2]);
         if (!variables)
-            fail("the variable count '" + std::string(words[2]) +
-                 "' is not a non-negative integer");
+            fail("the variable count '" + escaped(words[2]) + "' is not a non-negative integer");
         auto clauses = parse_integer<uint64_t>(words[3]);
         if (!clauses)
-            fail("the clause count '" + std::string(words[3]) + "' is not a non-negative integer");
+            fail("the clause count '" + escaped(words[3]) + "' is not a non-negative integer");
         if (*variables > kMaxVariables)
             fail("the variable count " + std::string(words[2]) +
                  " is beyond the most a challenge may have, " + std::to_string(kMaxVariables));
@@ -111,8 +115,7 @@ private:
              word = next_word(line, position)) {
             auto literal = parse_integer<int64_t>(word);
             if (!literal)
-                fail("'" + std::string(word) +
-                     "' is neither an integer literal nor a 'c' or 'p' line");
+                fail("'" + escaped(word) + "' is neither an integer literal nor a 'c' or 'p' line");
             if (header_line_ == 0) fail("a clause comes before the 'p cnf' header");
             if (*literal == 0) {
                 end_clause();

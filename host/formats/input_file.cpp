@@ -1,134 +1,156 @@
 #include "host/formats/input_file.h"
 
-#include <lzma.h>
-#include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
+
+#include "host/formats/decompression.h"
+#include "host/formats/escaped_text.h"
+#include "host/formats/size_text.h"
 
 namespace velk::host {
 
 namespace {
 
-constexpr std::string_view kGzipMagic("\x1f\x8b", 2);
-constexpr std::string_view kXzMagic("\xfd\x37\x7a\x58\x5a\x00", 6);
+constexpr size_t kReadSize = size_t{1} << 16;
+// Enough of the file's start to tell its format.
+constexpr size_t kHeadSize = 8;
 
-[[noreturn]] void damaged(const std::string &path, const std::string &kind,
-                          const std::string &why) {
-    throw std::runtime_error(path + ": the " + kind + " stream is damaged (" + why + ").");
-}
+// Formats that are plainly not a text velk reads, by their first bytes.
+struct ForeignFormat {
+    std::string_view magic;
+    const char *what;
+};
+constexpr ForeignFormat kForeignFormats[] = {
+    {std::string_view("\x28\xb5\x2f\xfd", 4),
+     "is zstd-compressed, which velk does not read: decompress it first (zstd -d)"},
+    {std::string_view("PK\x03\x04", 4),
+     "is a zip archive, which velk does not read: extract it first"},
+    {std::string_view("\x7f"
+                      "ELF",
+                      4),
+     "is an executable or library (ELF), not text"},
+};
 
-std::string gunzip(const std::string &compressed, const std::string &path) {
-    z_stream stream{};
-    // 16 + MAX_WBITS: a gzip wrapper, not a bare zlib stream.
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        throw std::runtime_error(path + ": cannot start gzip decompression.");
-    std::string out;
-    // zlib counts its input in 32-bit units: feed it in slices.
-    size_t fed = 0;
-    auto feed = [&] {
-        size_t slice = std::min<size_t>(compressed.size() - fed, size_t{1} << 30);
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data() + fed));
-        stream.avail_in = static_cast<uInt>(slice);
-        fed += slice;
-    };
-    feed();
-    char buffer[1 << 16];
-    int status = Z_OK;
-    while (true) {
-        if (stream.avail_in == 0 && fed < compressed.size()) feed();
-        stream.next_out = reinterpret_cast<Bytef *>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
-        bool input_left = stream.avail_in != 0 || fed < compressed.size();
-        if (status == Z_STREAM_END) {
-            // Concatenated gzip members (as `cat a.gz b.gz` makes) form one file.
-            if (!input_left) break;
-            inflateReset(&stream);
-            continue;
+// An open file, closed on the way out ("-" is standard input, left open).
+class InputDescriptor {
+public:
+    InputDescriptor(const std::string &path, const std::string &name) : name_(name) {
+        if (path == "-") return;
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw std::runtime_error("cannot open " + name + ": " + std::strerror(errno) + ".");
+        owned_ = true;
+    }
+    ~InputDescriptor() {
+        if (owned_) close(fd_);
+    }
+    InputDescriptor(const InputDescriptor &) = delete;
+    InputDescriptor &operator=(const InputDescriptor &) = delete;
+
+    // Up to `size` bytes into `buffer`; 0 at the end of the file.
+    size_t read_some(char *buffer, size_t size) {
+        while (true) {
+            ssize_t got = read(fd_, buffer, size);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR)
+                throw std::runtime_error("cannot read " + name_ + ": " + std::strerror(errno) +
+                                         ".");
         }
-        if (status != Z_OK) break;
-        if (!input_left && stream.avail_out != 0) break;
     }
-    std::string why = stream.msg != nullptr ? stream.msg : "it ends before the end of the data";
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END) damaged(path, "gzip", why);
-    return out;
-}
 
-std::string unxz(const std::string &compressed, const std::string &path) {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_stream_decoder(&stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK)
-        throw std::runtime_error(path + ": cannot start xz decompression.");
-    std::string out;
-    stream.next_in = reinterpret_cast<const uint8_t *>(compressed.data());
-    stream.avail_in = compressed.size();
-    uint8_t buffer[1 << 16];
-    lzma_ret status = LZMA_OK;
-    while (status == LZMA_OK) {
-        stream.next_out = buffer;
-        stream.avail_out = sizeof buffer;
-        status = lzma_code(&stream, stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-        out.append(reinterpret_cast<char *>(buffer), sizeof buffer - stream.avail_out);
-    }
-    lzma_end(&stream);
-    switch (status) {
-        case LZMA_STREAM_END:
-            return out;
-        case LZMA_BUF_ERROR:
-            damaged(path, "xz", "it ends before the end of the data");
-        case LZMA_DATA_ERROR:
-            damaged(path, "xz", "corrupt data");
-        case LZMA_FORMAT_ERROR:
-            damaged(path, "xz", "not in the xz format");
-        case LZMA_OPTIONS_ERROR:
-            damaged(path, "xz", "unsupported options");
-        case LZMA_MEM_ERROR:
-            throw std::runtime_error(path + ": out of memory while decompressing.");
-        default:
-            damaged(path, "xz", "decoder status " + std::to_string(status));
-    }
-}
+private:
+    const std::string &name_;
+    int fd_ = STDIN_FILENO;
+    bool owned_ = false;
+};
 
-// The content of `path` as stored.
-std::string read_raw_file(const std::string &path) {
-    if (path == "-") {
-        std::string text{std::istreambuf_iterator<char>(std::cin),
-                         std::istreambuf_iterator<char>()};
-        if (std::cin.bad()) throw std::runtime_error("cannot read standard input.");
-        return text;
+// Collects the text, refusing what is not text or grows past the limit.
+class TextCollector {
+public:
+    TextCollector(const std::string &name, uint64_t limit, const char *compression)
+        : name_(name), limit_(limit), compression_(compression) {}
+
+    void append(std::string_view piece) {
+        if (piece.size() > limit_ - text_.size()) {
+            std::string what = compression_ != nullptr ? std::string(" decompresses to more than ")
+                                                       : std::string(" holds more than ");
+            throw std::runtime_error(name_ + what + size_text(limit_) +
+                                     " of text, the input limit (--input-limit raises it).");
+        }
+        if (const void *nul = std::memchr(piece.data(), '\0', piece.size()); nul != nullptr) {
+            uint64_t offset =
+                text_.size() + static_cast<uint64_t>(static_cast<const char *>(nul) - piece.data());
+            std::string what = compression_ != nullptr
+                                   ? std::string(": its ") + compression_ + " content is not text"
+                                   : std::string(" is not text");
+            throw std::runtime_error(name_ + what + " (a NUL byte at offset " +
+                                     std::to_string(offset) + ").");
+        }
+        text_.append(piece);
     }
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno) + ".");
-    std::string text;
-    char buffer[1 << 16];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
-    std::fclose(file);
-    if (failed) throw std::runtime_error("cannot read " + path + ": " + std::strerror(error) + ".");
-    return text;
+
+    std::string take() { return std::move(text_); }
+
+private:
+    const std::string &name_;
+    const uint64_t limit_;
+    const char *const compression_;
+    std::string text_;
+};
+
+void refuse_foreign_format(std::string_view head, const std::string &name) {
+    for (const ForeignFormat &format : kForeignFormats)
+        if (head.substr(0, format.magic.size()) == format.magic)
+            throw std::runtime_error(name + " " + format.what + ".");
 }
 
 }  // namespace
 
-std::string input_name(const std::string &path) { return path == "-" ? "standard input" : path; }
+std::string input_name(const std::string &path) {
+    return path == "-" ? "standard input" : escaped(path);
+}
 
-std::string read_input_file(const std::string &path) {
-    std::string content = read_raw_file(path);
-    std::string_view view(content);
-    if (view.substr(0, kGzipMagic.size()) == kGzipMagic) return gunzip(content, input_name(path));
-    if (view.substr(0, kXzMagic.size()) == kXzMagic) return unxz(content, input_name(path));
-    return content;
+std::string read_input_file(const std::string &path, uint64_t limit) {
+    std::string name = input_name(path);
+    InputDescriptor input(path, name);
+    std::vector<char> buffer(kReadSize);
+    // The first bytes tell the format; a pipe may hand them over in parts.
+    size_t held = 0;
+    while (held < kHeadSize) {
+        size_t got = input.read_some(buffer.data() + held, buffer.size() - held);
+        if (got == 0) break;
+        held += got;
+    }
+    std::string_view head(buffer.data(), held);
+    refuse_foreign_format(head, name);
+    std::optional<Compression> compression = compression_of(head);
+    TextCollector text(name, limit, compression ? compression_name(*compression) : nullptr);
+    if (!compression) {
+        for (size_t got = held; got != 0; got = input.read_some(buffer.data(), buffer.size()))
+            text.append(std::string_view(buffer.data(), got));
+        return text.take();
+    }
+    // The compressed bytes are bounded too: zero padding or empty members
+    // could otherwise run on without end.
+    uint64_t compressed = 0;
+    std::unique_ptr<Decompressor> decoder = make_decompressor(*compression, name);
+    TextSink sink = [&text](std::string_view piece) { text.append(piece); };
+    for (size_t got = held; got != 0; got = input.read_some(buffer.data(), buffer.size())) {
+        compressed += got;
+        if (compressed > limit)
+            throw std::runtime_error(name + " holds more than " + size_text(limit) +
+                                     ", the input limit (--input-limit raises it).");
+        decoder->feed(std::string_view(buffer.data(), got), sink);
+    }
+    decoder->finish(sink);
+    return text.take();
 }
 
 }  // namespace velk::host

@@ -1,17 +1,26 @@
-// Reading an input file whole, decompressed when its content says so.
+// Reading an input file as text, decompressed when its content says so,
+// streamed and bounded.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace velk::host {
 
-// The content of `path` ("-" is standard input). A gzip stream (magic bytes
-// 1f 8b) or an xz stream (fd 37 7a 58 5a 00) is decompressed, whatever the
-// file's name. Throws std::runtime_error with one sentence naming the path
-// when the file cannot be read or its stream is damaged.
-std::string read_input_file(const std::string &path);
+// The most bytes of text an input may hold (after decompression) unless
+// the caller raises it.
+constexpr uint64_t kDefaultInputLimit = uint64_t{1} << 30;
 
-// How errors name `path`: "standard input" for "-", else the path itself.
+// The text of `path` ("-" is standard input). A gzip, bzip2, xz or lzma
+// stream (told by its first bytes) is decompressed, whatever the file's
+// name. Reading stops with one sentence naming the path, as a
+// std::runtime_error, when the file cannot be read, its stream is damaged,
+// it is not text (a NUL byte, or the first bytes of a format velk does not
+// read), or it holds more than `limit` bytes of text.
+std::string read_input_file(const std::string &path, uint64_t limit = kDefaultInputLimit);
+
+// How messages name `path`: "standard input" for "-", else the path itself
+// (escaped).
 std::string input_name(const std::string &path);
 
 }  // namespace velk::host

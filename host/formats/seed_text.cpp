@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "host/formats/escaped_text.h"
+
 namespace velk::host {
 
 int hex_digit_value(char c) {
@@ -13,8 +15,7 @@ int hex_digit_value(char c) {
 
 Seed parse_seed_hex(std::string_view text) {
     auto bad = [&] {
-        return std::invalid_argument("seed '" + std::string(text) +
-                                     "' is not 64 hexadecimal digits");
+        return std::invalid_argument("seed '" + escaped(text) + "' is not 64 hexadecimal digits");
     };
     if (text.size() != 64) throw bad();
     Seed seed{};

@@ -5,12 +5,28 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "host/formats/escaped_text.h"
+#include "host/formats/json_document.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/text_words.h"
 
 namespace velk::host {
 
 namespace {
+
+constexpr char kForms[] =
+    "the forms velk reads are the Solution text, 'v' lines of a solver's output, a MiniSat "
+    "result file ('SAT' then literals ended by 0) and the JSON of velk solve --json";
+
+// The first word of the first line that has one.
+std::string_view first_word(std::string_view text) {
+    for (std::string_view line : lines_of(text)) {
+        size_t position = 0;
+        std::string_view word = next_word(line, position);
+        if (!word.empty()) return word;
+    }
+    return {};
+}
 
 bool is_competition_output(std::string_view text) {
     for (std::string_view line : lines_of(text)) {
@@ -20,71 +36,124 @@ bool is_competition_output(std::string_view text) {
     return false;
 }
 
-Assignment read_value_lines(std::string_view text, const std::string &source) {
-    Assignment assignment{{}, SolutionForm::ValueLines};
-    bool ended = false;
+// The literals of an assignment, up to their final 0; variables they leave
+// out stay unassigned.
+class LiteralReader {
+public:
+    LiteralReader(const std::string &source, uint64_t max_variables)
+        : source_(source), max_variables_(max_variables) {}
+
+    // Reads the words of `line` from `first` on.
+    void read(const std::vector<std::string_view> &words, size_t first, uint64_t line) {
+        line_ = line;
+        for (size_t i = first; i < words.size(); ++i) add(words[i]);
+    }
+
+    bool ended() const { return ended_; }
+    Assignment take(SolutionForm form) { return Assignment{std::move(values_), form}; }
+
+private:
+    [[noreturn]] void fail(const std::string &problem) const {
+        throw std::invalid_argument(source_ + " line " + std::to_string(line_) + ": " + problem +
+                                    ".");
+    }
+
+    void add(std::string_view word) {
+        if (ended_) fail("a literal follows the final 0 of the assignment");
+        int64_t literal = 0;
+        auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), literal);
+        if (error != std::errc() || end != word.data() + word.size() || literal < -INT32_MAX ||
+            literal > INT32_MAX)
+            fail("'" + escaped(word) + "' is not a literal");
+        if (literal == 0) {
+            ended_ = true;
+            return;
+        }
+        uint64_t variable = static_cast<uint64_t>(literal < 0 ? -literal : literal);
+        if (variable > max_variables_)
+            fail("the literal " + std::string(word) + " names a variable beyond the " +
+                 std::to_string(max_variables_) + " of the challenge");
+        if (values_.size() < variable) values_.resize(variable, Value::Unassigned);
+        Value value = literal > 0 ? Value::True : Value::False;
+        Value &slot = values_[variable - 1];
+        if (slot != Value::Unassigned && slot != value)
+            fail("variable " + std::to_string(variable) + " is given both values");
+        slot = value;
+    }
+
+    const std::string &source_;
+    const uint64_t max_variables_;
+    uint64_t line_ = 0;
+    bool ended_ = false;
+    std::vector<Value> values_;
+};
+
+Assignment read_value_lines(std::string_view text, const std::string &source,
+                            uint64_t max_variables) {
+    LiteralReader literals(source, max_variables);
     bool any_value_line = false;
     std::string status_line;
     uint64_t number = 0;
     for (std::string_view line : lines_of(text)) {
         ++number;
-        auto fail = [&](const std::string &problem) {
-            throw std::invalid_argument(source + " line " + std::to_string(number) + ": " +
-                                        problem + ".");
-        };
         std::vector<std::string_view> words = words_of(line);
         if (words.empty() || words[0] == "c") continue;
         if (words[0] == "s") {
-            status_line = std::string(line);
+            status_line = escaped(line);
             continue;
         }
-        if (words[0] != "v") fail("expected a 'c', 's' or 'v' line");
+        if (words[0] != "v")
+            throw std::invalid_argument(source + " line " + std::to_string(number) +
+                                        ": expected a 'c', 's' or 'v' line.");
         any_value_line = true;
-        for (size_t i = 1; i < words.size(); ++i) {
-            if (ended) fail("a literal follows the final 0 of the value lines");
-            int64_t literal = 0;
-            auto [end, error] =
-                std::from_chars(words[i].data(), words[i].data() + words[i].size(), literal);
-            if (error != std::errc() || end != words[i].data() + words[i].size() ||
-                literal < -INT32_MAX || literal > INT32_MAX)
-                fail("'" + std::string(words[i]) + "' is not a literal");
-            if (literal == 0) {
-                ended = true;
-                continue;
-            }
-            uint64_t variable = static_cast<uint64_t>(literal < 0 ? -literal : literal);
-            if (assignment.values.size() < variable)
-                assignment.values.resize(variable, Value::Unassigned);
-            Value value = literal > 0 ? Value::True : Value::False;
-            Value &slot = assignment.values[variable - 1];
-            if (slot != Value::Unassigned && slot != value)
-                fail("variable " + std::to_string(variable) + " is given both values");
-            slot = value;
-        }
+        literals.read(words, 1, number);
     }
     if (!any_value_line) {
         std::string said =
             status_line.empty() ? "" : " (its status line reads '" + status_line + "')";
         throw std::invalid_argument(source + " holds no 'v' lines, so no assignment" + said + ".");
     }
-    if (!ended)
+    if (!literals.ended())
         throw std::invalid_argument(
             source + ": the value lines are not ended by 0 (is the file cut short?).");
-    return assignment;
+    return literals.take(SolutionForm::ValueLines);
+}
+
+// MiniSat's result file: "SAT" then the literals ended by 0, or "UNSAT" or
+// "INDET" alone.
+Assignment read_minisat_result(std::string_view text, const std::string &source,
+                               uint64_t max_variables) {
+    LiteralReader literals(source, max_variables);
+    std::string_view status;
+    uint64_t number = 0;
+    for (std::string_view line : lines_of(text)) {
+        ++number;
+        std::vector<std::string_view> words = words_of(line);
+        if (words.empty()) continue;
+        if (status.empty()) {
+            status = words[0];
+            if (status != "SAT")
+                throw std::invalid_argument(source + " is a MiniSat result that reads '" +
+                                            std::string(status) + "', so it holds no assignment.");
+            literals.read(words, 1, number);
+            continue;
+        }
+        literals.read(words, 0, number);
+    }
+    if (!literals.ended())
+        throw std::invalid_argument(
+            source + ": the literals after 'SAT' are not ended by 0 (is the file cut short?).");
+    return literals.take(SolutionForm::ValueLines);
 }
 
 Assignment read_solve_json(std::string_view text, const std::string &source) {
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error &error) {
-        throw std::invalid_argument(source + " is not valid JSON (" + error.what() + ").");
-    }
+    nlohmann::json document = parse_json_document(text, source);
     auto reports = document.is_object() ? document.find("reports") : document.end();
     if (!document.is_object() || reports == document.end() || !reports->is_array())
         throw std::invalid_argument(source +
-                                    " is JSON but not the output of 'velk solve --json' "
-                                    "(no \"reports\" array).");
+                                    " is JSON but not the output of 'velk solve --json' (no "
+                                    "\"reports\" array); " +
+                                    kForms + ".");
     if (reports->empty())
         throw std::invalid_argument(source + " holds no report, so no assignment.");
     const nlohmann::json &last = reports->back();
@@ -93,8 +162,8 @@ Assignment read_solve_json(std::string_view text, const std::string &source) {
     Assignment assignment{{}, SolutionForm::SolveJson};
     for (char c : last.get<std::string>()) {
         if (c != '0' && c != '1')
-            throw std::invalid_argument(source + ": the last report holds '" + std::string(1, c) +
-                                        "', not only 0 and 1.");
+            throw std::invalid_argument(source + ": the last report holds '" +
+                                        escaped(std::string_view(&c, 1)) + "', not only 0 and 1.");
         assignment.values.push_back(c == '1' ? Value::True : Value::False);
     }
     return assignment;
@@ -102,12 +171,24 @@ Assignment read_solve_json(std::string_view text, const std::string &source) {
 
 }  // namespace
 
-Assignment parse_solution_file(std::string_view text, const std::string &source) {
+Assignment parse_solution_file(std::string_view text, const std::string &source,
+                               uint64_t max_variables) {
     size_t first = text.find_first_not_of(" \t\r\n\v\f");
     if (first != std::string_view::npos && text[first] == '{') return read_solve_json(text, source);
-    if (is_competition_output(text)) return read_value_lines(text, source);
+    std::string_view word = first_word(text);
+    if (word == "SAT" || word == "UNSAT" || word == "INDET")
+        return read_minisat_result(text, source, max_variables);
+    if (is_competition_output(text)) return read_value_lines(text, source, max_variables);
     Assignment assignment{{}, SolutionForm::SolutionText};
-    for (uint8_t value : parse_solution_text(text, source))
+    std::vector<uint8_t> values;
+    try {
+        values = parse_solution_text(text, source, max_variables);
+    } catch (const std::invalid_argument &error) {
+        std::string message = error.what();
+        if (!message.empty() && message.back() == '.') message.pop_back();
+        throw std::invalid_argument(message + "; " + kForms + ".");
+    }
+    for (uint8_t value : values)
         assignment.values.push_back(value != 0 ? Value::True : Value::False);
     return assignment;
 }

@@ -13,7 +13,7 @@ enum class Value : uint8_t { False, True, Unassigned };
 
 enum class SolutionForm {
     SolutionText,  // the Solution text form: every variable assigned
-    ValueLines,    // "v" lines: variables may be left out
+    ValueLines,    // "v" lines or a MiniSat result: variables may be left out
     SolveJson,     // the last report of `velk solve --json`: every variable assigned
 };
 
@@ -25,11 +25,15 @@ struct Assignment {
 // Reads `text`, recognised by content:
 // - first non-space character '{': the JSON that `velk solve --json`
 //   prints; its last report is the assignment;
+// - a MiniSat result file: "SAT", then the literals up to their final 0;
 // - lines of the satisfiability-competition output ("c", "s" and "v"
 //   lines, as `velk solve` prints): the "v" literals up to their final 0;
-//   variables they leave out stay unassigned;
 // - otherwise the Solution text form.
-// Throws std::invalid_argument naming `source` and what is wrong.
-Assignment parse_solution_file(std::string_view text, const std::string &source);
+// Variables the literals leave out stay unassigned; a literal naming a
+// variable beyond `max_variables` (the challenge's count) is refused as it is
+// read. Throws std::invalid_argument naming `source` and what is wrong, and
+// listing the forms read when the text is none of them.
+Assignment parse_solution_file(std::string_view text, const std::string &source,
+                               uint64_t max_variables);
 
 }  // namespace velk::host

@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "host/formats/base64.h"
 
@@ -24,26 +26,44 @@ std::string_view trim(std::string_view text) {
     throw std::invalid_argument(source + ": " + kExpected + " (" + problem + ").");
 }
 
-std::optional<std::string> inflate_all(const std::string &compressed, std::string &problem) {
+// The inflated bytes, at most `max_size` of them; nullopt with `problem` set
+// when the stream is damaged, truncated, followed by more bytes or longer.
+std::optional<std::string> inflate_all(const std::string &compressed, uint64_t max_size,
+                                       std::string &problem) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
         problem = "the decompressor could not start";
         return std::nullopt;
     }
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
     std::string out;
-    char buffer[1 << 16];
+    std::vector<char> piece(size_t{1} << 16);
+    size_t fed = 0;
     int status = Z_OK;
-    do {
-        stream.next_out = reinterpret_cast<Bytef *>(buffer);
-        stream.avail_out = sizeof buffer;
+    while (status == Z_OK) {
+        if (stream.avail_in == 0 && fed < compressed.size()) {
+            // zlib counts its input in 32-bit units.
+            size_t slice = std::min<size_t>(compressed.size() - fed, size_t{1} << 30);
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data() + fed));
+            stream.avail_in = static_cast<uInt>(slice);
+            fed += slice;
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+        stream.avail_out = static_cast<uInt>(piece.size());
         status = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
-    } while (status == Z_OK && stream.avail_out == 0);
-    if (status == Z_STREAM_END && stream.avail_in != 0) {
+        size_t made = piece.size() - stream.avail_out;
+        if (made > max_size - out.size()) {
+            problem = "it inflates to more than the " + std::to_string(max_size) +
+                      " bytes of a Solution of the challenge's size";
+            break;
+        }
+        out.append(piece.data(), made);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0 && fed == compressed.size()) break;
+        if (status == Z_BUF_ERROR) status = Z_OK;
+    }
+    bool input_left = stream.avail_in != 0 || fed < compressed.size();
+    if (problem.empty() && status == Z_STREAM_END && input_left) {
         problem = "bytes follow the end of the zlib stream";
-    } else if (status != Z_STREAM_END) {
+    } else if (problem.empty() && status != Z_STREAM_END) {
         problem = stream.msg != nullptr ? std::string("the zlib stream is damaged: ") + stream.msg
                                         : std::string("the zlib stream is truncated");
     }
@@ -71,13 +91,16 @@ std::string format_solution_text(const std::vector<uint8_t> &variables) {
     return base64_encode(compressed);
 }
 
-std::vector<uint8_t> parse_solution_text(std::string_view text, const std::string &source) {
+std::vector<uint8_t> parse_solution_text(std::string_view text, const std::string &source,
+                                         uint64_t max_variables) {
     std::string problem;
     std::string_view word = trim(text);
     if (word.empty()) reject(source, "the text is empty");
     std::optional<std::string> compressed = base64_decode(word, problem);
     if (!compressed) reject(source, "Base64: " + problem);
-    std::optional<std::string> binary = inflate_all(*compressed, problem);
+    // The binary form: an 8-byte count, then one byte per variable.
+    uint64_t max_size = max_variables > UINT64_MAX - 8 ? UINT64_MAX : max_variables + 8;
+    std::optional<std::string> binary = inflate_all(*compressed, max_size, problem);
     if (!binary) reject(source, problem);
     if (binary->size() < 8) reject(source, "the binary form is shorter than its 8-byte length");
     uint64_t count = 0;

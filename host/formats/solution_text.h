@@ -15,9 +15,12 @@ namespace velk::host {
 
 std::string format_solution_text(const std::vector<uint8_t> &variables);
 
-// Reads the text form (surrounding whitespace ignored). Throws
+// Reads the text form (surrounding whitespace ignored) of at most
+// `max_variables` variables (the challenge's count; by default the most a
+// literal can name): the decompression stops there. Throws
 // std::invalid_argument naming `source` and what failed, e.g. "expected a
 // Base64 string of a zlib-compressed binary Solution (...)".
-std::vector<uint8_t> parse_solution_text(std::string_view text, const std::string &source);
+std::vector<uint8_t> parse_solution_text(std::string_view text, const std::string &source,
+                                         uint64_t max_variables = INT32_MAX);
 
 }  // namespace velk::host

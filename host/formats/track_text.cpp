@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/formats/escaped_text.h"
+
 namespace velk::host {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr std::string_view kVariablesKey = "num_variables";
 constexpr std::string_view kRatioKey = "clause_ratio_permille";
 
 [[noreturn]] void reject(std::string_view text, const std::string &what) {
-    throw std::invalid_argument("track text \"" + std::string(text) + "\": " + what + ".");
+    throw std::invalid_argument("track text \"" + escaped(text) + "\": " + what + ".");
 }
 
 // The value of `pair` as a decimal number no greater than `max`.
@@ -33,7 +35,7 @@ uint64_t parse_value(std::string_view text, std::string_view pair, std::string_v
         result = result * 10 + digit;
     }
     if (!in_range)
-        reject(text, "the value in \"" + std::string(pair) + "\" is not a decimal number in 0.." +
+        reject(text, "the value in \"" + escaped(pair) + "\" is not a decimal number in 0.." +
                          std::to_string(max));
     return result;
 }
@@ -52,7 +54,7 @@ Track parse_track(std::string_view text) {
         if (pair.empty()) reject(text, "pair " + std::to_string(index) + " is empty");
         size_t equals = pair.find('=');
         if (equals == std::string_view::npos)
-            reject(text, "the pair \"" + std::string(pair) + "\" has no '='");
+            reject(text, "the pair \"" + escaped(pair) + "\" has no '='");
         std::string_view key = pair.substr(0, equals);
         std::string_view value = pair.substr(equals + 1);
         if (key == kVariablesKey) {
@@ -65,8 +67,8 @@ Track parse_track(std::string_view text) {
                 static_cast<uint32_t>(parse_value(text, pair, value, UINT32_MAX));
             seen_ratio = true;
         } else {
-            reject(text, "the pair \"" + std::string(pair) + "\" has the unknown key \"" +
-                             std::string(key) +
+            reject(text, "the pair \"" + escaped(pair) + "\" has the unknown key \"" +
+                             escaped(key) +
                              "\" (the keys are num_variables and clause_ratio_permille)");
         }
         if (comma == std::string_view::npos) break;

@@ -1,11 +1,16 @@
 #include "host/run/module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+
+#include "host/formats/escaped_text.h"
 
 namespace velk::host {
 
@@ -15,8 +20,60 @@ void *require_symbol(void *handle, const std::string &path, const char *name) {
     dlerror();
     void *symbol = dlsym(handle, name);
     if (symbol == nullptr)
-        throw std::runtime_error("module " + path + " does not export the symbol '" + name + "'");
+        throw std::runtime_error("module " + escaped(path) + " does not export the symbol '" +
+                                 name + "'.");
     return symbol;
+}
+
+// The machines a module is likely built for, by their ELF e_machine.
+const char *machine_name(uint16_t machine) {
+    switch (machine) {
+        case EM_X86_64:
+            return "x86_64";
+        case EM_AARCH64:
+            return "aarch64";
+        case EM_386:
+            return "i386";
+        case EM_ARM:
+            return "32-bit Arm";
+        case EM_RISCV:
+            return "riscv";
+        case EM_PPC64:
+            return "ppc64";
+        case EM_S390:
+            return "s390x";
+        default:
+            return nullptr;
+    }
+}
+
+#if defined(__x86_64__)
+constexpr uint16_t kThisMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kThisMachine = EM_AARCH64;
+#else
+constexpr uint16_t kThisMachine = EM_NONE;
+#endif
+
+// Why `path` cannot be loaded when its ELF header says so (another machine,
+// not ELF at all); empty when the header looks right for this machine.
+std::string header_problem(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    unsigned char header[EI_NIDENT + 4] = {};
+    ssize_t got = read(fd, header, sizeof header);
+    close(fd);
+    if (got < static_cast<ssize_t>(sizeof header) || std::memcmp(header, ELFMAG, SELFMAG) != 0)
+        return "it is not an ELF shared object";
+    // e_type (2 bytes), then e_machine, in the file's byte order.
+    bool big_endian = header[EI_DATA] == ELFDATA2MSB;
+    unsigned char low = header[EI_NIDENT + 2], high = header[EI_NIDENT + 3];
+    auto machine = static_cast<uint16_t>(big_endian ? low << 8 | high : high << 8 | low);
+    if (machine == kThisMachine || kThisMachine == EM_NONE) return {};
+    const char *theirs = machine_name(machine);
+    return std::string("it is a module for ") +
+           (theirs != nullptr ? theirs : "machine type " + std::to_string(machine)) +
+           ", and this machine is " + machine_name(kThisMachine);
 }
 
 template <class T>
@@ -30,8 +87,10 @@ Module::Module(const std::string &path) : path_(path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char *reason = dlerror();
-        throw std::runtime_error("cannot load module " + path + ": " +
-                                 (reason != nullptr ? reason : "unknown reason"));
+        std::string problem = header_problem(path);
+        if (problem.empty()) problem = reason != nullptr ? reason : "unknown reason";
+        throw std::runtime_error("cannot load module " + escaped(path) + ": " + escaped(problem) +
+                                 ".");
     }
     try {
         entry_point_ =

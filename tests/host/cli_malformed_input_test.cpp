@@ -1,7 +1,9 @@
 // Bad input and bad arguments: one clear line on standard error naming the
-// input and the fault, exit status 1 (bad input), nothing on standard output.
+// input and the fault, its input bytes escaped, exit status 1 (bad input),
+// nothing on standard output.
 #include <gtest/gtest.h>
 
+#include "host/compressed_text.h"
 #include "host/run_velk.h"
 
 namespace velk::testing {
@@ -21,11 +23,16 @@ void expect_one_clear_error(const VelkRun &run, const std::string &expected,
     std::vector<std::string> err = lines(run.err);
     ASSERT_EQ(err.size(), 1u) << name << ": " << run.err;
     EXPECT_NE(err[0].find(expected), std::string::npos) << name << ": " << err[0];
+    // Input bytes come back escaped: nothing that could drive a terminal.
+    for (char c : err[0])
+        EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << name << ": byte " << int(c) << " in " << err[0];
 }
 
 TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
     const std::string gzip_magic("\x1f\x8b", 2);
     const std::string xz_magic("\xfd\x37\x7a\x58\x5a\x00", 6);
+    const std::string zeros(64, '0');
+    const std::string dimacs = "p cnf 3 1\n1 -2 3 0\n";
     std::vector<BadInput> cases = {
         {"empty", "", "challenge: the file is empty"},
         {"no header", "c only a comment\n1 2 0\n",
@@ -48,23 +55,62 @@ TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
          "line 3: more clauses than the 1 the header announces"},
         {"unterminated last clause", "p cnf 3 1\n1 2\n",
          "line 2: the last clause is not ended by 0"},
-        {"bad seed line", "c seed 12ab\np cnf 1 1\n1 0\n",
-         "line 1: the seed '12ab' is not 64 hexadecimal digits"},
+        {"second seed line", "c seed " + zeros + "\nc seed " + zeros + "\np cnf 1 1\n1 0\n",
+         "line 2: a second 'c seed' line (the first is line 1)"},
+        {"terminal escape in a word", "p cnf 3 1\n1 \x1b[2Jred 0\n",
+         "line 2: '\\x1b[2Jred' is neither an integer literal"},
+        {"NUL byte", std::string("p cnf 3 1\n1 \0 0\n", 16),
+         "challenge is not text (a NUL byte at offset 12)"},
+        {"executable",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         "challenge is an executable or library (ELF), not text"},
+        {"zstd", std::string("\x28\xb5\x2f\xfd\0\0", 6), "challenge is zstd-compressed"},
         {"damaged gzip", gzip_magic + "not deflate data", "the gzip stream is damaged"},
+        {"gzip followed by garbage", gzip_text(dimacs) + "garbage",
+         "the gzip stream is damaged (incorrect header check)"},
+        {"gzip followed by padding and garbage", gzip_text(dimacs) + std::string(8, '\0') + "x",
+         "the gzip stream is damaged (bytes other than zero padding follow its end)"},
         {"truncated xz", xz_magic + "\x00\x04", "the xz stream is damaged"},
-        {"JSON that does not parse", "{\"seed\": ", "not valid JSON"},
+        {"damaged bzip2", "BZh91AY&SYgarbage", "the bzip2 stream is damaged"},
+        {"truncated bzip2", bzip2_text(dimacs).substr(0, 20), "the bzip2 stream is damaged"},
+        {"xz of zeros", xz_text(std::string(1 << 20, '\0')),
+         "challenge: its xz content is not text (a NUL byte at offset 0)"},
+        {"JSON that does not parse", "{\"seed\": ",
+         "line 1, column 10: not valid JSON (syntax error while parsing value - unexpected end of "
+         "input"},
         {"JSON with an unknown field",
-         "{\"seed\": \"00\", \"num_variables\": 1, \"clauses\": [], \"x\": 1}",
+         "{\"seed\": \"" + zeros + "\", \"num_variables\": 1, \"clauses\": [], \"x\": 1}",
          "unknown field 'x'"},
         // Caught by velk, not left to the module to refuse.
         {"JSON literal beyond the variables",
          "{\"seed\": \"" + std::string(64, '0') +
              "\", \"num_variables\": 3, \"clauses\": [[1, -2, 4]]}",
-         "literal 2 of clause 0, 4, names no variable of the 3"},
+         "line 1, column 92: literal 3 of clause 1 (counting from 1), 4, names no variable of the "
+         "3"},
         {"JSON literal zero",
          "{\"seed\": \"" + std::string(64, '0') +
              "\", \"num_variables\": 3, \"clauses\": [[1, 0, 3]]}",
-         "literal 1 of clause 0, 0, names no variable"},
+         "literal 2 of clause 1 (counting from 1), 0, names no variable"},
+        {"JSON with a repeated field",
+         "{\"seed\": \"" + zeros + "\",\n\"clauses\": [],\n\"seed\": \"" + zeros + "\"}",
+         "line 3, column 6: the field 'seed' appears twice"},
+        {"JSON without a field", "{\"seed\": \"" + zeros + "\", \"clauses\": []}",
+         "challenge: the field 'num_variables' is missing"},
+        {"JSON number out of range",
+         "{\"seed\": \"" + zeros + "\",\n\"num_variables\": 1e999,\n\"clauses\": []}",
+         "line 2, column 22: not valid JSON (number overflow parsing '1e999')"},
+        {"JSON literal beyond 32 bits",
+         "{\"seed\": \"" + zeros +
+             "\", \"num_variables\": 1,\n\"clauses\": [[1], [-1, 4294967296]]}",
+         "line 2, column 33: literal 2 of clause 2 (counting from 1) is not a signed 32-bit"},
+        {"JSON seed with a control character",
+         "{\"seed\": \"\\u001b[2J\", \"num_variables\": 1, \"clauses\": []}",
+         "field 'seed': seed '\\x1b[2J' is not 64 hexadecimal digits"},
+        {"JSON literal beyond the variables given after the clauses",
+         "{\"seed\": \"" + zeros + "\", \"clauses\": [[1, -2, 4]], \"num_variables\": 3}",
+         "challenge: literal 3 of clause 1 (counting from 1), 4, names no variable of the 3"},
     };
     ScratchDirectory scratch;
     for (const BadInput &c : cases) {
@@ -83,6 +129,11 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
     std::string json =
         scratch.write("ok.json", "{\"seed\": \"" + std::string(64, '0') +
                                      "\", \"num_variables\": 2, \"clauses\": [[1, 2]]}");
+    std::string gzip_cnf =
+        scratch.write("big.cnf.gz", gzip_text("p cnf 2 1\n" + std::string(4096, ' ') + "1 2 0\n"));
+    std::string results = scratch.write("results.jsonl",
+                                        "{\"status\": \"unknown\", \"wall_seconds\": 1}\n"
+                                        "{\"status\": \"unknown\", \"wall_seconds\": 1e999}\n");
     struct Case {
         const char *name;
         std::vector<std::string> args;
@@ -103,7 +154,33 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
          "carries its own seed"},
         {"bad track", {"solve", "--track", "num_variables=5"}, "track text \"num_variables=5\""},
         {"fuel not a number", {"solve", cnf, "--fuel", "lots"}, "--fuel"},
-        {"timeout not positive", {"solve", cnf, "--timeout", "0"}, "--timeout"},
+        {"timeout not positive",
+         {"solve", cnf, "--timeout", "0"},
+         "--timeout: '0' is not a number of seconds above 0 and at most 3600000000"},
+        {"timeout not a number", {"solve", cnf, "--timeout", "nan"}, "'nan' is not a number of"},
+        {"fuel beyond 64 bits",
+         {"solve", cnf, "--fuel", "99999999999999999999"},
+         "--fuel: '99999999999999999999' is not a whole number from 0 to 9223372036854775807"},
+        {"fuel given twice",
+         {"solve", cnf, "--fuel", "1", "--fuel", "2"},
+         "--fuel is given 2 times; give it once"},
+        {"no jobs",
+         {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "0..3",
+          "--jobs", "0"},
+         "--jobs: '0' is not a whole number from 1 to 4096"},
+        {"input beyond the limit",
+         {"solve", cnf, "--input-limit", "8"},
+         "ok.cnf holds more than 8 bytes of text, the input limit (--input-limit raises it)"},
+        {"compressed input beyond the limit",
+         {"solve", gzip_cnf, "--input-limit", "1K"},
+         "big.cnf.gz decompresses to more than 1 KiB of text, the input limit"},
+        {"input limit that is no size",
+         {"verify", cnf, cnf, "--input-limit", "lots"},
+         "--input-limit: the size 'lots' is not a whole number of bytes"},
+        {"file name with a line break", {"solve", scratch.file("a\nb.cnf")}, "a\\x0ab.cnf"},
+        {"result line with a number out of range",
+         {"summarize", results},
+         "results.jsonl line 2, column 43: not valid JSON (number overflow parsing '1e999')"},
         {"unknown option", {"solve", cnf, "--fast"}, "--fast"},
         {"hyperparameters not an object",
          {"solve", cnf, "--hyperparameters", "[1,2]"},
@@ -123,7 +200,12 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
          {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "250..300",
           "--seed-prefix", std::string(62, 'a')},
          "seed number 300 does not fit"},
-        {"no subcommand", {}, "subcommand"},
+        {"no command", {}, "name a command: solve, generate, verify,"},
+        {"unknown command", {"foo"}, "'foo' is not a velk command; the commands are solve,"},
+        {"misspelt command",
+         {"slove", cnf},
+         "'slove' is not a velk command (did you mean 'solve'?)"},
+        {"help of an unknown command", {"help", "slov"}, "(did you mean 'solve'?)"},
     };
     for (const Case &c : cases) expect_one_clear_error(run_velk(c.args), c.expected, c.name);
 }
@@ -133,12 +215,27 @@ TEST(VelkMalformedInput, ModuleThatCannotBeLoadedGivesOneLineAndTheModuleErrorSt
     ScratchDirectory scratch;
     std::string cnf = scratch.write("ok.cnf", "p cnf 2 1\n1 2 0\n");
     std::string not_a_module = scratch.write("text.so", "not a shared object\n");
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"solve", cnf, "--module", scratch.file("none.so")},
-          std::vector<std::string>{"solve", cnf, "--module", not_a_module},
-          std::vector<std::string>{"batch", "--track", "num_variables=5,clause_ratio_permille=4000",
-                                   "--seeds", "0..3", "--module", not_a_module}})
-        expect_one_clear_error(run_velk(args), "cannot load module", args.back(), 3);
+    // A module whose ELF header names another machine.
+    std::string module = read_text_file(VELK_CRASHING_MODULE);
+    module[18] = '\xf3';  // e_machine, little-endian: EM_RISCV
+    module[19] = '\0';
+    std::string foreign_module = scratch.write("foreign.so", module);
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    std::vector<Case> cases = {
+        {{"solve", cnf, "--module", scratch.file("none.so")}, "cannot load module"},
+        {{"solve", cnf, "--module", not_a_module},
+         "cannot load module " + not_a_module + ": it is not an ELF shared object."},
+        {{"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "0..3",
+          "--module", not_a_module},
+         "it is not an ELF shared object"},
+        {{"solve", cnf, "--module", foreign_module},
+         "foreign.so: it is a module for riscv, and this machine is"},
+    };
+    for (const Case &c : cases)
+        expect_one_clear_error(run_velk(c.args), c.expected, c.args.back(), 3);
 }
 
 }  // namespace

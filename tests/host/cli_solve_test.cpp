@@ -1,14 +1,13 @@
 // velk solve end to end: the forms a challenge comes in, the statuses a
 // solve ends with, and the output conventions.
 #include <gtest/gtest.h>
-#include <lzma.h>
-#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 
 #include <sstream>
 
 #include "host/campaigns/generate.h"
+#include "host/compressed_text.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/dimacs_writer.h"
 #include "host/formats/seed_text.h"
@@ -34,31 +33,6 @@ std::string dimacs_text(const host::ChallengeValue &challenge) {
     std::ostringstream out;
     host::write_dimacs(out, challenge);
     return out.str();
-}
-
-std::string gzip(const std::string &data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-std::string xz(const std::string &data) {
-    std::string out(lzma_stream_buffer_bound(data.size()), '\0');
-    size_t size = 0;
-    EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
-                                      reinterpret_cast<const uint8_t *>(data.data()), data.size(),
-                                      reinterpret_cast<uint8_t *>(out.data()), &size, out.size()),
-              LZMA_OK);
-    out.resize(size);
-    return out;
 }
 
 // The outcome of a --json solve without the wall time, which varies.
@@ -102,12 +76,28 @@ TEST(VelkSolve, EveryFormOfAChallengeSolvesAlike) {
         {"velk generate, JSON, on standard input", {"-"}, generated_json.out},
         {"DIMACS with its seed line", {scratch.write("a.cnf", dimacs)}, ""},
         // The names say nothing: content decides.
-        {"gzip", {scratch.write("b.txt", gzip(dimacs))}, ""},
-        {"xz", {scratch.write("c.json", xz(dimacs))}, ""},
+        {"gzip", {scratch.write("b.txt", gzip_text(dimacs))}, ""},
+        {"gzip members one after another, then zero padding",
+         {scratch.write("b2.gz", gzip_text(dimacs.substr(0, 100)) + gzip_text(dimacs.substr(100)) +
+                                     std::string(1000, '\0'))},
+         ""},
+        {"bzip2", {scratch.write("b3.cnf", bzip2_text(dimacs))}, ""},
+        {"bzip2 streams one after another",
+         {scratch.write("b4.bz2",
+                        bzip2_text(dimacs.substr(0, 100)) + bzip2_text(dimacs.substr(100)))},
+         ""},
+        {"xz", {scratch.write("c.json", xz_text(dimacs))}, ""},
+        {"xz streams one after another",
+         {scratch.write("c2.xz", xz_text(dimacs.substr(0, 100)) + xz_text(dimacs.substr(100)))},
+         ""},
+        {"lzma", {scratch.write("c3.lzma", xz_text(dimacs, true))}, ""},
+        {"a comment that begins 'c seed' but holds no seed",
+         {scratch.write("d2.cnf", "c seed 12345\n" + unseeded), "--seed", kSolvedSeed},
+         ""},
         {"DIMACS seeded by --seed", {scratch.write("d.cnf", unseeded), "--seed", kSolvedSeed}, ""},
         {"JSON", {scratch.write("e.cnf", host::challenge_json(challenge))}, ""},
         {"--challenge", {"--challenge", scratch.file("a.cnf")}, ""},
-        {"standard input", {"-"}, gzip(dimacs)},
+        {"standard input", {"-"}, gzip_text(dimacs)},
     };
     for (const Form &form : forms) {
         std::vector<std::string> args = {"solve", "--fuel", kAmpleFuelText, "--json"};

@@ -70,7 +70,8 @@ TEST(VelkVerify, AcceptsTheReportedSolutionAndRejectsAChangedOne) {
 
 TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
     ScratchDirectory scratch;
-    std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    // A comment that merely begins "c seed" is a comment: verify needs no seed.
+    std::string cnf = scratch.write("c.cnf", "c seed 12345\np cnf 3 2\n1 -2 0\n2 3 0\n");
     struct Case {
         const char *name;
         std::string solution;
@@ -81,16 +82,37 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
         {"partial but enough", "s SATISFIABLE\nv 1 3 0\n", 0, "verified:"},
         {"partial and short", "v 1 0\n", 8, "clause 2 of 2"},
         {"both values of a variable", "v 1 -1 3 0\n", 1, "line 1: variable 1 is given both values"},
-        {"beyond the challenge", "v 1 2 3 4 0\n", 1, "assigns 4 variables but"},
+        {"beyond the challenge", "v 1 2 3 4 0\n", 1,
+         "line 1: the literal 4 names a variable beyond the 3 of the challenge"},
+        {"far beyond the challenge", "v 2147483647 0\n", 1,
+         "line 1: the literal 2147483647 names a variable beyond the 3 of the challenge"},
+        {"MiniSat result", "SAT\n1 -2 3 0\n", 0, "verified:"},
+        {"MiniSat result that fails", "SAT\n-1 -2 -3 0\n", 1, "clause 2 of 2"},
+        {"MiniSat result without an assignment", "UNSAT\n", 1,
+         "is a MiniSat result that reads 'UNSAT', so it holds no assignment"},
+        {"MiniSat result cut short", "SAT\n1 -2\n", 1,
+         "the literals after 'SAT' are not ended by 0"},
+        {"JSON number out of range", "{\"reports\": [\"101\"],\n \"fuel_used\": 1e999}", 1,
+         "s.txt line 2, column 19: not valid JSON (number overflow parsing '1e999')"},
+        {"JSON of something else", "{\"status\": \"satisfied\"}", 1,
+         "the forms velk reads are the Solution text, 'v' lines"},
         {"cut short", "v 1 2\n", 1, "not ended by 0"},
         {"no assignment", "s UNKNOWN\n", 1, "holds no 'v' lines"},
         {"not a solution at all", "hello world", 1,
-         "expected a Base64 string of a zlib-compressed binary Solution"},
+         "expected a Base64 string of a zlib-compressed binary Solution (Base64: its length 11 is "
+         "not a multiple of 4); the forms velk reads are the Solution text, 'v' lines of a "
+         "solver's output, a MiniSat result file"},
+        // It would inflate to 2^20 + 8 bytes; reading stops at the challenge's 3.
+        {"Solution far beyond the challenge",
+         host::format_solution_text(std::vector<uint8_t>(1 << 20)), 1,
+         "it inflates to more than the 11 bytes of a Solution of the challenge's size"},
         {"Solution of the wrong length", host::format_solution_text({1, 1}), 1,
          "assigns 2 variables but"},
     };
     for (const Case &c : cases) {
         VelkRun run = run_velk({"verify", cnf, scratch.write("s.txt", c.solution)});
+        if (c.exit_status == 1 && run.out.empty())
+            EXPECT_EQ(lines(run.err).size(), 1u) << c.name << ": " << run.err;
         EXPECT_EQ(run.exit_status, c.exit_status) << c.name;
         EXPECT_NE((run.out + run.err).find(c.expected), std::string::npos)
             << c.name << ": " << run.out << run.err;

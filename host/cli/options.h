@@ -1,0 +1,26 @@
+// Options several velk commands share, and checks that say a refused
+// value's allowed range in plain words.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+
+#include "host/run/isolated_solve.h"
+
+namespace velk::cli {
+
+// --module, --fuel, --hyperparameters and --timeout: how each solve of
+// solve, batch and bench runs, stored into `request`.
+void add_run_options(CLI::App &command, host::IsolatedSolveRequest &request);
+
+// --input-limit SIZE: the most text an input file may hold.
+void add_input_limit_option(CLI::App &command, uint64_t &limit);
+
+// A whole number from `min` to `max`, both included.
+CLI::Validator whole_number(uint64_t min, uint64_t max);
+
+// A finite number of seconds above 0, at most a million hours.
+CLI::Validator positive_seconds();
+
+}  // namespace velk::cli

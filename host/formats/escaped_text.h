@@ -1,0 +1,14 @@
+// Input text made safe to print inside a message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velk::host {
+
+// `text` with printable ASCII characters (space to '~') as they are and
+// every other byte as \xNN, so that a message quoting input can neither
+// drive a terminal, be cut at a NUL, nor be split by a line break.
+std::string escaped(std::string_view text);
+
+}  // namespace velk::host

@@ -1,0 +1,45 @@
+// velk's help: asked for in any of the usual ways, and in plain words.
+#include <gtest/gtest.h>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+TEST(VelkHelp, HelpAndCommandHelpReadPlainly) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *usage;
+    };
+    std::vector<Case> cases = {
+        {{"--help"}, "Usage: velk [OPTIONS] SUBCOMMAND"},
+        {{"help"}, "Usage: velk [OPTIONS] SUBCOMMAND"},
+        {{"help", "solve"}, "Usage: velk solve [OPTIONS] [FILE]"},
+        {{"solve", "--help"}, "Usage: velk solve [OPTIONS] [FILE]"},
+        {{"batch", "--help"}, "Usage: velk batch [OPTIONS]"},
+        {{"bench", "--help"}, "Usage: velk bench [OPTIONS]"},
+        {{"summarize", "--help"}, "Usage: velk summarize [OPTIONS] [FILE...]"},
+    };
+    for (const Case &c : cases) {
+        VelkRun run = run_velk(c.args);
+        EXPECT_EQ(run.exit_status, 0) << c.args[0];
+        EXPECT_NE(run.out.find(c.usage), std::string::npos) << run.out;
+        // What the option parser would add of its own.
+        for (const char *leftover : {"FILE FILE", "FILE TEXT", ":POSITIVE", ":NUMBER", "TEXT:"})
+            EXPECT_EQ(run.out.find(leftover), std::string::npos) << leftover << " in " << run.out;
+    }
+}
+
+// solve, batch and bench run their solves alike: the same options, added
+// by one function.
+TEST(VelkHelp, SolveBatchAndBenchShareTheirRunOptions) {
+    for (const char *command : {"solve", "batch", "bench"}) {
+        VelkRun run = run_velk({command, "--help"});
+        for (const char *option :
+             {"--module PATH", "--fuel N", "--hyperparameters JSON", "--timeout SECONDS"})
+            EXPECT_NE(run.out.find(option), std::string::npos) << command << ": " << option;
+    }
+}
+
+}  // namespace
+}  // namespace velk::testing

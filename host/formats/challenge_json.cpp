@@ -169,10 +169,13 @@ private:
     }
 
     [[noreturn]] void fail(const std::string &problem) const {
-        // The reader has read the value and one character past it.
-        auto offset = static_cast<uint64_t>(furthest_ - text_.data());
-        throw std::invalid_argument(text_location(text_, offset == 0 ? 0 : offset - 1, source_) +
-                                    ": " + problem + ".");
+        auto read = static_cast<uint64_t>(furthest_ - text_.data());
+        uint64_t offset = read == 0 ? 0 : read - 1;
+        // A number ends where the reader sees the character after it.
+        if (offset > 0 &&
+            std::string_view(",]} \t\r\n").find(text_[offset]) != std::string_view::npos)
+            --offset;
+        throw std::invalid_argument(text_location(text_, offset, source_) + ": " + problem + ".");
     }
 
     bool names_a_variable(int32_t literal) const {

@@ -87,7 +87,7 @@ TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
         {"JSON literal beyond the variables",
          "{\"seed\": \"" + std::string(64, '0') +
              "\", \"num_variables\": 3, \"clauses\": [[1, -2, 4]]}",
-         "line 1, column 92: literal 3 of clause 1 (counting from 1), 4, names no variable of the "
+         "line 1, column 118: literal 3 of clause 1 (counting from 1), 4, names no variable of the "
          "3"},
         {"JSON literal zero",
          "{\"seed\": \"" + std::string(64, '0') +
@@ -104,7 +104,7 @@ TEST(VelkMalformedInput, EachKindOfBadChallengeFileNamesTheFileAndTheFault) {
         {"JSON literal beyond 32 bits",
          "{\"seed\": \"" + zeros +
              "\", \"num_variables\": 1,\n\"clauses\": [[1], [-1, 4294967296]]}",
-         "line 2, column 33: literal 2 of clause 2 (counting from 1) is not a signed 32-bit"},
+         "line 2, column 32: literal 2 of clause 2 (counting from 1) is not a signed 32-bit"},
         {"JSON seed with a control character",
          "{\"seed\": \"\\u001b[2J\", \"num_variables\": 1, \"clauses\": []}",
          "field 'seed': seed '\\x1b[2J' is not 64 hexadecimal digits"},

@@ -87,7 +87,7 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
         {"far beyond the challenge", "v 2147483647 0\n", 1,
          "line 1: the literal 2147483647 names a variable beyond the 3 of the challenge"},
         {"MiniSat result", "SAT\n1 -2 3 0\n", 0, "verified:"},
-        {"MiniSat result that fails", "SAT\n-1 -2 -3 0\n", 1, "clause 2 of 2"},
+        {"MiniSat result that fails", "SAT\n-1 -2 -3 0\n", 8, "clause 2 of 2"},
         {"MiniSat result without an assignment", "UNSAT\n", 1,
          "is a MiniSat result that reads 'UNSAT', so it holds no assignment"},
         {"MiniSat result cut short", "SAT\n1 -2\n", 1,
@@ -111,7 +111,7 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
     };
     for (const Case &c : cases) {
         VelkRun run = run_velk({"verify", cnf, scratch.write("s.txt", c.solution)});
-        if (c.exit_status == 1 && run.out.empty())
+        if (c.exit_status == 1)
             EXPECT_EQ(lines(run.err).size(), 1u) << c.name << ": " << run.err;
         EXPECT_EQ(run.exit_status, c.exit_status) << c.name;
         EXPECT_NE((run.out + run.err).find(c.expected), std::string::npos)

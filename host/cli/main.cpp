@@ -11,6 +11,7 @@
 #include "command_words.h"
 #include "commands.h"
 #include "host/formats/escaped_text.h"
+#include "host/formats/out_of_memory.h"
 #include "host/run/solve_status.h"
 
 #ifndef VELK_VERSION
@@ -90,8 +91,9 @@ int main(int argc, char **argv) {
     } catch (const velk::host::CommandFailure &error) {
         std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
         return static_cast<int>(error.status());
-    } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "velk: out of memory.\n");
+    } catch (const std::bad_alloc &error) {
+        bool said = dynamic_cast<const velk::host::OutOfMemory *>(&error) != nullptr;
+        std::fprintf(stderr, "velk: %s\n", said ? error.what() : "out of memory.");
         return static_cast<int>(ExitStatus::MemoryLimit);
     } catch (const std::exception &error) {
         // The readers' failures: a file that cannot be read or does not

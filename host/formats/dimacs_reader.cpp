@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/out_of_memory.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/text_words.h"
 
@@ -106,7 +107,10 @@ private:
         declared_clauses_ = *clauses;
         // A header may promise more than the file can hold: reserve no more
         // than the text could carry (two bytes per clause at the least).
-        challenge_.clauses.reserve(std::min<uint64_t>(declared_clauses_, text_.size() / 2));
+        uint64_t room = std::min<uint64_t>(declared_clauses_, text_.size() / 2);
+        allocate_or_explain(room * sizeof(std::vector<int32_t>),
+                            "room for the " + std::to_string(room) + " clauses of " + source_,
+                            [&] { challenge_.clauses.reserve(room); });
     }
 
     void read_literals(std::string_view line) {

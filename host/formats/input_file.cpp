@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "host/formats/decompression.h"
 #include "host/formats/escaped_text.h"
+#include "host/formats/out_of_memory.h"
 #include "host/formats/size_text.h"
 
 namespace velk::host {
@@ -92,6 +94,11 @@ public:
                                    : std::string(" is not text");
             throw std::runtime_error(name_ + what + " (a NUL byte at offset " +
                                      std::to_string(offset) + ").");
+        }
+        if (piece.size() > text_.capacity() - text_.size()) {
+            uint64_t wanted = std::max<uint64_t>(text_.size() + piece.size(),
+                                                 std::min<uint64_t>(2 * text_.capacity(), limit_));
+            allocate_or_explain(wanted, "the text of " + name_, [&] { text_.reserve(wanted); });
         }
         text_.append(piece);
     }

@@ -51,13 +51,15 @@ uint64_t parse_size(std::string_view text) {
 }
 
 std::string size_text(uint64_t bytes) {
+    uint64_t count = bytes;
     size_t unit = 0;
-    while (unit + 1 < std::size(kUnits) && bytes != 0 && bytes % 1024 == 0) {
-        bytes /= 1024;
+    while (unit + 1 < std::size(kUnits) && count != 0 && count % 1024 == 0) {
+        count /= 1024;
         ++unit;
     }
-    if (unit == 0 && bytes == 1) return "1 byte";
-    return std::to_string(bytes) + " " + kUnits[unit];
+    // A unit only where it reads at a glance: 512 MiB, not 1953125 KiB.
+    if (unit != 0 && count < 1024) return std::to_string(count) + " " + kUnits[unit];
+    return bytes == 1 ? "1 byte" : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace velk::host

@@ -12,7 +12,8 @@ namespace velk::host {
 // of bytes, optionally with a suffix K, M, G or T, in 1..2^63-1.
 uint64_t parse_size(std::string_view text);
 
-// "1 GiB", "512 MiB", "300 bytes": the largest unit that divides the size.
+// "1 GiB", "512 MiB", "300 bytes": a binary unit where it divides the size
+// into fewer than 1024 of them, else bytes.
 std::string size_text(uint64_t bytes);
 
 }  // namespace velk::host

@@ -7,6 +7,7 @@
 
 #include "host/formats/escaped_text.h"
 #include "host/formats/json_document.h"
+#include "host/formats/out_of_memory.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/text_words.h"
 
@@ -73,7 +74,9 @@ private:
         if (variable > max_variables_)
             fail("the literal " + std::string(word) + " names a variable beyond the " +
                  std::to_string(max_variables_) + " of the challenge");
-        if (values_.size() < variable) values_.resize(variable, Value::Unassigned);
+        if (values_.size() < variable)
+            allocate_or_explain(variable, "the assignment of " + source_,
+                                [&] { values_.resize(variable, Value::Unassigned); });
         Value value = literal > 0 ? Value::True : Value::False;
         Value &slot = values_[variable - 1];
         if (slot != Value::Unassigned && slot != value)

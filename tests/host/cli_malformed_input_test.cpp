@@ -238,5 +238,25 @@ TEST(VelkMalformedInput, ModuleThatCannotBeLoadedGivesOneLineAndTheModuleErrorSt
         expect_one_clear_error(run_velk(c.args), c.expected, c.args.back(), 3);
 }
 
+// Input that asks for more memory than velk may have: one line with the size
+// asked for, not a bare std::bad_alloc.
+TEST(VelkMalformedInput, MemoryTheInputAsksForBeyondTheLimitIsNamedWithItsSize) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+#endif
+#endif
+    if (std::string(VELK_EMULATOR) != "") GTEST_SKIP() << "the emulator needs the address space";
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("wide.cnf", "p cnf 2000000000 1\n1 0\n");
+    std::string values = scratch.write("far.txt", "v -2000000000 0\n");
+    RunOptions options;
+    options.address_space_limit = rlim_t{1} << 30;
+    VelkRun run = run_velk({"verify", cnf, values}, options);
+    expect_one_clear_error(
+        run, "velk: out of memory: the assignment of " + values + " asked for 2000000000 bytes.",
+        "verify", 7);
+}
+
 }  // namespace
 }  // namespace velk::testing

@@ -111,8 +111,7 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
     };
     for (const Case &c : cases) {
         VelkRun run = run_velk({"verify", cnf, scratch.write("s.txt", c.solution)});
-        if (c.exit_status == 1)
-            EXPECT_EQ(lines(run.err).size(), 1u) << c.name << ": " << run.err;
+        if (c.exit_status == 1) EXPECT_EQ(lines(run.err).size(), 1u) << c.name << ": " << run.err;
         EXPECT_EQ(run.exit_status, c.exit_status) << c.name;
         EXPECT_NE((run.out + run.err).find(c.expected), std::string::npos)
             << c.name << ": " << run.out << run.err;

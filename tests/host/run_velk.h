@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,8 @@ struct RunOptions {
     std::string standard_input;
     // Sends SIGINT this long after the start, when set.
     std::optional<std::chrono::milliseconds> interrupt_after;
+    // Caps velk's address space (RLIMIT_AS), in bytes, when set.
+    std::optional<rlim_t> address_space_limit;
 };
 
 // Runs velk with `args`; its standard streams go through files, so that
@@ -81,6 +84,10 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
+        if (options.address_space_limit) {
+            rlimit limit{*options.address_space_limit, *options.address_space_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         // A cross build runs velk through its emulator, whose command comes
         // '|'-separated (empty for a native build).
         std::vector<std::string> words;

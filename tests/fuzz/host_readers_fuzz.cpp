@@ -1,11 +1,12 @@
 // Any bytes through the host's text readers (challenge JSON, Track text,
-// seeds, DIMACS, Solution text, Base64, and a challenge file, compressed or
-// not); the first byte picks the reader. Each must either read a value, which
-// its writer then writes back to a text that reads as the same value, or
-// throw std::invalid_argument (std::runtime_error for a damaged compressed
-// file) with a message that names the input; any other exception, crash or
-// hang is a fault. The readers never see the module: a bad file must be refused before
-// anything is solved.
+// seeds, DIMACS, Solution text, Base64, a challenge file, compressed or
+// not, and a solution file in any form verify reads); the first byte picks
+// the reader. Each must either read a value (which, where the form has a
+// writer, writes back to a text that reads as the same value), or throw
+// std::invalid_argument (std::runtime_error for a file that cannot be read,
+// is not text or is damaged) with a message that names the input; any other
+// exception, crash or hang is a fault. The readers never see the module: a
+// bad file must be refused before anything is solved.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "host/formats/dimacs_reader.h"
 #include "host/formats/dimacs_writer.h"
 #include "host/formats/seed_text.h"
+#include "host/formats/solution_file.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
 
@@ -72,6 +74,16 @@ void read_solution(std::string_view text) {
     std::vector<uint8_t> variables = parse_solution_text(text, "fuzz-input.solution");
     FUZZ_CHECK(parse_solution_text(format_solution_text(variables), "written") == variables,
                "the written solution reads back differently");
+}
+
+// Any form verify reads, for a challenge of kSolutionVariables: what is
+// read stays within them.
+constexpr uint64_t kSolutionVariables = 1000;
+
+void read_solution_file(std::string_view text) {
+    Assignment assignment = parse_solution_file(text, "fuzz-input.sol", kSolutionVariables);
+    FUZZ_CHECK(assignment.values.size() <= kSolutionVariables,
+               "the assignment reaches beyond the challenge's variables");
 }
 
 // Base64 with zero padding bits is canonical: what decodes encodes back
@@ -130,6 +142,7 @@ const Reader kReaders[] = {
     {"Solution text", read_solution, "fuzz-input.solution"},
     {"Base64", read_base64, "base64"},
     {"challenge file", read_challenge_file, "/tmp/velk-fuzz-challenge-"},
+    {"solution file", read_solution_file, "fuzz-input.sol"},
 };
 
 }  // namespace

@@ -62,6 +62,13 @@ std::string plain_parse_message(const CLI::ParseError &error) {
     static const std::regex kTooFew("(\\S+): At least (\\d+) required but received (\\d+)");
     if (std::regex_match(message, match, kTooFew))
         return match[1].str() + " needs " + match[2].str() + " values but has " + match[3].str();
+    static const std::regex kMissing("(\\S+): \\d+ required (\\S+) missing");
+    if (std::regex_match(message, match, kMissing))
+        return match[1].str() + " needs a value (" + match[2].str() + ")";
+    static const std::regex kNotAmong("(\\S+): (.*) not in \\{(.*)\\}");
+    if (std::regex_match(message, match, kNotAmong))
+        return match[1].str() + ": '" + host::escaped(match[2].str()) + "' is not one of " +
+               match[3].str();
     return host::escaped(message);
 }
 

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_file.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/hyperparameter_text.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
@@ -102,7 +103,7 @@ void run_solve(const SolveOptions &options) {
     if (!options.solution_path.empty()) {
         if (outcome.reports.empty())
             std::fprintf(stderr, "velk: nothing written to %s: the module made no report.\n",
-                         options.solution_path.c_str());
+                         host::escaped(options.solution_path).c_str());
         else
             host::write_file_atomically(options.solution_path,
                                         host::format_solution_text(outcome.reports.back()) + "\n");

@@ -1,6 +1,7 @@
 #include "host/formats/input_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,14 @@ public:
     InputDescriptor(const InputDescriptor &) = delete;
     InputDescriptor &operator=(const InputDescriptor &) = delete;
 
+    // The size of a regular file, as it stands now (0 for anything else).
+    uint64_t regular_size() const {
+        struct stat status {};
+        return fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)
+                   ? static_cast<uint64_t>(status.st_size)
+                   : 0;
+    }
+
     // Up to `size` bytes into `buffer`; 0 at the end of the file.
     size_t read_some(char *buffer, size_t size) {
         while (true) {
@@ -103,6 +112,13 @@ public:
         text_.append(piece);
     }
 
+    // Room for `bytes` of text at once, so that a file of known size is
+    // read without copying it as it grows.
+    void expect(uint64_t bytes) {
+        uint64_t wanted = std::min(bytes, limit_);
+        allocate_or_explain(wanted, "the text of " + name_, [&] { text_.reserve(wanted); });
+    }
+
     std::string take() { return std::move(text_); }
 
 private:
@@ -140,6 +156,7 @@ std::string read_input_file(const std::string &path, uint64_t limit) {
     std::optional<Compression> compression = compression_of(head);
     TextCollector text(name, limit, compression ? compression_name(*compression) : nullptr);
     if (!compression) {
+        text.expect(input.regular_size());
         for (size_t got = held; got != 0; got = input.read_some(buffer.data(), buffer.size()))
             text.append(std::string_view(buffer.data(), got));
         return text.take();

@@ -68,7 +68,7 @@ std::string plain_parse_message(const CLI::ParseError &error) {
     static const std::regex kNotAmong("(\\S+): (.*) not in \\{(.*)\\}");
     if (std::regex_match(message, match, kNotAmong))
         return match[1].str() + ": '" + host::escaped(match[2].str()) + "' is not one of " +
-               match[3].str();
+               std::regex_replace(match[3].str(), std::regex(","), ", ");
     return host::escaped(message);
 }
 

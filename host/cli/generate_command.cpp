@@ -71,8 +71,9 @@ void add_generate_command(CLI::App &app) {
     command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
         ->type_name("TRACK")
         ->required();
-    command->add_option("--format", options->format, "Output form")
-        ->check(CLI::IsMember({"json", "dimacs"}))
+    command->add_option("--format", options->format, "Output form: json or dimacs")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"json", "dimacs"}).description(""))
         ->capture_default_str();
     command
         ->add_option("--output", options->output,

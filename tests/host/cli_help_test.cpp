@@ -19,13 +19,16 @@ TEST(VelkHelp, HelpAndCommandHelpReadPlainly) {
         {{"batch", "--help"}, "Usage: velk batch [OPTIONS]"},
         {{"bench", "--help"}, "Usage: velk bench [OPTIONS]"},
         {{"summarize", "--help"}, "Usage: velk summarize [OPTIONS] [FILE...]"},
+        {{"generate", "--help"}, "Usage: velk generate [OPTIONS]"},
+        {{"verify", "--help"}, "Usage: velk verify [OPTIONS] CHALLENGE SOLUTION"},
     };
     for (const Case &c : cases) {
         VelkRun run = run_velk(c.args);
         EXPECT_EQ(run.exit_status, 0) << c.args[0];
         EXPECT_NE(run.out.find(c.usage), std::string::npos) << run.out;
         // What the option parser would add of its own.
-        for (const char *leftover : {"FILE FILE", "FILE TEXT", ":POSITIVE", ":NUMBER", "TEXT:"})
+        for (const char *leftover :
+             {"FILE FILE", "FILE TEXT", ":POSITIVE", ":NUMBER", "TEXT:", ":{"})
             EXPECT_EQ(run.out.find(leftover), std::string::npos) << leftover << " in " << run.out;
     }
 }

@@ -164,7 +164,7 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
         {"fuel without its value", {"solve", cnf, "--fuel"}, "--fuel needs a value (N)"},
         {"format of another name",
          {"generate", "--track", "num_variables=3,clause_ratio_permille=1000", "--format", "xml"},
-         "--format: 'xml' is not one of json,dimacs"},
+         "--format: 'xml' is not one of json, dimacs"},
         {"fuel given twice",
          {"solve", cnf, "--fuel", "1", "--fuel", "2"},
          "--fuel is given 2 times; give it once"},

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <velk/boundary_names.h>
+
 #include "host/formats/escaped_text.h"
 
 namespace velk::host {
@@ -93,18 +95,19 @@ Module::Module(const std::string &path) : path_(path) {
                                  ".");
     }
     try {
-        entry_point_ =
-            reinterpret_cast<VelkEntryPointFn>(require_symbol(handle_, path, "entry_point"));
-        help_ = reinterpret_cast<VelkHelpFn>(require_symbol(handle_, path, "help"));
-        fuel_remaining_ = static_cast<int64_t *>(require_symbol(handle_, path, "__fuel_remaining"));
+        entry_point_ = reinterpret_cast<VelkEntryPointFn>(
+            require_symbol(handle_, path, boundary::kEntryPoint));
+        help_ = reinterpret_cast<VelkHelpFn>(require_symbol(handle_, path, boundary::kHelp));
+        fuel_remaining_ =
+            static_cast<int64_t *>(require_symbol(handle_, path, boundary::kFuelRemaining));
         runtime_signature_ =
-            static_cast<uint64_t *>(require_symbol(handle_, path, "__runtime_signature"));
+            static_cast<uint64_t *>(require_symbol(handle_, path, boundary::kRuntimeSignature));
         total_memory_usage_ =
-            static_cast<uint64_t *>(require_symbol(handle_, path, "__total_memory_usage"));
+            static_cast<uint64_t *>(require_symbol(handle_, path, boundary::kTotalMemoryUsage));
         curr_memory_usage_ =
-            static_cast<int64_t *>(require_symbol(handle_, path, "__curr_memory_usage"));
+            static_cast<int64_t *>(require_symbol(handle_, path, boundary::kCurrMemoryUsage));
         max_memory_usage_ =
-            static_cast<int64_t *>(require_symbol(handle_, path, "__max_memory_usage"));
+            static_cast<int64_t *>(require_symbol(handle_, path, boundary::kMaxMemoryUsage));
     } catch (...) {
         dlclose(handle_);
         throw;

@@ -7,19 +7,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <velk/boundary_names.h>
+
 namespace velk::host {
 
 namespace {
 
-// Exit status with which the module ends the process when its fuel runs out.
-constexpr int kFuelExhaustedStatus = 87;
-constexpr char kSignatureLine[] = "Runtime signature: ";
+using boundary::kFuelExhaustedStatus;
+using boundary::kRuntimeSignatureLine;
 
 // The signature in the last "Runtime signature: N" line of the output.
 std::optional<uint64_t> find_signature(const std::string &output) {
-    size_t at = output.rfind(kSignatureLine);
+    size_t at = output.rfind(kRuntimeSignatureLine);
     if (at == std::string::npos) return std::nullopt;
-    const char *digits = output.c_str() + at + sizeof kSignatureLine - 1;
+    const char *digits = output.c_str() + at + sizeof kRuntimeSignatureLine - 1;
     char *end = nullptr;
     errno = 0;
     unsigned long long value = std::strtoull(digits, &end, 10);

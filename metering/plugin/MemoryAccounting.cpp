@@ -3,6 +3,7 @@
 #include <llvm/ADT/StringSwitch.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstrTypes.h>
+#include <velk/boundary_names.h>
 
 #include "RuntimeSymbols.h"
 
@@ -35,10 +36,10 @@ std::optional<AllocationCall> classifyAllocationCall(const llvm::CallBase &call)
         llvm::dyn_cast<llvm::Function>(call.getCalledOperand()->stripPointerCasts());
     if (callee == nullptr) return std::nullopt;
     auto entry = llvm::StringSwitch<std::optional<EntryPoint>>(callee->getName())
-                     .Case("velk_alloc", EntryPoint{AllocationCall::Allocate, 2})
-                     .Case("velk_alloc_zeroed", EntryPoint{AllocationCall::AllocateZeroed, 2})
-                     .Case("velk_realloc", EntryPoint{AllocationCall::Reallocate, 4})
-                     .Case("velk_dealloc", EntryPoint{AllocationCall::Release, 3})
+                     .Case(boundary::kAlloc, EntryPoint{AllocationCall::Allocate, 2})
+                     .Case(boundary::kAllocZeroed, EntryPoint{AllocationCall::AllocateZeroed, 2})
+                     .Case(boundary::kRealloc, EntryPoint{AllocationCall::Reallocate, 4})
+                     .Case(boundary::kDealloc, EntryPoint{AllocationCall::Release, 3})
                      .Default(std::nullopt);
     if (!entry || call.arg_size() != entry->argumentCount) return std::nullopt;
     return entry->kind;

@@ -5,6 +5,7 @@
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/Module.h>
+#include <velk/boundary_names.h>
 
 #include "FunctionInstrumenter.h"
 #include "RuntimeSymbols.h"
@@ -36,8 +37,8 @@ bool isExempt(const llvm::Function &function,
     llvm::StringRef name = function.getName();
     // The runtime itself, code deliberately left unmetered, out-of-line
     // atomic helpers, and the stubs together with the initialisers they call.
-    return name == "__check_fuel" || name == "__commit_tls" ||
-           name.startswith("__velk_unmetered") || name.startswith("__aarch64_") ||
+    return name == boundary::kCheckFuel || name == boundary::kCommitThreadCounters ||
+           name.startswith(boundary::kUnmeteredPrefix) || name.startswith("__aarch64_") ||
            name.startswith("__atomic_") || name.startswith("__sync_") ||
            name.startswith("__cxx_global_var_init") || name.startswith("__cxx_global_array_dtor") ||
            loadTimeStubs.contains(&function) ||

@@ -5,6 +5,7 @@
 #include <llvm/IR/GlobalVariable.h>
 #include <llvm/IR/Module.h>
 #include <llvm/Support/ErrorHandling.h>
+#include <velk/boundary_names.h>
 
 namespace velk::metering {
 namespace {
@@ -43,13 +44,13 @@ llvm::GlobalVariable *getOrDeclareThreadCounter(llvm::Module &module, llvm::Stri
 }
 
 llvm::Function *getOrDeclareCommit(llvm::Module &module) {
-    constexpr llvm::StringRef kName = "__commit_tls";
+    constexpr llvm::StringRef kName = boundary::kCommitThreadCounters;
     auto *type = llvm::FunctionType::get(llvm::Type::getVoidTy(module.getContext()), false);
     llvm::Function *commit = nullptr;
     if (llvm::GlobalValue *existing = module.getNamedValue(kName)) {
         commit = llvm::dyn_cast<llvm::Function>(existing);
         if (commit == nullptr || commit->getFunctionType() != type)
-            reportClash(kName, "void __commit_tls(void)");
+            reportClash(kName, (llvm::Twine("void ") + kName + "(void)").str());
     } else {
         commit = llvm::Function::Create(type, llvm::GlobalValue::ExternalLinkage, kName, module);
     }
@@ -65,13 +66,13 @@ llvm::Function *getOrDeclareCommit(llvm::Module &module) {
 
 llvm::GlobalVariable *RuntimeSymbols::threadFuelUsed() {
     if (threadFuelUsed_ == nullptr)
-        threadFuelUsed_ = getOrDeclareThreadCounter(module_, "__thread_local_fuel_used");
+        threadFuelUsed_ = getOrDeclareThreadCounter(module_, boundary::kThreadFuelUsed);
     return threadFuelUsed_;
 }
 
 llvm::GlobalVariable *RuntimeSymbols::threadSignature() {
     if (threadSignature_ == nullptr)
-        threadSignature_ = getOrDeclareThreadCounter(module_, "__thread_local_runtime_signature");
+        threadSignature_ = getOrDeclareThreadCounter(module_, boundary::kThreadRuntimeSignature);
     return threadSignature_;
 }
 
@@ -81,17 +82,19 @@ llvm::Function *RuntimeSymbols::commit() {
 }
 
 llvm::GlobalVariable *RuntimeSymbols::currentMemory() {
-    if (currentMemory_ == nullptr) currentMemory_ = getOrDeclareI64(module_, "__curr_memory_usage");
+    if (currentMemory_ == nullptr)
+        currentMemory_ = getOrDeclareI64(module_, boundary::kCurrMemoryUsage);
     return currentMemory_;
 }
 
 llvm::GlobalVariable *RuntimeSymbols::totalMemory() {
-    if (totalMemory_ == nullptr) totalMemory_ = getOrDeclareI64(module_, "__total_memory_usage");
+    if (totalMemory_ == nullptr)
+        totalMemory_ = getOrDeclareI64(module_, boundary::kTotalMemoryUsage);
     return totalMemory_;
 }
 
 llvm::GlobalVariable *RuntimeSymbols::peakMemory() {
-    if (peakMemory_ == nullptr) peakMemory_ = getOrDeclareI64(module_, "__max_memory_usage");
+    if (peakMemory_ == nullptr) peakMemory_ = getOrDeclareI64(module_, boundary::kMaxMemoryUsage);
     return peakMemory_;
 }
 

@@ -19,7 +19,7 @@ public:
     // Per-thread counters: hidden, defined by the runtime in the same module.
     llvm::GlobalVariable *threadFuelUsed();
     llvm::GlobalVariable *threadSignature();
-    // void __commit_tls(void)
+    // void (void): flushes the thread's counters (boundary::kCommitThreadCounters).
     llvm::Function *commit();
     // Memory counters the host reads: exported by the runtime.
     llvm::GlobalVariable *currentMemory();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <velk/boundary_names.h>
+
 #define VELK_EXPORT __attribute__((visibility("default")))
 #define VELK_HIDDEN __attribute__((visibility("hidden")))
 
@@ -23,9 +25,10 @@ VELK_HIDDEN void __check_fuel(int64_t amount) {
     // commit that leaves the budget negative ends the process.
     int64_t left = __atomic_sub_fetch(&__fuel_remaining, amount, __ATOMIC_RELAXED);
     if (left < 0) {
-        std::printf("\nRuntime signature: %lu\n", static_cast<unsigned long>(__atomic_load_n(
-                                                      &__runtime_signature, __ATOMIC_RELAXED)));
-        std::exit(87);
+        std::printf(
+            "%s%lu\n", velk::boundary::kRuntimeSignatureLine,
+            static_cast<unsigned long>(__atomic_load_n(&__runtime_signature, __ATOMIC_RELAXED)));
+        std::exit(velk::boundary::kFuelExhaustedStatus);
     }
 }
 

@@ -1,6 +1,8 @@
 // The metering runtime: the five globals a host reads and writes, the two
 // per-thread counters behind them, and the two routines that instrumented
-// code calls. Compiled without instrumentation.
+// code calls. Compiled without instrumentation. Each symbol's name is the one
+// velk/boundary_names.h gives it; the module's export check holds the two to
+// each other.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,9 @@ extern int64_t __max_memory_usage;
 extern __thread int64_t __thread_local_fuel_used;
 extern __thread uint64_t __thread_local_runtime_signature;
 
-// Subtracts `amount` (> 0) from the budget; prints the signature and ends the
-// process with status 87 when that leaves it negative.
+// Subtracts `amount` (> 0) from the budget; prints the signature line and ends
+// the process with velk::boundary::kFuelExhaustedStatus when that leaves it
+// negative.
 void __check_fuel(int64_t amount);
 
 // Commits this thread's counters into the globals. Called by every metered

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <velk/boundary_names.h>
+
 #include "host/campaigns/generate.h"
 #include "instance_digest.h"
 
@@ -18,7 +20,7 @@ TEST(ModuleGenerator, MeteredModuleBuildAgreesWithTheHostBuild) {
     auto generate = reinterpret_cast<ProbeFn>(dlsym(probe, "probe_generate_digest"));
     ASSERT_NE(generate, nullptr);
     // The probe is metered: give it a budget no generation comes near.
-    auto *fuel = static_cast<int64_t *>(dlsym(probe, "__fuel_remaining"));
+    auto *fuel = static_cast<int64_t *>(dlsym(probe, boundary::kFuelRemaining));
     ASSERT_NE(fuel, nullptr);
     *fuel = int64_t{1} << 60;
 

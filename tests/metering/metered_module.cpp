@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <velk/boundary_names.h>
+
 namespace velk::metering_test {
 namespace {
 
@@ -30,11 +32,11 @@ void resolve(void *handle, const char *name, T &slot) {
 MeteredModule load(const char *path) {
     void *handle = openModule(path);
     MeteredModule module{};
-    resolve(handle, "__fuel_remaining", module.fuel_remaining);
-    resolve(handle, "__runtime_signature", module.runtime_signature);
-    resolve(handle, "__total_memory_usage", module.total_memory_usage);
-    resolve(handle, "__curr_memory_usage", module.curr_memory_usage);
-    resolve(handle, "__max_memory_usage", module.max_memory_usage);
+    resolve(handle, boundary::kFuelRemaining, module.fuel_remaining);
+    resolve(handle, boundary::kRuntimeSignature, module.runtime_signature);
+    resolve(handle, boundary::kTotalMemoryUsage, module.total_memory_usage);
+    resolve(handle, boundary::kCurrMemoryUsage, module.curr_memory_usage);
+    resolve(handle, boundary::kMaxMemoryUsage, module.max_memory_usage);
     resolve(handle, "constant_leaf", module.constant_leaf);
     resolve(handle, "loop_iterations", module.loop_iterations);
     resolve(handle, "loop_step_three", module.loop_step_three);

@@ -1,4 +1,4 @@
-# Fails unless MODULE's dynamic symbol table defines exactly the expected names.
+# Fails unless MODULE's dynamic symbol table defines exactly the names EXPECTED.
 execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -12,9 +12,11 @@ foreach(line IN LISTS lines)
   list(APPEND found ${name})
 endforeach()
 list(SORT found)
-set(expected __curr_memory_usage __fuel_remaining __max_memory_usage __runtime_signature
-             __total_memory_usage entry_point help)
+set(expected ${EXPECTED})
 list(SORT expected)
+if(expected STREQUAL "")
+  message(FATAL_ERROR "no expected exports given")
+endif()
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "module exports ${found}, expected ${expected}")
 endif()

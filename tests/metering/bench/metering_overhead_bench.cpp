@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <velk/boundary_names.h>
+
 namespace {
 
 using Kernel = uint64_t (*)(uint64_t, uint64_t);
@@ -39,7 +41,8 @@ Build load(const char *path) {
         std::exit(1);
     }
     Build build;
-    build.fuel_remaining = static_cast<int64_t *>(symbol(handle, path, "__fuel_remaining"));
+    build.fuel_remaining =
+        static_cast<int64_t *>(symbol(handle, path, velk::boundary::kFuelRemaining));
     build.xorshift = reinterpret_cast<Kernel>(symbol(handle, path, "bench_xorshift"));
     build.collatz = reinterpret_cast<Kernel>(symbol(handle, path, "bench_collatz"));
     build.branchy = reinterpret_cast<Kernel>(symbol(handle, path, "bench_branchy"));

@@ -9,7 +9,7 @@ library_packages=(zlib1g-dev liblzma-dev libbz2-dev libgtest-dev)
 
 # Everything else the build machine needs: compiler, tools, header-only
 # packages, and libraries of the native build only (the benchmarks).
-build_packages=(clang-14 llvm-14-dev lld-14 cmake ninja-build nlohmann-json3-dev libcli11-dev
+build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build nlohmann-json3-dev libcli11-dev
                 libbenchmark-dev)
 
 # The Arm cross build's tools and the target's C and C++ runtimes; arm.sh adds

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include <llvm/ADT/SmallVector.h>
+#include <llvm/Analysis/LoopInfo.h>
+#include <llvm/IR/Dominators.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
@@ -21,10 +23,12 @@ namespace {
 
 class Instrumenter {
 public:
-    Instrumenter(llvm::Function &function, RuntimeSymbols &symbols, StepPlacement placement)
+    Instrumenter(llvm::Function &function, RuntimeSymbols &symbols, StepPlacement placement,
+                 llvm::FunctionAnalysisManager &analyses)
         : function_(function),
           symbols_(symbols),
           placement_(placement),
+          analyses_(analyses),
           i64_(llvm::Type::getInt64Ty(function.getContext())) {}
 
     void run() {
@@ -41,15 +45,23 @@ public:
         }
 
         bool economical = placement_ == StepPlacement::Economical;
-        if (economical) mergeSteps(function_, plans);
+        // Both are read before any block of ours is added; adding the
+        // accumulators leaves the control flow they describe unchanged.
+        llvm::DominatorTree *dominators = nullptr;
+        llvm::LoopInfo *loops = nullptr;
+        if (economical) {
+            dominators = &analyses_.getResult<llvm::DominatorTreeAnalysis>(function_);
+            loops = &analyses_.getResult<llvm::LoopAnalysis>(function_);
+            mergeSteps(function_, plans, *dominators, *loops);
+        }
 
         // With no charged block the accumulators would only ever hold zero.
         std::optional<llvm::BasicBlock::iterator> entryStep;
         if (anyCharge) entryStep = createAccumulators();
         llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargedAtExits;
         if (economical && anyCharge)
-            chargedAtExits = chargeLoopHeadersAtExits(function_, plans,
-                                                      {fuelAccumulator_, signatureAccumulator_});
+            chargedAtExits =
+                chargeLoopHeadersAtExits(plans, *loops, {fuelAccumulator_, signatureAccumulator_});
 
         for (const BlockPlan &plan : plans) {
             llvm::BasicBlock &block = *plan.block;
@@ -141,6 +153,7 @@ private:
     llvm::Function &function_;
     RuntimeSymbols &symbols_;
     StepPlacement placement_;
+    llvm::FunctionAnalysisManager &analyses_;
     llvm::Type *i64_;
     llvm::AllocaInst *fuelAccumulator_ = nullptr;
     llvm::AllocaInst *signatureAccumulator_ = nullptr;
@@ -148,9 +161,9 @@ private:
 
 }  // namespace
 
-void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols,
-                        StepPlacement placement) {
-    Instrumenter(function, symbols, placement).run();
+void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols, StepPlacement placement,
+                        llvm::FunctionAnalysisManager &analyses) {
+    Instrumenter(function, symbols, placement, analyses).run();
 }
 
 }  // namespace velk::metering

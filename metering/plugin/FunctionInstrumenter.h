@@ -8,9 +8,7 @@
 // normal return (or a musttail call standing in for one).
 #pragma once
 
-namespace llvm {
-class Function;
-}
+#include <llvm/IR/PassManager.h>
 
 namespace velk::metering {
 
@@ -25,6 +23,9 @@ enum class StepPlacement {
     EveryBlock,
 };
 
-void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols, StepPlacement placement);
+// The economical placement takes the function's dominator tree and loop
+// nesting from `analyses`, once, on the function as it was given.
+void instrumentFunction(llvm::Function &function, RuntimeSymbols &symbols, StepPlacement placement,
+                        llvm::FunctionAnalysisManager &analyses);
 
 }  // namespace velk::metering

@@ -157,14 +157,12 @@ void emitCharge(llvm::BasicBlock &landing, const ChargedLoop &loop,
 }  // namespace
 
 llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargeLoopHeadersAtExits(
-    llvm::Function &function, llvm::ArrayRef<BlockPlan> plans, const Accumulators &accumulators) {
+    llvm::ArrayRef<BlockPlan> plans, llvm::LoopInfo &loops, const Accumulators &accumulators) {
     llvm::DenseMap<const llvm::BasicBlock *, const BlockPlan *> planOf;
     for (const BlockPlan &plan : plans) planOf[plan.block] = &plan;
 
     // Decided on the unchanged function; the edges are split afterwards, once
     // each, shared by the nested loops that leave through the same edge.
-    llvm::DominatorTree dominators(function);
-    llvm::LoopInfo loops(dominators);
     std::vector<std::pair<ChargedLoop, llvm::SmallVector<llvm::Loop::Edge, 4>>> charged;
     llvm::SmallPtrSet<llvm::BasicBlock *, 8> headers;
     for (llvm::Loop *loop : loops.getLoopsInPreorder()) {

@@ -17,7 +17,7 @@
 
 namespace llvm {
 class AllocaInst;
-class Function;
+class LoopInfo;
 }  // namespace llvm
 
 namespace velk::metering {
@@ -27,10 +27,12 @@ struct Accumulators {
     llvm::AllocaInst *signature;
 };
 
-// Emits the exit-time charges of every loop of `function` that qualifies and
-// returns the headers so charged: they need no step of their own.
-llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargeLoopHeadersAtExits(llvm::Function &function,
-                                                                  llvm::ArrayRef<BlockPlan> plans,
+// Emits the exit-time charges of every loop in `loops` (the nesting of the
+// function that `plans` covers, one entry per block) that qualifies, and
+// returns the headers so charged: they need no step of their own. The exit
+// edges it splits leave `loops` out of date.
+llvm::SmallPtrSet<llvm::BasicBlock *, 8> chargeLoopHeadersAtExits(llvm::ArrayRef<BlockPlan> plans,
+                                                                  llvm::LoopInfo &loops,
                                                                   const Accumulators &accumulators);
 
 }  // namespace velk::metering

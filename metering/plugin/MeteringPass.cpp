@@ -48,7 +48,8 @@ bool isExempt(const llvm::Function &function,
 
 }  // namespace
 
-llvm::PreservedAnalyses MeteringPass::run(llvm::Module &module, llvm::ModuleAnalysisManager &) {
+llvm::PreservedAnalyses MeteringPass::run(llvm::Module &module,
+                                          llvm::ModuleAnalysisManager &moduleAnalyses) {
     llvm::SmallPtrSet<const llvm::Function *, 8> loadTimeStubs;
     collectLoadTimeStubs(module, loadTimeStubs);
 
@@ -59,7 +60,13 @@ llvm::PreservedAnalyses MeteringPass::run(llvm::Module &module, llvm::ModuleAnal
     if (metered.empty()) return llvm::PreservedAnalyses::all();
 
     RuntimeSymbols symbols(module);
-    for (llvm::Function *function : metered) instrumentFunction(*function, symbols, placement_);
+    if (symbols.diagnoseClashes()) return llvm::PreservedAnalyses::all();
+    llvm::FunctionAnalysisManager &functionAnalyses =
+        moduleAnalyses.getResult<llvm::FunctionAnalysisManagerModuleProxy>(module).getManager();
+    for (llvm::Function *function : metered) {
+        instrumentFunction(*function, symbols, placement_, functionAnalyses);
+        functionAnalyses.clear(*function, function->getName());
+    }
     return llvm::PreservedAnalyses::none();
 }
 

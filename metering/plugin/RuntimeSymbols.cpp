@@ -3,37 +3,33 @@
 #include <llvm/ADT/Twine.h>
 #include <llvm/IR/Function.h>
 #include <llvm/IR/GlobalVariable.h>
+#include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
-#include <llvm/Support/ErrorHandling.h>
 #include <velk/boundary_names.h>
 
 namespace velk::metering {
 namespace {
 
-[[noreturn]] void reportClash(llvm::StringRef name, llvm::StringRef expected) {
-    llvm::report_fatal_error(
-        llvm::Twine("velk-metering: '") + name + "' is already declared, but not as " + expected,
-        /*gen_crash_diag=*/false);
+bool isI64Variable(const llvm::GlobalValue *value) {
+    const auto *variable = llvm::dyn_cast<llvm::GlobalVariable>(value);
+    return variable != nullptr && variable->getValueType()->isIntegerTy(64);
+}
+
+llvm::FunctionType *commitType(llvm::LLVMContext &context) {
+    return llvm::FunctionType::get(llvm::Type::getVoidTy(context), false);
 }
 
 llvm::GlobalVariable *getOrDeclareI64(llvm::Module &module, llvm::StringRef name) {
-    llvm::Type *i64 = llvm::Type::getInt64Ty(module.getContext());
-    if (llvm::GlobalValue *existing = module.getNamedValue(name)) {
-        auto *variable = llvm::dyn_cast<llvm::GlobalVariable>(existing);
-        if (variable == nullptr || variable->getValueType() != i64)
-            reportClash(name, "a 64-bit integer variable");
-        return variable;
-    }
-    return new llvm::GlobalVariable(module, i64, /*isConstant=*/false,
-                                    llvm::GlobalValue::ExternalLinkage, nullptr, name);
+    if (llvm::GlobalValue *existing = module.getNamedValue(name))
+        return llvm::cast<llvm::GlobalVariable>(existing);
+    return new llvm::GlobalVariable(module, llvm::Type::getInt64Ty(module.getContext()),
+                                    /*isConstant=*/false, llvm::GlobalValue::ExternalLinkage,
+                                    nullptr, name);
 }
 
 llvm::GlobalVariable *getOrDeclareThreadCounter(llvm::Module &module, llvm::StringRef name) {
     llvm::GlobalVariable *counter = getOrDeclareI64(module, name);
-    if (counter->hasInitializer()) {
-        if (!counter->isThreadLocal()) reportClash(name, "a thread-local variable");
-        return counter;
-    }
+    if (counter->hasInitializer()) return counter;
     // The module is loaded at run time, so only the general-dynamic model is
     // sound whatever the source's declaration said; the counter lives in this
     // module, hence hidden and local.
@@ -44,16 +40,11 @@ llvm::GlobalVariable *getOrDeclareThreadCounter(llvm::Module &module, llvm::Stri
 }
 
 llvm::Function *getOrDeclareCommit(llvm::Module &module) {
-    constexpr llvm::StringRef kName = boundary::kCommitThreadCounters;
-    auto *type = llvm::FunctionType::get(llvm::Type::getVoidTy(module.getContext()), false);
-    llvm::Function *commit = nullptr;
-    if (llvm::GlobalValue *existing = module.getNamedValue(kName)) {
-        commit = llvm::dyn_cast<llvm::Function>(existing);
-        if (commit == nullptr || commit->getFunctionType() != type)
-            reportClash(kName, (llvm::Twine("void ") + kName + "(void)").str());
-    } else {
-        commit = llvm::Function::Create(type, llvm::GlobalValue::ExternalLinkage, kName, module);
-    }
+    llvm::StringRef name = boundary::kCommitThreadCounters;
+    llvm::Function *commit = module.getFunction(name);
+    if (commit == nullptr)
+        commit = llvm::Function::Create(commitType(module.getContext()),
+                                        llvm::GlobalValue::ExternalLinkage, name, module);
     if (commit->isDeclaration()) {
         commit->setVisibility(llvm::GlobalValue::HiddenVisibility);
         commit->setDSOLocal(true);
@@ -63,6 +54,35 @@ llvm::Function *getOrDeclareCommit(llvm::Module &module) {
 }
 
 }  // namespace
+
+bool RuntimeSymbols::diagnoseClashes() const {
+    bool clash = false;
+    auto report = [&](llvm::StringRef name, const llvm::Twine &expected) {
+        module_.getContext().emitError(llvm::Twine("velk-metering: '") + name +
+                                       "' is already declared, but not as " + expected);
+        clash = true;
+    };
+    for (llvm::StringRef name :
+         {boundary::kThreadFuelUsed, boundary::kThreadRuntimeSignature, boundary::kCurrMemoryUsage,
+          boundary::kTotalMemoryUsage, boundary::kMaxMemoryUsage}) {
+        const llvm::GlobalValue *existing = module_.getNamedValue(name);
+        if (existing != nullptr && !isI64Variable(existing))
+            report(name, "a 64-bit integer variable");
+    }
+    for (llvm::StringRef name : {boundary::kThreadFuelUsed, boundary::kThreadRuntimeSignature}) {
+        const auto *counter =
+            llvm::dyn_cast_or_null<llvm::GlobalVariable>(module_.getNamedValue(name));
+        if (counter != nullptr && counter->hasInitializer() && !counter->isThreadLocal())
+            report(name, "a thread-local variable");
+    }
+    llvm::StringRef commitName = boundary::kCommitThreadCounters;
+    if (const llvm::GlobalValue *existing = module_.getNamedValue(commitName)) {
+        const auto *commit = llvm::dyn_cast<llvm::Function>(existing);
+        if (commit == nullptr || commit->getFunctionType() != commitType(module_.getContext()))
+            report(commitName, llvm::Twine("void ") + commitName + "(void)");
+    }
+    return clash;
+}
 
 llvm::GlobalVariable *RuntimeSymbols::threadFuelUsed() {
     if (threadFuelUsed_ == nullptr)

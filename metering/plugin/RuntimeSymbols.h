@@ -1,7 +1,8 @@
 // The metering runtime's symbols as seen from an instrumented module. Each is
 // declared on first use, or taken over from the module's own declaration.
 // A clashing declaration (wrong type, a counter that is not thread-local) is
-// a fatal error: instrumenting against it would corrupt the counters.
+// an error of the compilation: instrumenting against it would corrupt the
+// counters, so the pass checks for clashes before it takes any symbol.
 #pragma once
 
 namespace llvm {
@@ -15,6 +16,11 @@ namespace velk::metering {
 class RuntimeSymbols {
 public:
     explicit RuntimeSymbols(llvm::Module &module) : module_(module) {}
+
+    // Reports each of the module's declarations that clashes with the
+    // runtime's through the context's diagnostics; true when there was one.
+    // The accessors below require that there was none.
+    bool diagnoseClashes() const;
 
     // Per-thread counters: hidden, defined by the runtime in the same module.
     llvm::GlobalVariable *threadFuelUsed();

@@ -65,10 +65,10 @@ bool hasIrreducibleCycle(llvm::Function &function, const llvm::DominatorTree &do
 }
 
 void mergeIntoControlEquivalentDominators(llvm::Function &function,
-                                          llvm::DenseMap<llvm::BasicBlock *, BlockPlan *> &planOf) {
-    llvm::DominatorTree dominators(function);
+                                          llvm::DenseMap<llvm::BasicBlock *, BlockPlan *> &planOf,
+                                          const llvm::DominatorTree &dominators,
+                                          const llvm::LoopInfo &loops) {
     if (hasIrreducibleCycle(function, dominators)) return;
-    llvm::LoopInfo loops(dominators);
 
     // Targets are chosen from the original placement. Moves compose in any
     // order: whatever suits a target as its own target suits the blocks
@@ -145,10 +145,11 @@ void mergeIntoUnconditionalPredecessors(llvm::Function &function,
 
 }  // namespace
 
-void mergeSteps(llvm::Function &function, llvm::MutableArrayRef<BlockPlan> plans) {
+void mergeSteps(llvm::Function &function, llvm::MutableArrayRef<BlockPlan> plans,
+                const llvm::DominatorTree &dominators, const llvm::LoopInfo &loops) {
     llvm::DenseMap<llvm::BasicBlock *, BlockPlan *> planOf;
     for (BlockPlan &plan : plans) planOf[plan.block] = &plan;
-    mergeIntoControlEquivalentDominators(function, planOf);
+    mergeIntoControlEquivalentDominators(function, planOf, dominators, loops);
     mergeIntoUnconditionalPredecessors(function, planOf);
 }
 

@@ -17,12 +17,16 @@
 #include "BlockPlan.h"
 
 namespace llvm {
+class DominatorTree;
 class Function;
-}
+class LoopInfo;
+}  // namespace llvm
 
 namespace velk::metering {
 
-// `plans` holds one entry per block of `function`, in any order.
-void mergeSteps(llvm::Function &function, llvm::MutableArrayRef<BlockPlan> plans);
+// `plans` holds one entry per block of `function`, in any order;
+// `dominators` and `loops` describe the function's control flow.
+void mergeSteps(llvm::Function &function, llvm::MutableArrayRef<BlockPlan> plans,
+                const llvm::DominatorTree &dominators, const llvm::LoopInfo &loops);
 
 }  // namespace velk::metering

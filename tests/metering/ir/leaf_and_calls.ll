@@ -1,6 +1,6 @@
 ; Functions without charged blocks still commit; charges are flushed before
 ; real calls only, and once per block.
-; RUN: passes=velk-metering,verify prefix=CHECK
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering,verify' -S %s | FileCheck %s
 
 declare i32 @callee(i32)
 declare void @llvm.memset.p0i8.i64(i8*, i8, i64, i1)

@@ -2,8 +2,8 @@
 ; on entry, except the header of a call-free loop with an induction variable,
 ; which is charged at the loop's exits for all its runs; the returns flush and
 ; commit.
-; RUN: passes=velk-metering,verify prefix=CHECK
-; RUN: passes=velk-metering,function(sroa,early-cse,instcombine),verify prefix=CLEAN
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering,verify' -S %s | FileCheck %s
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering,function(sroa,early-cse,instcombine),verify' -S %s | FileCheck %s --check-prefix=CLEAN
 
 define i64 @sum_of_squares(i64 %n) {
 entry:

@@ -1,6 +1,6 @@
 ; Calls of the allocation entry points are preceded, immediately, by the
 ; relaxed atomic updates of the memory counters, in a fixed order.
-; RUN: passes=velk-metering,verify prefix=CHECK
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering,verify' -S %s | FileCheck %s
 
 declare i8* @velk_alloc(i64, i64)
 declare i8* @velk_alloc_zeroed(i64, i64)

@@ -3,8 +3,8 @@
 ; branch, a loop's latch into its header), or whose predecessors all jump to
 ; it unconditionally without calling. With every-block placement each block
 ; keeps its own step.
-; RUN: passes=velk-metering,verify prefix=CHECK
-; RUN: passes=velk-metering<every-block>,verify prefix=EVERY
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering,verify' -S %s | FileCheck %s
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering<every-block>,verify' -S %s | FileCheck %s --check-prefix=EVERY
 
 declare void @callee()
 

@@ -1,7 +1,7 @@
 ; Declarations the module already has are taken over (and the counters forced
 ; to hidden general-dynamic TLS); the runtime, unmetered helpers, atomic
 ; helpers and load-time stubs are left alone.
-; RUN: passes=velk-metering,verify prefix=CHECK
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering,verify' -S %s | FileCheck %s
 
 @__thread_local_fuel_used = external thread_local(initialexec) global i64
 @__thread_local_runtime_signature = external thread_local global i64

@@ -1,7 +1,7 @@
 ; Unwinding: charges are flushed before the invoke and before resume, the
 ; landing pad charges like any block, and only normal returns commit. A
 ; musttail call made in place of a return commits before the call.
-; RUN: passes=velk-metering,verify prefix=CHECK
+; RUN: opt -load-pass-plugin=%plugin '-passes=velk-metering,verify' -S %s | FileCheck %s
 
 declare void @may_throw(i32)
 declare i32 @callee(i32)

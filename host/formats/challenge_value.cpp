@@ -4,20 +4,17 @@
 
 namespace velk::host {
 
-BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value, uint64_t extra_capacity) {
-    literal_storage_.reserve(value.clauses.size());
-    clause_records_.reserve(value.clauses.size() + extra_capacity);
-    for (const auto &clause : value.clauses) {
-        std::vector<int32_t> &storage = literal_storage_.emplace_back(clause);
-        uint64_t capacity = clause.size() + extra_capacity;
-        storage.resize(capacity, 0);
+BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value) {
+    literal_storage_ = value.clauses;
+    clause_records_.reserve(value.clauses.size());
+    for (std::vector<int32_t> &storage : literal_storage_) {
+        uint64_t capacity = storage.size();
         // An empty list's address is its element alignment, never read.
         int32_t *address =
             capacity == 0 ? reinterpret_cast<int32_t *>(alignof(int32_t)) : storage.data();
-        clause_records_.push_back(VelkLiteralList{capacity, address, clause.size()});
+        clause_records_.push_back(VelkLiteralList{capacity, address, storage.size()});
     }
-    uint64_t capacity = value.clauses.size() + extra_capacity;
-    clause_records_.resize(capacity, VelkLiteralList{0, reinterpret_cast<int32_t *>(4), 0});
+    uint64_t capacity = value.clauses.size();
     record_.clauses =
         VelkClauseList{capacity,
                        capacity == 0 ? reinterpret_cast<VelkLiteralList *>(alignof(VelkLiteralList))

@@ -25,12 +25,11 @@ struct ChallengeValue {
     bool operator==(const ChallengeValue &) const = default;
 };
 
-// The boundary form of a ChallengeValue, owning the storage it points into.
-// `extra_capacity` adds unused room past every list's length, for tests of
-// readers that must stop at the length.
+// The boundary form of a ChallengeValue, owning the storage it points into;
+// every list's capacity is its length.
 class BoundaryChallenge {
 public:
-    explicit BoundaryChallenge(const ChallengeValue &value, uint64_t extra_capacity = 0);
+    explicit BoundaryChallenge(const ChallengeValue &value);
     BoundaryChallenge(const BoundaryChallenge &) = delete;
     BoundaryChallenge &operator=(const BoundaryChallenge &) = delete;
 

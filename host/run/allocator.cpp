@@ -1,7 +1,5 @@
 #include "host/run/allocator.h"
 
-#include <velk/boundary.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -19,20 +17,12 @@ namespace velk::host {
 
 namespace {
 
-std::atomic<uint64_t> requests{0};
-std::atomic<uint64_t> refused_request{0};
 std::atomic<int64_t> live_bytes{0};
 // 0: no limit.
 std::atomic<uint64_t> allocation_limit{0};
 std::atomic<AllocErrorHandler> alloc_error_handler{nullptr};
 
 void count_live(int64_t delta) { live_bytes.fetch_add(delta, std::memory_order_relaxed); }
-
-// Counts a request and tells whether it is the one to refuse.
-bool refuse_this_request() {
-    uint64_t number = requests.fetch_add(1, std::memory_order_relaxed) + 1;
-    return number == refused_request.load(std::memory_order_relaxed);
-}
 
 // True when granting `growth` more bytes would pass the allocation limit.
 bool beyond_limit(size_t growth) {
@@ -74,34 +64,17 @@ void set_allocation_limit(uint64_t bytes) {
     allocation_limit.store(bytes, std::memory_order_relaxed);
 }
 
-void refuse_allocation_number(uint64_t n) {
-    requests.store(0, std::memory_order_relaxed);
-    refused_request.store(n, std::memory_order_relaxed);
-}
-
-AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler) {
-    return alloc_error_handler.exchange(handler);
-}
-
 int64_t allocator_live_bytes() { return live_bytes.load(std::memory_order_relaxed); }
 
-uint64_t allocation_requests() { return requests.load(std::memory_order_relaxed); }
-
-}  // namespace velk::host
-
-using namespace velk::host;
-
-extern "C" {
-
-void *velk_alloc(size_t size, size_t align) {
-    if (refuse_this_request() || beyond_limit(size)) return nullptr;
+void *allocate_block(size_t size, size_t align) {
+    if (beyond_limit(size)) return nullptr;
     void *ptr = aligned(size, align);
     if (ptr != nullptr) count_live(static_cast<int64_t>(size));
     return ptr;
 }
 
-void *velk_alloc_zeroed(size_t size, size_t align) {
-    if (refuse_this_request() || beyond_limit(size)) return nullptr;
+void *allocate_zeroed_block(size_t size, size_t align) {
+    if (beyond_limit(size)) return nullptr;
     void *ptr = align <= kMallocAlignment ? std::calloc(1, size) : aligned(size, align);
     if (ptr == nullptr) return nullptr;
     if (align > kMallocAlignment) std::memset(ptr, 0, size);
@@ -109,10 +82,9 @@ void *velk_alloc_zeroed(size_t size, size_t align) {
     return ptr;
 }
 
-void *velk_realloc(void *ptr, size_t old_size, size_t align, size_t new_size) {
+void *reallocate_block(void *ptr, size_t old_size, size_t align, size_t new_size) {
     check_block_size(ptr, old_size, "a reallocation");
-    if (refuse_this_request() || (new_size > old_size && beyond_limit(new_size - old_size)))
-        return nullptr;
+    if (new_size > old_size && beyond_limit(new_size - old_size)) return nullptr;
     void *moved;
     if (align <= kMallocAlignment) {
         moved = std::realloc(ptr, new_size);
@@ -128,13 +100,17 @@ void *velk_realloc(void *ptr, size_t old_size, size_t align, size_t new_size) {
     return moved;
 }
 
-void velk_dealloc(void *ptr, size_t size, size_t) {
+void release_block(void *ptr, size_t size, size_t) {
     check_block_size(ptr, size, "a release");
     count_live(-static_cast<int64_t>(size));
     std::free(ptr);
 }
 
-void velk_alloc_error(size_t size, size_t align) {
+AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler) {
+    return alloc_error_handler.exchange(handler);
+}
+
+void handle_refusal(size_t size, size_t align) {
     std::fprintf(stderr, "velk: the allocator refused a request of %zu bytes (alignment %zu)\n",
                  size, align);
     std::fflush(stderr);
@@ -143,4 +119,4 @@ void velk_alloc_error(size_t size, size_t align) {
     std::abort();
 }
 
-}  // extern "C"
+}  // namespace velk::host

@@ -1,7 +1,9 @@
-// The host's allocation entry points (velk_alloc and friends, declared in
-// velk/boundary.h), shared with every module it loads. A host executable must
-// export them (link with ENABLE_EXPORTS / -rdynamic) so the module binds to
-// them when it is loaded.
+// The host's allocator: what the process's allocation entry points
+// (velk_alloc and friends, declared in velk/boundary.h) do. The entry points
+// themselves are defined apart (allocation_entry_points.cpp, in the
+// velk_host_entry_points library), and a host executable must export them
+// (link with ENABLE_EXPORTS / -rdynamic) so that a module binds to them when
+// it is loaded.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,19 @@
 
 namespace velk::host {
 
-// What velk_alloc_error does once it has reported a refusal on standard
-// error. It must not return (velk_alloc_error aborts if it does); the default,
+// velk_alloc, velk_alloc_zeroed, velk_realloc and velk_dealloc: null is a
+// refusal (the allocation limit, or no memory left).
+void *allocate_block(size_t size, size_t align);
+void *allocate_zeroed_block(size_t size, size_t align);
+void *reallocate_block(void *ptr, size_t old_size, size_t align, size_t new_size);
+void release_block(void *ptr, size_t size, size_t align);
+
+// What velk_alloc_error does: reports the refusal on standard error, then
+// hands it to the handler below, and aborts the process if that returns.
+[[noreturn]] void handle_refusal(size_t size, size_t align);
+
+// What handle_refusal does once it has reported a refusal on standard error.
+// It must not return (handle_refusal aborts if it does); the default,
 // nullptr, aborts the process. Returns the handler it replaces.
 using AllocErrorHandler = void (*)(size_t size, size_t align);
 AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler);
@@ -19,15 +32,8 @@ AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler);
 // points above `bytes` (0: no limit), as a memory limit for a solve.
 void set_allocation_limit(uint64_t bytes);
 
-// Refuses the `n`-th allocation request (1-based, counting allocate, allocate
-// zeroed and growing reallocations) from now on; 0 refuses none.
-void refuse_allocation_number(uint64_t n);
-
 // Bytes obtained through the entry points and not yet released, as the sizes
 // passed to them say; any process-wide leak or double release shows here.
 int64_t allocator_live_bytes();
-
-// Allocation requests (allocate, allocate zeroed, reallocate) since start.
-uint64_t allocation_requests();
 
 }  // namespace velk::host

@@ -12,25 +12,12 @@
 
 namespace velk::host {
 
-// What the host's save-solution callback does at each call.
-enum class CallbackBehaviour {
-    Record,                // copy the solution, return success
-    RecordAndReturnError,  // copy it, return a new error object
-    RecordAndThrow,        // copy it, throw a C++ exception through the module
-};
-
 struct SolveRequest {
     const ChallengeValue *challenge = nullptr;
     // The hyperparameter text; absent when empty optional.
     std::optional<std::string> hyperparameters;
-    // Capacity of the text buffer handed over (at least the text's length);
-    // by default exactly its length.
-    std::optional<uint64_t> text_capacity;
     // The fuel budget stored before the call; by default the module's value stands.
     std::optional<int64_t> fuel;
-    CallbackBehaviour callback = CallbackBehaviour::Record;
-    // Unused room past every list's length in the boundary challenge.
-    uint64_t extra_capacity = 0;
     // Called with each report as it arrives, so that a caller can pass it on
     // before a later crash or fuel exhaustion ends the process.
     std::function<void(const std::vector<uint8_t> &)> on_report;
@@ -45,8 +32,6 @@ struct SolveOutcome {
     // Read once the call is over: entry_point has returned and the error
     // object it returned, if any, has been asked for its message and released.
     MeteringFigures after;
-    // Error objects the callback returned that the module released.
-    uint64_t callback_errors_released = 0;
     // Wall time of the entry_point call, the error's release included, in seconds.
     double call_seconds = 0;
 };
@@ -54,6 +39,11 @@ struct SolveOutcome {
 // Calls entry_point once on `request`'s challenge and records the outcome.
 // A fuel exhaustion inside ends this process (status 87), by design.
 SolveOutcome solve(Module &module, const SolveRequest &request);
+
+// The hyperparameter text as entry_point takes it over: a buffer of
+// `capacity` bytes (at least the text's length) from the shared allocator,
+// which the module releases unless the capacity is 0.
+VelkHyperparameterText handed_over_text(const std::string &text, uint64_t capacity);
 
 // Reads the message of a non-zero error handle, then releases the object.
 std::string take_error_message(VelkErrorHandle error);

@@ -11,6 +11,7 @@
 
 #include "challenges/satisfiability/chacha12_stream.h"
 #include "challenges/satisfiability/challenge.h"
+#include "harness/allocation_control.h"
 #include "host/run/allocator.h"
 #include "support/failure.h"
 
@@ -79,11 +80,11 @@ TEST(GenerateInstance, KnownInstances) {
 }
 
 TEST(GenerateInstance, StorageShapeAndAllocations) {
-    velk::host::refuse_allocation_number(0);
+    velk::testing::refuse_allocation_number(0);
     Challenge challenge = generate(counting_seed(), 999, 4267);
     // The two tables, the clause list, then one literal list per clause:
     // nothing is ever grown.
-    EXPECT_EQ(velk::host::allocation_requests(), 4262u + 3u);
+    EXPECT_EQ(velk::testing::allocation_requests(), 4262u + 3u);
     EXPECT_EQ(challenge.clauses.capacity(), 4262u);
     for (const Clause &clause : challenge.clauses) {
         ASSERT_EQ(clause.size(), 3u);
@@ -110,9 +111,9 @@ TEST(GenerateInstance, ClauseCountIsTheFlooredRatio) {
 }
 
 TEST(GenerateInstance, NoClausesOwnNoStorage) {
-    velk::host::refuse_allocation_number(0);
+    velk::testing::refuse_allocation_number(0);
     Challenge challenge = generate(zero_seed(), 1000, 0);
-    EXPECT_EQ(velk::host::allocation_requests(), 0u);
+    EXPECT_EQ(velk::testing::allocation_requests(), 0u);
     EXPECT_EQ(challenge.clauses.size(), 0u);
     EXPECT_EQ(challenge.clauses.capacity(), 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(challenge.clauses.data()), 8u);

@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "robustness/scripted_call.h"
-#include "support/modules.h"
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 
 namespace {
 
 using velk::host::ChallengeValue;
-using velk::robustness::CallRequest;
-using velk::robustness::CallResult;
-using velk::robustness::Reply;
+using velk::testing::CallRequest;
+using velk::testing::CallResult;
+using velk::testing::Reply;
 
 enum class Expected { Failure, Contradiction, Search };
 
@@ -177,10 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (readable && expected == Expected::Search && !working.empty() && !satisfiable(challenge))
         return 0;
 
-    CallResult metered =
-        velk::robustness::call_entry_point(velk::testing::metered_module(), request);
+    CallResult metered = velk::testing::call_entry_point(velk::testing::metered_module(), request);
     CallResult unmetered =
-        velk::robustness::call_entry_point(velk::testing::unmetered_module(), request);
+        velk::testing::call_entry_point(velk::testing::unmetered_module(), request);
     FUZZ_CHECK(metered.reports == unmetered.reports, "the modules report differently");
     FUZZ_CHECK(metered.error == unmetered.error, "the modules end differently");
 
@@ -197,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool thrown = false;
     for (size_t i = 0; i < r.reports.size(); ++i)
         thrown |= request.script.reply_to(i) == Reply::ThrowStd;
-    const std::string panic = velk::robustness::kPanic;
+    const std::string panic = velk::testing::kPanic;
     if (!readable) {
         FUZZ_CHECK(r.error == panic && r.reports.empty(), "an unreadable text was not refused");
     } else if (expected == Expected::Failure) {

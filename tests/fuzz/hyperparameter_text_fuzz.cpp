@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 #include "host/run/allocator.h"
-#include "robustness/scripted_call.h"
 #include "support/json/json_reader.h"
-#include "support/modules.h"
 
 namespace {
 
@@ -125,19 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     velk::host::ChallengeValue challenge;
     challenge.num_variables = 2;
     challenge.clauses = {{}, {1, 2}};
-    velk::robustness::CallRequest request;
+    velk::testing::CallRequest request;
     request.challenge = &challenge;
     request.text = text;
     request.extra_text_capacity = size % 4;
     request.fuel = velk::testing::kAmpleFuel;
-    velk::robustness::CallResult result =
-        velk::robustness::call_entry_point(velk::testing::metered_module(), request);
+    velk::testing::CallResult result =
+        velk::testing::call_entry_point(velk::testing::metered_module(), request);
 
     if (readable) {
         FUZZ_CHECK(!result.error, "a readable text failed in the module");
         FUZZ_CHECK(result.reports.size() == 1, "%zu reports", result.reports.size());
     } else {
-        FUZZ_CHECK(result.error == std::string(velk::robustness::kPanic),
+        FUZZ_CHECK(result.error == std::string(velk::testing::kPanic),
                    "an unreadable text did not give the barrier's error");
         FUZZ_CHECK(result.reports.empty(), "the solver ran on an unreadable text");
     }

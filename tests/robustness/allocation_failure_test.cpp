@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "harness/allocation_control.h"
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 #include "host/run/allocator.h"
-#include "scripted_call.h"
-#include "support/modules.h"
 
 namespace velk::robustness {
+
+using namespace velk::testing;
 namespace {
 
 constexpr int kRefusalStatus = 42;
@@ -31,7 +34,7 @@ struct Refusal {
 int report_fd = -1;
 
 void report_refusal(size_t size, size_t align) {
-    Refusal refusal{host::allocation_requests(), size, align};
+    Refusal refusal{testing::allocation_requests(), size, align};
     ssize_t written = write(report_fd, &refusal, sizeof refusal);
     _exit(written == sizeof refusal ? kRefusalStatus : 1);
 }
@@ -54,7 +57,7 @@ ChildEnd solve_refusing(const CallRequest &request, uint64_t n) {
         // The refusal message is expected; keep the test log readable.
         if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(2);
         host::set_alloc_error_handler(report_refusal);
-        host::refuse_allocation_number(n);
+        testing::refuse_allocation_number(n);
         call_entry_point(testing::metered_module(), request);
         _exit(kReturnedStatus);
     }
@@ -83,9 +86,9 @@ TEST_P(AllocationFailureTest, EveryRefusalReachesTheHandlerAndNothingElse) {
     request.fuel = testing::kAmpleFuel;
 
     // How many requests the whole solve makes, the host's text buffer included.
-    host::refuse_allocation_number(0);
+    testing::refuse_allocation_number(0);
     call_entry_point(testing::metered_module(), request);
-    uint64_t requests = host::allocation_requests();
+    uint64_t requests = testing::allocation_requests();
     ASSERT_GT(requests, 0u);
 
     for (uint64_t n = 1; n <= requests; ++n) {

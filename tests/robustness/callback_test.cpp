@@ -5,10 +5,12 @@
 // case the solution storage, the map and the solver's state are released.
 #include <gtest/gtest.h>
 
-#include "scripted_call.h"
-#include "support/modules.h"
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 
 namespace velk::robustness {
+
+using namespace velk::testing;
 namespace {
 
 struct Case {

@@ -11,11 +11,13 @@
 #include <latch>
 #include <thread>
 
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 #include "host/run/allocator.h"
-#include "scripted_call.h"
-#include "support/modules.h"
 
 namespace velk::robustness {
+
+using namespace velk::testing;
 namespace {
 
 constexpr int kThreads = 8;

@@ -7,10 +7,12 @@
 // scripts/sanitizers.sh for leaks and invalid accesses.
 #include <gtest/gtest.h>
 
-#include "scripted_call.h"
-#include "support/modules.h"
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 
 namespace velk::robustness {
+
+using namespace velk::testing;
 namespace {
 
 void expect_well_formed(const CallResult &result, const Scenario &scenario) {

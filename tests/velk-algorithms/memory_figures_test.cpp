@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "harness/modules.h"
 #include "host/run/solve.h"
-#include "support/modules.h"
 
 namespace velk::host {
 namespace {

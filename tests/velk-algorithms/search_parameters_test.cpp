@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "satisfiability/sat_maximize/walk_probability.h"
+
 namespace velk_algorithms::satisfiability::sat_maximize {
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_value.h"
+#include "host/run/report_recorder.h"
 #include "host/run/solve.h"
 #include "satisfiability/sat_maximize/simplify.h"
 #include "stage_fixtures.h"
@@ -16,17 +17,12 @@ namespace {
 
 using testing::Clauses;
 
-struct Recorder {
-    std::vector<std::vector<uint8_t>> reports;
+using velk::host::ReportRecorder;
 
-    static VelkErrorHandle save(void *state, const VelkSolution *solution) {
-        static_cast<Recorder *>(state)->reports.emplace_back(
-            solution->variables, solution->variables + solution->length);
-        return 0;
-    }
-};
-
-constexpr VelkSaveSolutionTable kRecorderTable = {nullptr, 0, 1, nullptr, nullptr, Recorder::save};
+// The callback pair of `recorder`, as the search takes it.
+SaveSolution save_into(ReportRecorder &recorder) {
+    return {recorder.state(), ReportRecorder::table()};
+}
 
 SearchState state_of(const Clauses &working, uint64_t n) {
     velk::List<uint8_t> no_fixed = velk::List<uint8_t>::zeroed(n);
@@ -42,9 +38,8 @@ const Clauses kOneFlipFromSolved = {{1, 2}, {-1, -2}};
 TEST(RunSearchTest, TheLastFlipOfTheBudgetIsNotFollowedByAReport) {
     SearchState state = state_of(kOneFlipFromSolved, 2);
     ASSERT_EQ(testing::values(state.unsat_clauses), (std::vector<uint64_t>{0}));
-    Recorder recorder;
-    SearchOutcome outcome =
-        run_search(state, SearchParameters{1, 0.2}, {&recorder, &kRecorderTable});
+    ReportRecorder recorder;
+    SearchOutcome outcome = run_search(state, SearchParameters{1, 0.2}, save_into(recorder));
     EXPECT_EQ(outcome.flips, 1u);
     EXPECT_FALSE(outcome.satisfied);
     EXPECT_TRUE(recorder.reports.empty());
@@ -53,9 +48,8 @@ TEST(RunSearchTest, TheLastFlipOfTheBudgetIsNotFollowedByAReport) {
 
 TEST(RunSearchTest, ReportsWhenAnIterationStartsSatisfied) {
     SearchState state = state_of(kOneFlipFromSolved, 2);
-    Recorder recorder;
-    SearchOutcome outcome =
-        run_search(state, SearchParameters{2, 0.2}, {&recorder, &kRecorderTable});
+    ReportRecorder recorder;
+    SearchOutcome outcome = run_search(state, SearchParameters{2, 0.2}, save_into(recorder));
     EXPECT_EQ(outcome.flips, 1u);
     EXPECT_TRUE(outcome.satisfied);
     ASSERT_EQ(recorder.reports.size(), 1u);
@@ -70,9 +64,8 @@ TEST(RunSearchTest, ReportsWhenAnIterationStartsSatisfied) {
 TEST(RunSearchTest, ASatisfiedStartReportsWithoutFlippingOrDrawing) {
     SearchState state = state_of({{1, -2}}, 2);  // variable 1 starts true
     FastRng before = state.rng;
-    Recorder recorder;
-    SearchOutcome outcome =
-        run_search(state, SearchParameters{5, 0.2}, {&recorder, &kRecorderTable});
+    ReportRecorder recorder;
+    SearchOutcome outcome = run_search(state, SearchParameters{5, 0.2}, save_into(recorder));
     EXPECT_EQ(outcome.flips, 0u);
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0], (std::vector<uint8_t>{1, 0}));
@@ -102,9 +95,9 @@ Solve solve_stage_by_stage(const velk::host::ChallengeValue &value) {
     SearchState state =
         build_search_state(std::move(simplified.working_clauses), n, simplified.fixed_true,
                            simplified.fixed_false, seed_solver_rng(challenge.seed));
-    Recorder recorder;
-    SearchOutcome outcome = run_search(state, search_parameters(challenge.clauses.size(), n),
-                                       {&recorder, &kRecorderTable});
+    ReportRecorder recorder;
+    SearchOutcome outcome =
+        run_search(state, search_parameters(challenge.clauses.size(), n), save_into(recorder));
     return Solve{outcome, std::move(recorder.reports)};
 }
 

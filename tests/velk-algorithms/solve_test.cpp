@@ -6,9 +6,10 @@
 #include <climits>
 #include <string>
 
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 #include "host/campaigns/generate.h"
 #include "host/run/allocator.h"
-#include "support/modules.h"
 
 namespace velk::host {
 namespace {
@@ -16,11 +17,9 @@ namespace {
 constexpr char kPanic[] = "Panic occurred calling solve_challenge";
 
 SolveOutcome solve_on(Module &module, const ChallengeValue &challenge,
-                      CallbackBehaviour callback = CallbackBehaviour::Record,
                       std::optional<std::string> text = std::nullopt) {
     SolveRequest request;
     request.challenge = &challenge;
-    request.callback = callback;
     request.hyperparameters = std::move(text);
     request.fuel = testing::kAmpleFuel;
     return solve(module, request);
@@ -125,7 +124,7 @@ TEST(SolveTest, RunsAreReproducibleAndTheHyperparametersChangeNothing) {
     for (std::optional<std::string> text :
          {std::optional<std::string>(), std::optional<std::string>("{}"),
           std::optional<std::string>(R"({"noise": 0.9, "seed": [1, 2]})")}) {
-        SolveOutcome again = solve_on(module, challenge, CallbackBehaviour::Record, text);
+        SolveOutcome again = solve_on(module, challenge, text);
         EXPECT_EQ(again.reports, first.reports);
         if (!text) {
             // Without a text to read the whole call runs the same blocks.
@@ -163,12 +162,15 @@ TEST(SolveTest, ACallbackThatAlwaysErrsChangesNothing) {
          {generated(100, 3000, 4), challenge_of(3, {{-1, 2}, {1, 1}, {-1, 3}})}) {
         SolveOutcome recorded = solve_on(testing::metered_module(), challenge);
         int64_t live_before = allocator_live_bytes();
-        SolveOutcome erring =
-            solve_on(testing::metered_module(), challenge, CallbackBehaviour::RecordAndReturnError);
+        testing::CallRequest request;
+        request.challenge = &challenge;
+        request.script.otherwise = testing::Reply::ReturnError;
+        request.fuel = testing::kAmpleFuel;
+        testing::CallResult erring = testing::call_entry_point(testing::metered_module(), request);
         EXPECT_FALSE(erring.error);
         ASSERT_EQ(erring.reports.size(), 2u);
         EXPECT_EQ(erring.reports, recorded.reports);
-        EXPECT_EQ(erring.callback_errors_released, 2u);
+        EXPECT_EQ(erring.errors_released, 2u);
         EXPECT_EQ(allocator_live_bytes(), live_before);
     }
 }

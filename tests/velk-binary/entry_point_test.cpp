@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "harness/modules.h"
+#include "harness/scripted_call.h"
 #include "host/run/allocator.h"
 #include "host/run/solve.h"
-#include "support/modules.h"
 
 namespace velk::host {
 namespace {
@@ -82,16 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"unterminated", "{\"a\": 1", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-SolveOutcome solve_with(const ChallengeValue &challenge, CallbackBehaviour callback,
-                        std::optional<std::string> text = std::nullopt,
-                        std::optional<uint64_t> capacity = std::nullopt) {
-    SolveRequest request;
+using testing::CallResult;
+using testing::Reply;
+
+CallResult solve_with(const ChallengeValue &challenge, Reply reply,
+                      std::optional<std::string> text = std::nullopt,
+                      uint64_t extra_text_capacity = 0) {
+    testing::CallRequest request;
     request.challenge = &challenge;
-    request.hyperparameters = std::move(text);
-    request.text_capacity = capacity;
-    request.callback = callback;
+    request.text = std::move(text);
+    request.extra_text_capacity = extra_text_capacity;
+    request.script.otherwise = reply;
     request.fuel = testing::kAmpleFuel;
-    return solve(testing::metered_module(), request);
+    return testing::call_entry_point(testing::metered_module(), request);
 }
 
 TEST(EntryPointTest, TextBufferIsReleasedUnlessItsCapacityIsZero) {
@@ -100,7 +104,7 @@ TEST(EntryPointTest, TextBufferIsReleasedUnlessItsCapacityIsZero) {
         // A capacity-0 buffer was never obtained: releasing its placeholder
         // address would crash the allocator or skew the live count.
         int64_t live_before = allocator_live_bytes();
-        SolveOutcome outcome = solve_with(challenge, CallbackBehaviour::Record, "", capacity);
+        CallResult outcome = solve_with(challenge, Reply::Record, "", capacity);
         EXPECT_EQ(outcome.error, std::string(kPanic)) << "capacity " << capacity;
         EXPECT_EQ(allocator_live_bytes(), live_before) << "capacity " << capacity;
     }
@@ -109,7 +113,7 @@ TEST(EntryPointTest, TextBufferIsReleasedUnlessItsCapacityIsZero) {
 TEST(EntryPointTest, AbsentTextIsNotReadAndNothingIsReleased) {
     ChallengeValue challenge = contradiction();
     int64_t live_before = allocator_live_bytes();
-    SolveOutcome outcome = solve_with(challenge, CallbackBehaviour::Record);
+    CallResult outcome = solve_with(challenge, Reply::Record);
     EXPECT_FALSE(outcome.error.has_value());
     EXPECT_EQ(outcome.reports.size(), 1u);
     EXPECT_EQ(allocator_live_bytes(), live_before);
@@ -117,16 +121,16 @@ TEST(EntryPointTest, AbsentTextIsNotReadAndNothingIsReleased) {
 
 TEST(EntryPointTest, CallbackErrorsAreReleasedAndIgnored) {
     ChallengeValue challenge = contradiction();
-    SolveOutcome outcome = solve_with(challenge, CallbackBehaviour::RecordAndReturnError, "{}");
+    CallResult outcome = solve_with(challenge, Reply::ReturnError, "{}");
     EXPECT_FALSE(outcome.error.has_value());
     EXPECT_EQ(outcome.reports.size(), 1u);
-    EXPECT_EQ(outcome.callback_errors_released, outcome.reports.size());
+    EXPECT_EQ(outcome.errors_released, outcome.reports.size());
 }
 
 TEST(EntryPointTest, ExceptionThroughTheModuleBecomesThePanicError) {
     ChallengeValue challenge = contradiction();
     int64_t live_before = allocator_live_bytes();
-    SolveOutcome outcome = solve_with(challenge, CallbackBehaviour::RecordAndThrow, "{\"a\": [1]}");
+    CallResult outcome = solve_with(challenge, Reply::ThrowStd, "{\"a\": [1]}");
     EXPECT_EQ(outcome.error, std::string(kPanic));
     // The report made before the failure stays made; nothing leaks.
     EXPECT_EQ(outcome.reports.size(), 1u);

@@ -5,6 +5,7 @@
 #include "bernoulli_draw.h"
 #include "flip.h"
 #include "report.h"
+#include "walk_probability.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 

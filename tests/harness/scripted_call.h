@@ -1,6 +1,6 @@
-// One call of a module's entry_point with a callback that answers each report
-// as a script says (record, return an error, throw), and the challenges the
-// robustness tests share: one per way a solve can end.
+// One call of a module's entry_point with the host's recorder answering each
+// report as a script says (record, return an error, throw), and the
+// challenges the tests share: one per way a solve can end.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "host/formats/challenge_value.h"
 #include "host/run/module.h"
 
-namespace velk::robustness {
+namespace velk::testing {
 
 using host::ChallengeValue;
 using host::MeteringFigures;
@@ -89,4 +89,4 @@ ChallengeValue unsatisfiable(uint64_t n = 3);
 
 inline constexpr char kPanic[] = "Panic occurred calling solve_challenge";
 
-}  // namespace velk::robustness
+}  // namespace velk::testing

@@ -1,101 +1,94 @@
-#include "scripted_call.h"
+#include "harness/scripted_call.h"
 
 #include <velk/boundary.h>
 
 #include <cstring>
 #include <stdexcept>
 
+#include "harness/spare_room_challenge.h"
 #include "host/campaigns/generate.h"
 #include "host/run/allocator.h"
+#include "host/run/report_recorder.h"
 #include "host/run/solve.h"
 
-namespace velk::robustness {
+namespace velk::testing {
 
 namespace {
 
-struct Callback;
+// The host's recorder, answering each report as the script says.
+class ScriptedRecorder : public host::ReportRecorder {
+public:
+    explicit ScriptedRecorder(const CallScript &script) : script_(script) {}
 
-struct ScriptError {
-    VelkError header;
-    Callback *owner;
-};
-
-struct Callback {
-    const CallScript *script;
-    std::vector<std::vector<uint8_t>> reports;
     uint64_t errors_returned = 0;
     uint64_t errors_released = 0;
-};
 
-void release_script_error(VelkError *error) {
-    auto *object = reinterpret_cast<ScriptError *>(error);
-    ++object->owner->errors_released;
-    delete object;
-}
-
-const char *script_error_message(const VelkError *, size_t *len) {
-    static const char kMessage[] = "the scripted callback refused the solution";
-    *len = sizeof kMessage - 1;
-    return kMessage;
-}
-
-constexpr VelkErrorTable kScriptErrorTable = {release_script_error, script_error_message};
-
-VelkErrorHandle save_solution(void *state, const VelkSolution *solution) {
-    auto *callback = static_cast<Callback *>(state);
-    size_t index = callback->reports.size();
-    callback->reports.emplace_back(solution->variables, solution->variables + solution->length);
-    switch (callback->script->reply_to(index)) {
-        case Reply::Record:
-            return 0;
-        case Reply::ReturnError:
-            ++callback->errors_returned;
-            return reinterpret_cast<VelkErrorHandle>(
-                new ScriptError{{&kScriptErrorTable}, callback});
-        case Reply::ThrowStd:
-            throw std::runtime_error("the scripted callback failed");
-        case Reply::ThrowInt:
-            throw 7;
+protected:
+    VelkErrorHandle answer(size_t index) override {
+        switch (script_.reply_to(index)) {
+            case Reply::Record:
+                return 0;
+            case Reply::ReturnError:
+                ++errors_returned;
+                return reinterpret_cast<VelkErrorHandle>(new ScriptError{{&kErrorTable}, this});
+            case Reply::ThrowStd:
+                throw std::runtime_error("the scripted callback failed");
+            case Reply::ThrowInt:
+                throw 7;
+        }
+        return 0;
     }
-    return 0;
-}
 
-// Every slot but the sixth is one the module must never touch.
-constexpr VelkSaveSolutionTable kTable = {nullptr, sizeof(Callback), alignof(Callback),
-                                          nullptr, nullptr,          save_solution};
+private:
+    struct ScriptError {
+        VelkError header;
+        ScriptedRecorder *owner;
+    };
+
+    static void release_error(VelkError *error) {
+        auto *object = reinterpret_cast<ScriptError *>(error);
+        ++object->owner->errors_released;
+        delete object;
+    }
+
+    static const char *error_message(const VelkError *, size_t *len) {
+        static const char kMessage[] = "the scripted callback refused the solution";
+        *len = sizeof kMessage - 1;
+        return kMessage;
+    }
+
+    static constexpr VelkErrorTable kErrorTable = {release_error, error_message};
+
+    const CallScript &script_;
+};
 
 }  // namespace
 
 CallResult call_entry_point(Module &module, const CallRequest &request) {
-    host::BoundaryChallenge challenge(*request.challenge, request.extra_list_capacity);
+    SpareRoomChallenge challenge(*request.challenge, request.extra_list_capacity);
     CallResult result;
     result.live_before = host::allocator_live_bytes();
 
     VelkHyperparameterText text{VELK_TEXT_ABSENT, nullptr, 0};
     if (request.text) {
-        uint64_t capacity = request.text->size() + request.extra_text_capacity;
-        uint8_t *data = reinterpret_cast<uint8_t *>(1);
-        if (capacity != 0) {
-            data = static_cast<uint8_t *>(velk_alloc(capacity, 1));
-            if (data == nullptr) velk_alloc_error(capacity, 1);
-            std::memcpy(data, request.text->data(), request.text->size());
-        }
-        text = VelkHyperparameterText{capacity, data, request.text->size()};
-        result.text_capacity = capacity;
+        text = host::handed_over_text(*request.text,
+                                      request.text->size() + request.extra_text_capacity);
+        result.text_capacity = text.capacity;
     }
 
-    Callback callback{&request.script, {}, 0, 0};
+    ScriptedRecorder recorder(request.script);
     if (request.fuel) module.set_fuel(*request.fuel);
     result.before = module.figures();
-    VelkErrorHandle error = module.entry_point()(challenge.get(), &callback, &kTable, &text);
+    VelkErrorHandle error = module.entry_point()(challenge.get(), recorder.state(),
+                                                 host::ReportRecorder::table(), &text);
     // The error object is the module's until the host releases it: the
     // figures are read once it is gone.
     if (error != 0) result.error = host::take_error_message(error);
     result.after = module.figures();
     result.live_after = host::allocator_live_bytes();
-    result.reports = std::move(callback.reports);
-    result.errors_returned = callback.errors_returned;
-    result.errors_released = callback.errors_released;
+    result.reports = std::move(recorder.reports);
+    result.errors_returned = recorder.errors_returned;
+    result.errors_released = recorder.errors_released;
     return result;
 }
 
@@ -145,4 +138,4 @@ std::vector<Scenario> scenarios() {
     };
 }
 
-}  // namespace velk::robustness
+}  // namespace velk::testing

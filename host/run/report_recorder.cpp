@@ -1,0 +1,22 @@
+#include "host/run/report_recorder.h"
+
+namespace velk::host {
+
+const VelkSaveSolutionTable *ReportRecorder::table() {
+    // The module calls only the shared-access entry; the other slots stay empty.
+    static constexpr VelkSaveSolutionTable kTable = {
+        nullptr, sizeof(ReportRecorder), alignof(ReportRecorder), nullptr, nullptr, save_solution};
+    return &kTable;
+}
+
+VelkErrorHandle ReportRecorder::answer(size_t) { return 0; }
+
+VelkErrorHandle ReportRecorder::save_solution(void *state, const VelkSolution *solution) {
+    auto *recorder = static_cast<ReportRecorder *>(state);
+    size_t index = recorder->reports.size();
+    recorder->reports.emplace_back(solution->variables, solution->variables + solution->length);
+    if (recorder->on_report) recorder->on_report(recorder->reports.back());
+    return recorder->answer(index);
+}
+
+}  // namespace velk::host

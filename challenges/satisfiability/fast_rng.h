@@ -88,14 +88,19 @@ private:
 // inspects, not an exception.
 enum class BernoulliOutcome : uint8_t { False, True, InvalidProbability };
 
+// The acceptance threshold of a draw with probability p in [0, 1): the draw
+// is true when the next word is below it. p * 2^64 is exact; its integer
+// part is the threshold.
+__attribute__((always_inline)) inline uint64_t acceptance_threshold(double p) {
+    return static_cast<uint64_t>(p * 18446744073709551616.0);
+}
+
 // True with probability p: one step for 0 <= p < 1, none for p = 1, none and
 // InvalidProbability for p outside [0, 1] or NaN.
 inline BernoulliOutcome bernoulli(FastRng &rng, double p) {
-    if (p >= 0.0 && p < 1.0) {
-        // p * 2^64 is exact; its integer part is the acceptance threshold.
-        uint64_t threshold = static_cast<uint64_t>(p * 18446744073709551616.0);
-        return rng.next64() < threshold ? BernoulliOutcome::True : BernoulliOutcome::False;
-    }
+    if (p >= 0.0 && p < 1.0)
+        return rng.next64() < acceptance_threshold(p) ? BernoulliOutcome::True
+                                                      : BernoulliOutcome::False;
     if (p == 1.0) return BernoulliOutcome::True;
     return BernoulliOutcome::InvalidProbability;
 }

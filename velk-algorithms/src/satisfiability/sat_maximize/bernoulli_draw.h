@@ -5,6 +5,7 @@
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 
+using velk_challenges::satisfiability::acceptance_threshold;
 using velk_challenges::satisfiability::BernoulliOutcome;
 using velk_challenges::satisfiability::FastRng;
 
@@ -27,8 +28,7 @@ __attribute__((always_inline)) inline bool bernoulli_draw(FastRng &rng, double p
 __attribute__((always_inline)) inline uint64_t bernoulli_threshold(double p) {
     if (!(p >= 0.0 && p < 1.0)) [[unlikely]]
         raise_invalid_probability(p);
-    // p * 2^64 is exact; its integer part is the threshold.
-    return static_cast<uint64_t>(p * 18446744073709551616.0);
+    return acceptance_threshold(p);
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

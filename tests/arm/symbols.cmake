@@ -9,13 +9,10 @@ foreach(var NM REFERENCE MODULE)
   endif()
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/../harness/module_symbols.cmake)
+
 function(defined_symbols module out)
-  execute_process(COMMAND ${NM} -D --defined-only --print-size ${module}
-                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${NM} failed on ${module}")
-  endif()
-  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  velk_nm_lines(lines ${NM} ${module} --defined-only --print-size)
   set(symbols "")
   foreach(line IN LISTS lines)
     # address, size (absent for some symbols), type letter, name[@version]

@@ -1,16 +1,6 @@
 # Fails unless MODULE's dynamic symbol table defines exactly the names EXPECTED.
-execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
-                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${MODULE}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${listing}")
-set(found "")
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
-  string(REGEX REPLACE "@.*" "" name "${name}")
-  list(APPEND found ${name})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../harness/module_symbols.cmake)
+velk_dynamic_symbol_names(found ${NM} ${MODULE} --defined-only)
 list(SORT found)
 set(expected ${EXPECTED})
 list(SORT expected)

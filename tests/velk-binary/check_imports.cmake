@@ -9,19 +9,8 @@ foreach(var NM MODULE REQUIRED)
   endif()
 endforeach()
 
-execute_process(COMMAND ${NM} -D --undefined-only ${MODULE}
-                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${NM} failed on ${MODULE}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${listing}")
-set(imports "")
-foreach(line IN LISTS lines)
-  # type letter, name[@version]
-  if(line MATCHES "^ *[A-Za-z] +([^@ ]+)")
-    list(APPEND imports ${CMAKE_MATCH_1})
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../harness/module_symbols.cmake)
+velk_dynamic_symbol_names(imports ${NM} ${MODULE} --undefined-only)
 
 # malloc and its kin, and every operator new and delete (_Znw*, _Zna*,
 # _Zdl*, _Zda*, sized, aligned and nothrow forms alike).

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/formats/json_document.h"
+
 namespace velk::host {
 
 void check_hyperparameter_text(std::string_view text) {
@@ -13,7 +15,7 @@ void check_hyperparameter_text(std::string_view text) {
         value = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception &error) {
         throw std::invalid_argument(std::string("--hyperparameters: the text is not valid JSON (") +
-                                    error.what() + ").");
+                                    json_problem(error) + ").");
     }
     if (!value.is_object())
         throw std::invalid_argument(

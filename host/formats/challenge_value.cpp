@@ -4,24 +4,32 @@
 
 namespace velk::host {
 
-BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value) {
-    literal_storage_ = value.clauses;
-    clause_records_.reserve(value.clauses.size());
-    for (std::vector<int32_t> &storage : literal_storage_) {
-        uint64_t capacity = storage.size();
-        // An empty list's address is its element alignment, never read.
-        int32_t *address =
-            capacity == 0 ? reinterpret_cast<int32_t *>(alignof(int32_t)) : storage.data();
-        clause_records_.push_back(VelkLiteralList{capacity, address, storage.size()});
-    }
-    uint64_t capacity = value.clauses.size();
-    record_.clauses =
-        VelkClauseList{capacity,
-                       capacity == 0 ? reinterpret_cast<VelkLiteralList *>(alignof(VelkLiteralList))
-                                     : clause_records_.data(),
-                       value.clauses.size()};
-    for (size_t i = 0; i < 32; ++i) record_.seed[i] = value.seed[i];
-    record_.num_variables = value.num_variables;
+VelkLiteralList literal_list_record(std::vector<int32_t> &storage, uint64_t length) {
+    // An empty list's address is its element alignment, never read.
+    int32_t *address =
+        storage.empty() ? reinterpret_cast<int32_t *>(alignof(int32_t)) : storage.data();
+    return VelkLiteralList{storage.size(), address, length};
+}
+
+VelkChallenge challenge_record(const ChallengeValue &value,
+                               std::vector<VelkLiteralList> &clause_records) {
+    VelkChallenge record{};
+    record.clauses = VelkClauseList{
+        clause_records.size(),
+        clause_records.empty() ? reinterpret_cast<VelkLiteralList *>(alignof(VelkLiteralList))
+                               : clause_records.data(),
+        value.clauses.size()};
+    for (size_t i = 0; i < 32; ++i) record.seed[i] = value.seed[i];
+    record.num_variables = value.num_variables;
+    return record;
+}
+
+BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value)
+    : literal_storage_(value.clauses) {
+    clause_records_.reserve(literal_storage_.size());
+    for (std::vector<int32_t> &storage : literal_storage_)
+        clause_records_.push_back(literal_list_record(storage, storage.size()));
+    record_ = challenge_record(value, clause_records_);
 }
 
 int64_t first_unsatisfied_clause(const ChallengeValue &challenge,

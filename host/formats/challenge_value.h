@@ -25,6 +25,16 @@ struct ChallengeValue {
     bool operator==(const ChallengeValue &) const = default;
 };
 
+// The boundary record of one clause held in `storage`, whose first `length`
+// literals are the clause; the capacity is the storage's size.
+VelkLiteralList literal_list_record(std::vector<int32_t> &storage, uint64_t length);
+
+// The boundary record of `value`'s seed and variable count with its clauses
+// in `clause_records`, whose first value.clauses.size() records are the
+// clauses; the capacity is the records' count.
+VelkChallenge challenge_record(const ChallengeValue &value,
+                               std::vector<VelkLiteralList> &clause_records);
+
 // The boundary form of a ChallengeValue, owning the storage it points into;
 // every list's capacity is its length.
 class BoundaryChallenge {

@@ -3,13 +3,8 @@
 # data, zero-initialised data stays in .bss), and data symbols the same sizes,
 # whatever their architectures.
 #   cmake -DNM=llvm-nm -DREFERENCE=native/sat_maximize.so -DMODULE=arm/sat_maximize.so -P symbols.cmake
-foreach(var NM REFERENCE MODULE)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "symbols: ${var} is not set")
-  endif()
-endforeach()
-
 include(${CMAKE_CURRENT_LIST_DIR}/../harness/module_symbols.cmake)
+velk_require_variables(symbols NM REFERENCE MODULE)
 
 function(defined_symbols module out)
   velk_nm_lines(lines ${NM} ${module} --defined-only --print-size)

@@ -1,6 +1,16 @@
 # The dynamic symbol table of a module as the CMake-script checks read it
 # (include()d by them; nm is llvm-nm or binutils nm).
 
+# velk_require_variables(<script> <variable>...): fails unless each variable
+# was given (-D<variable>=...).
+function(velk_require_variables script)
+  foreach(var IN LISTS ARGN)
+    if(NOT DEFINED ${var})
+      message(FATAL_ERROR "${script}: ${var} is not set")
+    endif()
+  endforeach()
+endfunction()
+
 # velk_nm_lines(<out> <nm> <module> <option>...): the lines of
 # `nm -D <option>... <module>`; a failure of nm fails the check.
 function(velk_nm_lines out nm module)

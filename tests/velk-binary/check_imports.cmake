@@ -3,25 +3,16 @@
 # (REQUIRED, which it must import), where the memory figures count it.
 #   cmake -DNM=nm -DMODULE=sat_maximize.so "-DREQUIRED=velk_alloc;velk_dealloc" -P check_imports.cmake
 cmake_minimum_required(VERSION 3.20)
-foreach(var NM MODULE REQUIRED)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_imports: ${var} is not set")
-  endif()
-endforeach()
-
 include(${CMAKE_CURRENT_LIST_DIR}/../harness/module_symbols.cmake)
+velk_require_variables(check_imports NM MODULE REQUIRED)
 velk_dynamic_symbol_names(imports ${NM} ${MODULE} --undefined-only)
 
 # malloc and its kin, and every operator new and delete (_Znw*, _Zna*,
 # _Zdl*, _Zda*, sized, aligned and nothrow forms alike).
 set(runtime_allocation
     "^(malloc|calloc|realloc|reallocarray|free|aligned_alloc|posix_memalign|memalign|valloc|pvalloc|strdup|strndup|_Zn[wa].*|_Zd[la].*)$")
-set(offending "")
-foreach(name IN LISTS imports)
-  if(name MATCHES "${runtime_allocation}")
-    list(APPEND offending ${name})
-  endif()
-endforeach()
+set(offending ${imports})
+list(FILTER offending INCLUDE REGEX "${runtime_allocation}")
 if(offending)
   message(FATAL_ERROR "${MODULE} imports runtime allocation functions: ${offending}")
 endif()

@@ -9,7 +9,11 @@ config.name = 'velk-metering-ir'
 config.test_format = lit.formats.ShTest(execute_external=False)
 config.suffixes = ['.ll']
 config.test_source_root = os.path.dirname(__file__)
-config.test_exec_root = config.velk_ir_exec_root
+# Each CTest test runs lit on one file, several at once: each gets a folder
+# of its own for lit's outputs and its record of test times, which lit
+# rewrites after every run.
+config.test_exec_root = os.path.join(config.velk_ir_exec_root,
+                                     lit_config.params.get('velk_ir_run', 'all'))
 
 # opt, FileCheck and not come from the LLVM the plugin is built against.
 config.environment['PATH'] = os.pathsep.join(

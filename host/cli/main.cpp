@@ -12,11 +12,8 @@
 #include "commands.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/out_of_memory.h"
+#include "host/run/build_identity.h"
 #include "host/run/solve_status.h"
-
-#ifndef VELK_VERSION
-#define VELK_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -58,7 +55,7 @@ int main(int argc, char **argv) {
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
         "bench.",
         "velk"};
-    app.set_version_flag("--version", "velk " VELK_VERSION);
+    app.set_version_flag("--version", velk::host::velk_build_description());
     app.footer(kFooter + velk::host::exit_status_help());
     app.require_subcommand(1);
     velk::cli::add_solve_command(app);

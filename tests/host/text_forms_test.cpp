@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "host/formats/content_hash.h"
 #include "host/formats/dimacs_reader.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
@@ -88,6 +89,26 @@ TEST(DimacsReader, AcceptsTheUsualLayouts) {
         {"SATLIB ending", seed_line + "p cnf 4 4\n1 -2 3 0\n-4 0\n0\n2 4 0\n%\n0\n\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(parse_dimacs(c.text, "x.cnf"), expected) << c.name;
+}
+
+// The published test vectors of SHA-256, and a file read in pieces giving
+// the digest of its whole content.
+TEST(ContentHash, Sha256OfBytesAndOfAFile) {
+    EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256_hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    std::string content(200000, 'x');
+    for (size_t i = 0; i < content.size(); i += 7) content[i] = static_cast<char>(i);
+    std::string path = ::testing::TempDir() + "velk-content-hash";
+    {
+        FILE *file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(file_sha256_hex(path), sha256_hex(content));
+    std::remove(path.c_str());
+    EXPECT_THROW(file_sha256_hex(path), std::runtime_error);
 }
 
 }  // namespace

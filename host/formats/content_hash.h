@@ -1,0 +1,18 @@
+// The SHA-256 digest of what a run read (an input file, a module), as 64
+// lower-case hexadecimal digits: what a result records so that its input
+// can be told apart from any other.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velk::host {
+
+// SHA-256 of `bytes`.
+std::string sha256_hex(std::string_view bytes);
+
+// SHA-256 of the file at `path`, read in pieces. Throws std::runtime_error
+// naming the path when it cannot be read.
+std::string file_sha256_hex(const std::string &path);
+
+}  // namespace velk::host

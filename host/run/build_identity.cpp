@@ -1,0 +1,23 @@
+#include "host/run/build_identity.h"
+
+#include "host/formats/content_hash.h"
+#include "velk_build_commit.h"
+
+namespace velk::host {
+
+std::string velk_version() { return VELK_VERSION; }
+
+std::string velk_build_description() {
+#if defined(__clang__)
+    std::string compiler = "clang " + std::to_string(__clang_major__) + "." +
+                           std::to_string(__clang_minor__) + "." +
+                           std::to_string(__clang_patchlevel__);
+#else
+    std::string compiler = "compiler " __VERSION__;
+#endif
+    return "velk " + velk_version() + " (commit " VELK_BUILD_COMMIT ", " + compiler + ")";
+}
+
+std::string module_identity(const std::string &path) { return file_sha256_hex(path); }
+
+}  // namespace velk::host

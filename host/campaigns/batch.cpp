@@ -88,13 +88,23 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     uint64_t next = 0;
     std::vector<pollfd> entries;
     report_progress();
+    run.jobs = request.jobs;
     while ((next < run.planned || !running.empty()) && !interrupted()) {
-        while (running.size() < request.jobs && next < run.planned && !interrupted()) {
+        while (running.size() < run.jobs && next < run.planned && !interrupted()) {
             auto job = std::make_unique<Job>();
-            job->seed_number = shard_seed_number(request.range, request.shard, next++);
+            job->seed_number = shard_seed_number(request.range, request.shard, next);
             job->seed = seed_for_number(job->seed_number, request.seed_prefix);
             job->challenge = generate_challenge(job->seed, request.track);
-            job->solve = std::make_unique<IsolatedSolve>(job->challenge, request.solve);
+            try {
+                job->solve = std::make_unique<IsolatedSolve>(job->challenge, request.solve);
+            } catch (const SolveStartError &) {
+                // Out of descriptors or processes: go on with the solves
+                // running, and start this seed when one of them ends.
+                if (running.empty()) throw;
+                run.jobs = static_cast<unsigned>(running.size());
+                break;
+            }
+            ++next;
             running.push_back(std::move(job));
         }
 

@@ -48,6 +48,9 @@ struct BatchCallbacks {
 
 struct BatchRun {
     uint64_t planned = 0;
+    // Solves that ran at once: the request's, or fewer when the system
+    // refused more processes or descriptors.
+    unsigned jobs = 0;
     bool interrupted = false;
     double total_seconds = 0;
 };

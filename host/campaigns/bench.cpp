@@ -53,6 +53,7 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
                 solve.fuel = request.fuel;
                 solve.hyperparameters = request.hyperparameters;
                 solve.timeout_seconds = request.timeout_seconds;
+                solve.memory_limit = request.memory_limit;
                 IsolatedOutcome outcome = run_isolated(challenge, solve);
                 if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
                 BenchRun run;

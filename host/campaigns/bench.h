@@ -33,6 +33,8 @@ struct BenchRequest {
     int64_t fuel = int64_t{1} << 62;
     std::optional<std::string> hyperparameters;
     std::optional<double> timeout_seconds;
+    // Bytes the module may hold at once in each run.
+    uint64_t memory_limit = 0;
 };
 
 // How one run ended, as far as the rate is concerned.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/formats/track_text.h"
+#include "host/run/memory_limit.h"
 #include "support/failure.h"
 
 namespace velk::host {
@@ -20,6 +21,8 @@ ChallengeValue generate_challenge(const Seed &seed, const Track &track) {
         throw std::invalid_argument("track " + format_track(track) +
                                     ": the variable count must lie in 1.." +
                                     std::to_string(kMaxVariables) + ".");
+
+    check_track_fits(track);
 
     uint8_t seed_bytes[32];
     for (size_t i = 0; i < seed.size(); ++i) seed_bytes[i] = seed[i];

@@ -13,7 +13,9 @@
 #include "host/campaigns/batch.h"
 #include "host/campaigns/batch_summary.h"
 #include "host/formats/hyperparameter_text.h"
+#include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
+#include "host/run/memory_limit.h"
 #include "host/run/module.h"
 #include "options.h"
 
@@ -85,6 +87,10 @@ void run_batch_command(const BatchOptions &options) {
     if (options.seed_prefix) request.seed_prefix = host::parse_seed_prefix(*options.seed_prefix);
     request.jobs = options.jobs.value_or(host::available_processors());
     request.solve = options.solve;
+    if (!request.solve.fuel) request.solve.fuel = host::kLargestFuelBudget;
+    // Solves run side by side: by default they share what one solve would get.
+    if (!request.solve.memory_limit)
+        request.solve.memory_limit = host::default_memory_limit() / request.jobs;
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     // Results on the same terminal as the progress line: clear the line
@@ -97,17 +103,21 @@ void run_batch_command(const BatchOptions &options) {
         if (shared_terminal) std::fputs("\r\033[K", stderr);
         nlohmann::ordered_json line = host::seed_result_json(number, seed, outcome);
         std::printf("%s\n", line.dump().c_str());
-        std::fflush(stdout);
+        host::flush_standard_output();
         records.push_back(host::seed_record_from_json(line, "seed " + std::to_string(number)));
     };
     if (terminal) callbacks.on_progress = show_progress;
 
     host::BatchRun run = host::run_batch(request, callbacks);
     if (terminal) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "velk batch: track %s, seeds %s, shard %llu/%llu, %u jobs\n",
+    std::string lowered =
+        run.jobs < request.jobs
+            ? " (of " + std::to_string(request.jobs) + " asked: the system refused more)"
+            : "";
+    std::fprintf(stderr, "velk batch: track %s, seeds %s, shard %llu/%llu, %u jobs%s\n",
                  host::format_track(request.track).c_str(), options.seeds.c_str(),
                  (unsigned long long)request.shard.number, (unsigned long long)request.shard.count,
-                 request.jobs);
+                 run.jobs, lowered.c_str());
     host::SummaryContext context{run.planned, run.total_seconds, run.interrupted};
     std::fputs(host::summary_table(records, context).c_str(), stderr);
     command_exit_status = static_cast<int>(run.interrupted ? host::ExitStatus::Interrupted

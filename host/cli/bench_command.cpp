@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "host/campaigns/bench.h"
 #include "host/formats/hyperparameter_text.h"
+#include "host/run/memory_limit.h"
 #include "host/run/module.h"
 #include "options.h"
 
@@ -59,6 +60,7 @@ void run_bench_command(const BenchOptions &options) {
     if (options.run.fuel) request.fuel = *options.run.fuel;
     request.hyperparameters = options.run.hyperparameters;
     request.timeout_seconds = options.run.timeout_seconds;
+    request.memory_limit = options.run.memory_limit.value_or(host::default_memory_limit());
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     uint64_t total = request.seeds.size() * request.rounds * 2, done = 0;

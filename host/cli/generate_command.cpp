@@ -44,8 +44,9 @@ void run_generate(const GenerateOptions &options) {
             throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
         }
     }
-    host::ChallengeValue challenge =
-        host::generate_challenge(seed, host::parse_track(options.track));
+    velk_challenges::satisfiability::Track track = host::parse_track(options.track);
+    if (!options.output.empty()) host::check_output_file(options.output);
+    host::ChallengeValue challenge = host::generate_challenge(seed, track);
     std::string text;
     if (options.format == "dimacs") {
         std::ostringstream out;
@@ -57,7 +58,7 @@ void run_generate(const GenerateOptions &options) {
     if (options.output.empty())
         std::fwrite(text.data(), 1, text.size(), stdout);
     else
-        host::write_file_atomically(options.output, text);
+        host::write_output_file(options.output, text);
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ void add_generate_command(CLI::App &app) {
         ->capture_default_str();
     command
         ->add_option("--output", options->output,
-                     "Write to FILE (whole or not at all) instead of standard output")
+                     "Write to FILE instead of standard output (a regular file whole or not "
+                     "at all; a device or FIFO in place)")
         ->type_name("FILE");
     command->callback([options] { run_generate(*options); });
 }

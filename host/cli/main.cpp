@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/out_of_memory.h"
+#include "host/formats/output_file.h"
 #include "host/run/build_identity.h"
 #include "host/run/solve_status.h"
 
@@ -79,12 +80,25 @@ int main(int argc, char **argv) {
     }
     try {
         app.parse(static_cast<int>(words.size()), words.data());
+        velk::host::flush_standard_output();
     } catch (const CLI::ParseError &error) {
         // --help and --version end parsing with status 0.
-        if (error.get_exit_code() == 0) return app.exit(error);
+        if (error.get_exit_code() == 0) {
+            app.exit(error);
+            try {
+                velk::host::flush_standard_output();
+            } catch (const velk::host::OutputError &failure) {
+                std::fprintf(stderr, "velk: %s\n", failure.what());
+                return static_cast<int>(ExitStatus::OutputFailed);
+            }
+            return 0;
+        }
         std::fprintf(stderr, "velk: %s (see '%s --help').\n",
                      velk::cli::plain_parse_message(error).c_str(), command_path(app).c_str());
         return static_cast<int>(ExitStatus::BadInput);
+    } catch (const velk::host::OutputError &error) {
+        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
+        return static_cast<int>(ExitStatus::OutputFailed);
     } catch (const velk::host::CommandFailure &error) {
         std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
         return static_cast<int>(error.status());

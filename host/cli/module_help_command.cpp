@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "host/run/module.h"
+#include "host/run/module_help.h"
 
 namespace velk::cli {
 
@@ -17,9 +18,8 @@ void add_module_help_command(CLI::App &app) {
         ->type_name("PATH")
         ->capture_default_str();
     command->callback([module_path] {
-        host::Module module(*module_path);
-        std::fflush(stdout);
-        module.help();
+        std::string text = host::module_help_text(*module_path);
+        std::fwrite(text.data(), 1, text.size(), stdout);
     });
 }
 

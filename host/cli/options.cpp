@@ -7,6 +7,7 @@
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_file.h"
 #include "host/formats/size_text.h"
+#include "host/run/memory_limit.h"
 #include "host/run/module.h"
 
 namespace velk::cli {
@@ -50,7 +51,9 @@ void add_run_options(CLI::App &command, host::IsolatedSolveRequest &request) {
     command.add_option("--module", request.module_path, "Solver module to load")
         ->type_name("PATH")
         ->capture_default_str();
-    command.add_option("--fuel", request.fuel, "Fuel budget stored before each call")
+    command
+        .add_option("--fuel", request.fuel,
+                    "Fuel budget stored before each call (default: the largest, 2^63-1)")
         ->type_name("N")
         ->check(whole_number(0, INT64_MAX));
     command
@@ -61,6 +64,19 @@ void add_run_options(CLI::App &command, host::IsolatedSolveRequest &request) {
         .add_option("--timeout", request.timeout_seconds, "Kill a solve after SECONDS of wall time")
         ->type_name("SECONDS")
         ->check(positive_seconds());
+    command
+        .add_option_function<std::string>(
+            "--memory-limit",
+            [&request](const std::string &text) {
+                try {
+                    request.memory_limit = host::parse_memory_limit(text);
+                } catch (const std::invalid_argument &error) {
+                    throw CLI::ValidationError("--memory-limit", error.what());
+                }
+            },
+            "Memory the module may hold at once, e.g. 4G (default: 3/4 of the physical memory, "
+            "shared among batch jobs)")
+        ->type_name("SIZE");
 }
 
 void add_input_limit_option(CLI::App &command, uint64_t &limit) {

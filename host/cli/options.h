@@ -10,7 +10,7 @@
 
 namespace velk::cli {
 
-// --module, --fuel, --hyperparameters and --timeout: how each solve of
+// --module, --fuel, --hyperparameters, --timeout and --memory-limit: how each solve of
 // solve, batch and bench runs, stored into `request`.
 void add_run_options(CLI::App &command, host::IsolatedSolveRequest &request);
 

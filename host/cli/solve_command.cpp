@@ -15,7 +15,14 @@
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
+#include "host/formats/challenge_json.h"
+#include "host/formats/content_hash.h"
+#include "host/formats/input_file.h"
+#include "host/run/build_identity.h"
+#include "host/run/flip_budget.h"
+#include "host/run/interrupt_signals.h"
 #include "host/run/isolated_solve.h"
+#include "host/run/memory_limit.h"
 #include "host/run/module.h"
 #include "host/run/solve_output.h"
 #include "options.h"
@@ -35,8 +42,12 @@ lines when the last report satisfies every clause (checked by velk), else
 "s UNKNOWN". The status is one of satisfied, unknown, error,
 fuel_exhausted, signal, timeout, memory_limit and interrupted, and gives the
 exit status (velk --help lists them all): 10 satisfied, 0 unknown, and a
-non-zero status of its own for each failure. With no --fuel the module's own
-initial budget (10000) applies.
+non-zero status of its own for each failure. With no --fuel the budget is
+the largest (2^63-1): the search's own flip budget ("c max flips") bounds
+the run. The first "c" lines say what reproduces it: velk's build, the
+input and its SHA-256, the seed, the module and its SHA-256, the budget.
+Ctrl-C or SIGTERM stops the solve and prints what is known so far with
+"s UNKNOWN" (status interrupted, exit status 130).
 
 Examples:
   velk solve uf20-01.cnf --fuel 100000000
@@ -65,7 +76,14 @@ std::optional<host::Seed> seed_option(const std::optional<std::string> &text) {
     }
 }
 
-host::ChallengeValue build_challenge(const SolveOptions &options) {
+// The challenge to solve, and what the run record says of where it came from.
+struct SolveInput {
+    host::ChallengeValue challenge;
+    std::string name;
+    std::string sha256;
+};
+
+SolveInput build_challenge(const SolveOptions &options) {
     if (!options.file.empty() && !options.challenge_flag.empty())
         throw std::invalid_argument(
             "give the challenge file once: as FILE or as --challenge FILE, not both.");
@@ -75,38 +93,71 @@ host::ChallengeValue build_challenge(const SolveOptions &options) {
         if (options.track)
             throw std::invalid_argument(
                 "give either a challenge file or --track to generate one, not both.");
-        return host::load_challenge_file(file, seed, options.input_limit);
+        host::ChallengeFile read = host::read_challenge_file(file, seed, options.input_limit);
+        return SolveInput{std::move(read.challenge), host::input_name(file),
+                          std::move(read.content_sha256)};
     }
     if (!options.track)
         throw std::invalid_argument(
             "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed HEX64] "
             "to generate one.");
-    return host::generate_challenge(seed.value_or(host::Seed{}), host::parse_track(*options.track));
+    velk_challenges::satisfiability::Track track = host::parse_track(*options.track);
+    host::ChallengeValue challenge = host::generate_challenge(seed.value_or(host::Seed{}), track);
+    std::string sha256 = host::sha256_hex(host::challenge_json(challenge));
+    return SolveInput{std::move(challenge), "track " + host::format_track(track), sha256};
 }
 
 void run_solve(const SolveOptions &options) {
-    if (options.request.hyperparameters)
-        host::check_hyperparameter_text(*options.request.hyperparameters);
-    host::ChallengeValue challenge = build_challenge(options);
-    host::IsolatedOutcome outcome = host::run_isolated(challenge, options.request);
+    // From the start: an interrupt while the challenge is read still ends
+    // with the interrupted outcome.
+    host::InterruptGuard interrupts;
+    host::IsolatedSolveRequest request = options.request;
+    if (request.hyperparameters) host::check_hyperparameter_text(*request.hyperparameters);
+    // A path that cannot be written is found now, not after a long solve.
+    if (!options.solution_path.empty()) host::check_output_file(options.solution_path);
+    if (!request.fuel) request.fuel = host::kLargestFuelBudget;
+    if (!request.memory_limit) request.memory_limit = host::default_memory_limit();
+    SolveInput input = build_challenge(options);
+    const host::ChallengeValue &challenge = input.challenge;
+    host::check_solve_fits(challenge, *request.memory_limit, input.name);
+
+    host::RunRecord record;
+    record.input = input.name;
+    record.input_sha256 = input.sha256;
+    record.seed = challenge.seed;
+    record.fuel_budget = *request.fuel;
+    if (challenge.num_variables != 0)
+        record.max_flips = host::max_flips(challenge.clauses.size(), challenge.num_variables);
+    record.memory_limit = *request.memory_limit;
+    record.module_path = request.module_path;
+    try {
+        record.module_sha256 = host::module_identity(request.module_path);
+    } catch (const std::runtime_error &error) {
+        throw host::CommandFailure(host::ExitStatus::ModuleError,
+                                   "cannot load module " + request.module_path + ": " +
+                                       error.what());
+    }
+    record.velk_build = host::velk_build_description();
+
+    host::IsolatedOutcome outcome = host::run_isolated(challenge, request, &interrupts);
     if (outcome.setup_failed)
         throw host::CommandFailure(host::ExitStatus::ModuleError, *outcome.error);
     // The module's own failure reports, as it wrote them.
     if (!outcome.diagnostics.empty()) std::fputs(outcome.diagnostics.c_str(), stderr);
 
     if (options.json)
-        std::printf("%s\n", host::outcome_json(outcome).dump(2).c_str());
+        std::printf("%s\n", host::outcome_json(record, outcome).dump(2).c_str());
     else
-        std::fputs(host::competition_output(challenge, outcome).c_str(), stdout);
-    std::fflush(stdout);
+        std::fputs(host::competition_output(challenge, record, outcome).c_str(), stdout);
+    host::flush_standard_output();
 
-    if (!options.solution_path.empty()) {
+    if (!options.solution_path.empty() && outcome.status != host::SolveStatus::Interrupted) {
         if (outcome.reports.empty())
             std::fprintf(stderr, "velk: nothing written to %s: the module made no report.\n",
                          host::escaped(options.solution_path).c_str());
         else
-            host::write_file_atomically(options.solution_path,
-                                        host::format_solution_text(outcome.reports.back()) + "\n");
+            host::write_output_file(options.solution_path,
+                                    host::format_solution_text(outcome.reports.back()) + "\n");
     }
     command_exit_status = host::solve_exit_status(outcome);
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/formats/challenge_json.h"
+#include "host/formats/content_hash.h"
 #include "host/formats/dimacs_reader.h"
 #include "host/formats/input_file.h"
 
@@ -14,10 +15,10 @@ ChallengeForm recognise_challenge_form(std::string_view content) {
                                                                     : ChallengeForm::Dimacs;
 }
 
-ChallengeValue load_challenge_file(const std::string &path, const std::optional<Seed> &dimacs_seed,
-                                   uint64_t input_limit) {
-    std::string content = read_input_file(path, input_limit);
-    std::string source = input_name(path);
+namespace {
+
+ChallengeValue parse_challenge_content(const std::string &content, const std::string &source,
+                                       const std::optional<Seed> &dimacs_seed) {
     if (recognise_challenge_form(content) == ChallengeForm::Json) {
         if (dimacs_seed)
             throw std::invalid_argument(source +
@@ -28,6 +29,23 @@ ChallengeValue load_challenge_file(const std::string &path, const std::optional<
     ChallengeValue challenge = parse_dimacs(content, source);
     if (dimacs_seed) challenge.seed = *dimacs_seed;
     return challenge;
+}
+
+}  // namespace
+
+ChallengeValue load_challenge_file(const std::string &path, const std::optional<Seed> &dimacs_seed,
+                                   uint64_t input_limit) {
+    return parse_challenge_content(read_input_file(path, input_limit), input_name(path),
+                                   dimacs_seed);
+}
+
+ChallengeFile read_challenge_file(const std::string &path, const std::optional<Seed> &dimacs_seed,
+                                  uint64_t input_limit) {
+    std::string content = read_input_file(path, input_limit);
+    ChallengeFile file;
+    file.challenge = parse_challenge_content(content, input_name(path), dimacs_seed);
+    file.content_sha256 = sha256_hex(content);
+    return file;
 }
 
 }  // namespace velk::host

@@ -25,4 +25,17 @@ ChallengeValue load_challenge_file(const std::string &path,
                                    const std::optional<Seed> &dimacs_seed = std::nullopt,
                                    uint64_t input_limit = kDefaultInputLimit);
 
+// A challenge read from a file, with what a result records of the file.
+struct ChallengeFile {
+    ChallengeValue challenge;
+    // SHA-256 of the challenge text as read, after any decompression: the
+    // same formula gives the same digest however it was compressed.
+    std::string content_sha256;
+};
+
+// As load_challenge_file, keeping the content's digest.
+ChallengeFile read_challenge_file(const std::string &path,
+                                  const std::optional<Seed> &dimacs_seed = std::nullopt,
+                                  uint64_t input_limit = kDefaultInputLimit);
+
 }  // namespace velk::host

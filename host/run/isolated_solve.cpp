@@ -39,6 +39,7 @@ void report_figures_at_exit() {
 }
 
 [[noreturn]] void report_memory_refused(size_t size, size_t align) {
+    report_figures_at_exit();
     child_records->memory_refused(size, align);
     _exit(kMemoryRefusedStatus);
 }
@@ -104,9 +105,8 @@ void report_figures_at_exit() {
 
 void make_pipe(int fds[2]) {
     if (pipe2(fds, O_CLOEXEC) != 0)
-        throw CommandFailure(
-            ExitStatus::OutputFailed,
-            std::string("cannot create a pipe for a solve process: ") + std::strerror(errno) + ".");
+        throw SolveStartError(std::string("cannot create a pipe for a solve process: ") +
+                              std::strerror(errno) + ".");
 }
 
 constexpr size_t kReadChunk = size_t{1} << 16;
@@ -138,9 +138,8 @@ IsolatedSolve::IsolatedSolve(const ChallengeValue &challenge, const IsolatedSolv
     if (pid_ < 0) {
         int error = errno;
         close_all();
-        throw CommandFailure(
-            ExitStatus::OutputFailed,
-            std::string("cannot start a solve process: ") + std::strerror(error) + ".");
+        throw SolveStartError(std::string("cannot start a solve process: ") + std::strerror(error) +
+                              ".");
     }
     if (pid_ == 0) {
         close(records[0]);

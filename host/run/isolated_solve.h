@@ -34,6 +34,14 @@ struct IsolatedSolveRequest {
     std::optional<uint64_t> memory_limit;
 };
 
+// The child could not be started: the system refused a pipe or a process
+// (too many open files or processes). Exit status: output failed.
+class SolveStartError : public CommandFailure {
+public:
+    explicit SolveStartError(const std::string &message)
+        : CommandFailure(ExitStatus::OutputFailed, message) {}
+};
+
 // A solve running in a child process, advanced by its owner's poll loop.
 class IsolatedSolve {
 public:

@@ -8,6 +8,10 @@
 
 namespace velk::host {
 
+// The budget velk stores when none is asked for: the largest, so that the
+// search's own flip budget bounds the run.
+inline constexpr int64_t kLargestFuelBudget = INT64_MAX;
+
 // The five metering globals of a module, read at one moment.
 struct MeteringFigures {
     int64_t fuel_remaining = 0;

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "host/formats/seed_text.h"
 #include "host/run/solve.h"
 
 namespace velk::host {
@@ -11,9 +12,13 @@ namespace {
 
 constexpr size_t kLineWidth = 80;
 
+// Values line up in a column, unless that would take a line past the
+// competition's 80 characters (a digest, a seed).
 void comment(std::string &out, const char *label, const std::string &value) {
     char line[64];
-    std::snprintf(line, sizeof line, "c %-18s ", label);
+    constexpr int kColumn = 18;
+    bool aligned = 2 + kColumn + 1 + value.size() <= kLineWidth;
+    std::snprintf(line, sizeof line, "c %-*s ", aligned ? kColumn : 0, label);
     out += line;
     out += value;
     out += '\n';
@@ -57,8 +62,18 @@ std::string value_lines(const std::vector<uint8_t> &variables) {
     return out;
 }
 
-std::string competition_output(const ChallengeValue &challenge, const IsolatedOutcome &outcome) {
+std::string competition_output(const ChallengeValue &challenge, const RunRecord &run,
+                               const IsolatedOutcome &outcome) {
     std::string out;
+    comment(out, "velk", run.velk_build);
+    comment(out, "input", one_line(run.input));
+    comment(out, "input sha256", run.input_sha256);
+    comment(out, "seed", seed_hex(run.seed));
+    comment(out, "module", one_line(run.module_path));
+    comment(out, "module sha256", run.module_sha256);
+    comment(out, "fuel budget", std::to_string(run.fuel_budget));
+    if (run.max_flips) comment(out, "max flips", std::to_string(*run.max_flips));
+    comment(out, "memory limit", std::to_string(run.memory_limit) + " bytes");
     comment(out, "challenge",
             std::to_string(challenge.num_variables) + " variables, " +
                 std::to_string(challenge.clauses.size()) + " clauses");
@@ -67,7 +82,11 @@ std::string competition_output(const ChallengeValue &challenge, const IsolatedOu
     if (outcome.signal_number) comment(out, "signal", signal_name(*outcome.signal_number));
     if (outcome.printed_signature)
         comment(out, "printed signature", std::to_string(*outcome.printed_signature));
-    if (outcome.before) comment(out, "fuel budget", std::to_string(outcome.before->fuel_remaining));
+    if (outcome.refused_bytes)
+        comment(out, "refused request",
+                *outcome.refused_bytes == 0
+                    ? std::string("the host's copy of the challenge did not fit")
+                    : std::to_string(*outcome.refused_bytes) + " bytes");
     if (auto used = outcome.fuel_used()) comment(out, "fuel used", std::to_string(*used));
     if (outcome.after) {
         const MeteringFigures &after = *outcome.after;
@@ -92,7 +111,7 @@ std::string competition_output(const ChallengeValue &challenge, const IsolatedOu
     return out;
 }
 
-nlohmann::ordered_json outcome_json(const IsolatedOutcome &outcome) {
+nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome &outcome) {
     using nlohmann::ordered_json;
     ordered_json out;
     out["reports"] = ordered_json::array();
@@ -112,6 +131,16 @@ nlohmann::ordered_json outcome_json(const IsolatedOutcome &outcome) {
     out["wall_seconds"] = outcome.wall_seconds;
     if (outcome.printed_signature) out["signature"] = *outcome.printed_signature;
     if (outcome.signal_number) out["signal"] = signal_name(*outcome.signal_number);
+    if (outcome.refused_bytes) out["refused_bytes"] = *outcome.refused_bytes;
+    out["input"] = run.input;
+    out["input_sha256"] = run.input_sha256;
+    out["seed"] = seed_hex(run.seed);
+    out["fuel_budget"] = run.fuel_budget;
+    out["max_flips"] = run.max_flips ? ordered_json(*run.max_flips) : ordered_json(nullptr);
+    out["memory_limit"] = run.memory_limit;
+    out["module"] = run.module_path;
+    out["module_sha256"] = run.module_sha256;
+    out["velk"] = run.velk_build;
     return out;
 }
 

@@ -13,6 +13,25 @@
 
 namespace velk::host {
 
+// What reproduces a solve: the input, the seed, the budget, the module and
+// velk itself, printed with every outcome.
+struct RunRecord {
+    // The file's path ("standard input" for -), or "track TEXT" when generated.
+    std::string input;
+    // SHA-256 of the challenge text (decompressed; for a generated
+    // challenge, of the JSON form velk generate prints).
+    std::string input_sha256;
+    Seed seed{};
+    int64_t fuel_budget = 0;
+    // The search's flip budget for the challenge's size; absent without variables.
+    std::optional<uint64_t> max_flips;
+    uint64_t memory_limit = 0;
+    std::string module_path;
+    // The module file's SHA-256 (build_identity.h).
+    std::string module_sha256;
+    std::string velk_build;
+};
+
 // Process exit status of a solve: the table of solve_status.h.
 int solve_exit_status(const IsolatedOutcome &outcome);
 
@@ -20,14 +39,18 @@ int solve_exit_status(const IsolatedOutcome &outcome);
 // 80 characters per line, the last line ended by " 0".
 std::string value_lines(const std::vector<uint8_t> &variables);
 
-// "c" lines with the metering figures and how the solve ended, then
-// "s SATISFIABLE" and the value lines, or "s UNKNOWN".
-std::string competition_output(const ChallengeValue &challenge, const IsolatedOutcome &outcome);
+// "c" lines with what the run was, the metering figures and how the solve
+// ended, then "s SATISFIABLE" and the value lines, or "s UNKNOWN".
+std::string competition_output(const ChallengeValue &challenge, const RunRecord &run,
+                               const IsolatedOutcome &outcome);
 
 // The JSON object: reports (each a string of 0/1, variable 1 first), error,
 // fuel_remaining, runtime_signature, the three memory figures (null where
 // the child's end left them unknown), status, fuel_used, wall_seconds, and
-// signature (fuel_exhausted) or signal (signal) where they apply.
-nlohmann::ordered_json outcome_json(const IsolatedOutcome &outcome);
+// signature (fuel_exhausted), signal (signal) or refused_bytes
+// (memory_limit) where they apply; then the run record: input,
+// input_sha256, seed, fuel_budget, max_flips, memory_limit, module,
+// module_sha256, velk.
+nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome &outcome);
 
 }  // namespace velk::host

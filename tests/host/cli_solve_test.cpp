@@ -39,6 +39,9 @@ std::string dimacs_text(const host::ChallengeValue &challenge) {
 json deterministic_part(const VelkRun &run) {
     json outcome = json::parse(run.out);
     outcome.erase("wall_seconds");
+    // Where the challenge came from differs from form to form.
+    outcome.erase("input");
+    outcome.erase("input_sha256");
     return outcome;
 }
 

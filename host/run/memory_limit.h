@@ -1,0 +1,41 @@
+// How much memory a solve may take, and the least a challenge needs, so
+// that a challenge that could never fit is refused before it is solved.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "challenges/satisfiability/challenge.h"
+#include "host/formats/challenge_value.h"
+
+namespace velk::host {
+
+// The machine's physical memory in bytes (0 when unknown).
+uint64_t physical_memory_bytes();
+
+// The memory limit of a solve when none is given: three quarters of the
+// physical memory, leaving the rest to velk, the system and other work
+// (1 GiB when the physical memory is unknown).
+uint64_t default_memory_limit();
+
+// The --memory-limit text as bytes (size_text.h). Throws
+// std::invalid_argument with one sentence when it is no size, or more than
+// the physical memory (a limit the machine cannot enforce).
+uint64_t parse_memory_limit(std::string_view text);
+
+// A lower bound of the bytes a solve of `challenge` holds at once: the
+// child's boundary copy of the clauses and the search's tables (the shipped
+// solver keeps well over 40 bytes per variable and 48 per clause).
+uint64_t least_solve_bytes(const ChallengeValue &challenge);
+uint64_t least_solve_bytes(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals);
+
+// Throws CommandFailure (memory limit) with one sentence naming `source`
+// when the least a solve of `challenge` needs passes `limit`.
+void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source);
+
+// Throws CommandFailure (memory limit) naming the track when the tables
+// the generator builds for it could not fit in the physical memory.
+void check_track_fits(const velk_challenges::satisfiability::Track &track);
+
+}  // namespace velk::host

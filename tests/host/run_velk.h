@@ -62,10 +62,16 @@ inline std::string read_text_file(const std::string &path) {
 
 struct RunOptions {
     std::string standard_input;
-    // Sends SIGINT this long after the start, when set.
+    // Sends `interrupt_signal` this long after the start, when set.
     std::optional<std::chrono::milliseconds> interrupt_after;
-    // Caps velk's address space (RLIMIT_AS), in bytes, when set.
+    int interrupt_signal = SIGINT;
+    // A file standard output goes to instead of being captured (/dev/full).
+    std::optional<std::string> standard_output;
+    // Resource limits of velk's process: address space (RLIMIT_AS), stack
+    // and open descriptors, when set.
     std::optional<rlim_t> address_space_limit;
+    std::optional<rlim_t> stack_bytes;
+    std::optional<rlim_t> open_files;
 };
 
 // Runs velk with `args`; its standard streams go through files, so that
@@ -79,14 +85,20 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         int in_fd = open(in.c_str(), O_RDONLY);
-        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out_fd =
+            open(options.standard_output.value_or(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
-        if (options.address_space_limit) {
-            rlimit limit{*options.address_space_limit, *options.address_space_limit};
-            setrlimit(RLIMIT_AS, &limit);
+        for (auto [resource, limit] : {std::pair{RLIMIT_AS, options.address_space_limit},
+                                       std::pair{RLIMIT_STACK, options.stack_bytes},
+                                       std::pair{RLIMIT_NOFILE, options.open_files}}) {
+            if (!limit) continue;
+            struct rlimit value {
+                *limit, *limit
+            };
+            setrlimit(resource, &value);
         }
         // A cross build runs velk through its emulator, whose command comes
         // '|'-separated (empty for a native build).
@@ -108,7 +120,7 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
     }
     if (options.interrupt_after) {
         std::this_thread::sleep_for(*options.interrupt_after);
-        kill(pid, SIGINT);
+        kill(pid, options.interrupt_signal);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {}

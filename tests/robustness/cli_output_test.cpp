@@ -82,6 +82,7 @@ TEST(VelkOutputFiles, AnUnwritableSolutionPathIsOneErrorNamingIt) {
     std::string path = scratch.file("no-such-folder/solution.txt");
     VelkRun run = run_velk({"solve", cnf, "--fuel", "100000000", "--solution", path});
     EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "") << "refused before the solve";
     std::vector<std::string> err = lines(run.err);
     ASSERT_EQ(err.size(), 1u) << run.err;
     EXPECT_NE(err[0].find(path), std::string::npos) << err[0];

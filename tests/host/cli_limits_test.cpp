@@ -1,0 +1,172 @@
+// velk at its limits: interrupts, memory, write errors on standard output,
+// out-of-range timeouts, a small stack and few descriptors. Each ending has
+// its own exit status, and no finished result is lost.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+using nlohmann::json;
+
+// Seconds of search: long enough to be interrupted.
+constexpr char kLongTrack[] = "num_variables=20000,clause_ratio_permille=4800";
+constexpr char kSmallTrack[] = "num_variables=20,clause_ratio_permille=4267";
+
+TEST(VelkLimits, InterruptStopsTheSolveAndPrintsWhatIsKnown) {
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        RunOptions options;
+        options.interrupt_after = std::chrono::milliseconds(500);
+        options.interrupt_signal = signal_number;
+        VelkRun text = run_velk({"solve", "--track", kLongTrack}, options);
+        EXPECT_EQ(text.exit_status, 130) << text.err;
+        EXPECT_NE(text.out.find("c status             interrupted\n"), std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("c fuel budget"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("\ns UNKNOWN\n"), std::string::npos) << text.out;
+
+        VelkRun run = run_velk({"solve", "--track", kLongTrack, "--json"}, options);
+        EXPECT_EQ(run.exit_status, 130) << run.err;
+        json outcome = json::parse(run.out);
+        EXPECT_EQ(outcome["status"], "interrupted");
+        EXPECT_FALSE(outcome["reports"].empty()) << "the first report came before the signal";
+    }
+}
+
+TEST(VelkLimits, MemoryLimitEndsTheSolveWithTheRequestItRefused) {
+    // Passes the up-front estimate, but not the search's whole tables.
+    VelkRun run = run_velk({"solve", "--track", "num_variables=100000,clause_ratio_permille=4000",
+                            "--memory-limit", "30M", "--json"});
+    EXPECT_EQ(run.exit_status, 7) << run.err;
+    json outcome = json::parse(run.out);
+    EXPECT_EQ(outcome["status"], "memory_limit");
+    EXPECT_EQ(outcome["memory_limit"], 30 << 20);
+    EXPECT_GT(outcome["refused_bytes"].get<uint64_t>(), 0u);
+    EXPECT_TRUE(outcome["fuel_used"].is_number()) << "the figures when the limit was reached";
+
+    VelkRun text = run_velk({"solve", "--track", "num_variables=100000,clause_ratio_permille=4000",
+                             "--memory-limit", "30M"});
+    EXPECT_EQ(text.exit_status, 7);
+    EXPECT_NE(text.out.find("c status             memory_limit\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("c refused request    " + outcome["refused_bytes"].dump() + " bytes"),
+              std::string::npos)
+        << text.out;
+}
+
+// What could never fit is refused before anything is built or solved.
+TEST(VelkLimits, ChallengesThatCouldNeverFitAreRefusedUpFront) {
+    ScratchDirectory scratch;
+    std::string huge = scratch.write("huge.cnf", "p cnf 1000000000 1\n1 2 3 0\n");
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        int exit_status;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"DIMACS header",
+         {"solve", huge, "--memory-limit", "1G"},
+         7,
+         "solving 1000000000 variables and 1 clauses takes at least"},
+        {"generated track",
+         {"generate", "--track", "num_variables=2147483646,clause_ratio_permille=4294967295"},
+         7,
+         "clauses need at least"},
+        {"track solved",
+         {"solve", "--track", "num_variables=2147483646,clause_ratio_permille=4294967295"},
+         7,
+         "clauses need at least"},
+        {"limit beyond the machine",
+         {"solve", huge, "--memory-limit", "1000000T"},
+         1,
+         "is more than the machine's memory"},
+        {"limit that is no size",
+         {"solve", huge, "--memory-limit", "lots"},
+         1,
+         "--memory-limit: the size 'lots' is not a whole number of bytes"},
+        {"variable count beyond the largest",
+         {"generate", "--track", "num_variables=3000000000,clause_ratio_permille=1000"},
+         1,
+         "the variable count must lie in 1..2147483646"},
+    };
+    for (const Case &c : cases) {
+        VelkRun run = run_velk(c.args);
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+        std::vector<std::string> err = lines(run.err);
+        ASSERT_EQ(err.size(), 1u) << c.name << ": " << run.err;
+        EXPECT_NE(err[0].find(c.expected), std::string::npos) << c.name << ": " << err[0];
+    }
+}
+
+// A full disk on standard output is a failure, named once, for every command.
+TEST(VelkLimits, AFailedWriteToStandardOutputFails) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    std::string solution = scratch.write("s.txt", "v 1 2 3 0\n");
+    std::string results =
+        scratch.write("r.jsonl", "{\"status\":\"unknown\",\"fuel_used\":5,\"wall_seconds\":1}\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"generate", "--track", kSmallTrack},
+        {"solve", cnf},
+        {"verify", cnf, solution},
+        {"batch", "--track", kSmallTrack, "--seeds", "0..3", "--fuel", "1000000"},
+        {"summarize", results},
+        {"module-help"},
+        {"--help"},
+    };
+    RunOptions options;
+    options.standard_output = "/dev/full";
+    for (const auto &args : commands) {
+        VelkRun run = run_velk(args, options);
+        EXPECT_EQ(run.exit_status, 2) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("cannot write standard output"), std::string::npos)
+            << args[0] << ": " << run.err;
+    }
+}
+
+TEST(VelkLimits, TimeoutsOutsideTheirRangeAreRefused) {
+    for (const char *timeout : {"0", "-1", "1e10", "nan", "inf", "soon"}) {
+        for (const char *command : {"solve", "batch"}) {
+            std::vector<std::string> args = {command, "--track", kSmallTrack, "--timeout", timeout};
+            if (std::string(command) == "batch") args.insert(args.end(), {"--seeds", "0..1"});
+            VelkRun run = run_velk(args);
+            EXPECT_EQ(run.exit_status, 1) << command << " " << timeout;
+            EXPECT_NE(run.err.find("must be a number of seconds above 0 and at most 1000000000"),
+                      std::string::npos)
+                << command << " " << timeout << ": " << run.err;
+        }
+    }
+}
+
+TEST(VelkLimits, ASmallStackIsEnough) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    RunOptions options;
+    options.stack_bytes = 72 * 1024;
+    VelkRun run = run_velk({"solve", cnf}, options);
+    EXPECT_EQ(run.exit_status, 10) << run.err;
+    options.standard_input = "p cnf 3 2\n1 -2 0\n2 3 0\n";
+    VelkRun piped = run_velk({"solve", "-"}, options);
+    EXPECT_EQ(piped.exit_status, 10) << piped.err;
+}
+
+// Too few descriptors for the jobs asked: the batch runs fewer at once and
+// every seed still gets its line.
+TEST(VelkLimits, BatchUnderALowDescriptorLimitRunsFewerSolvesAtOnce) {
+    RunOptions options;
+    options.open_files = 20;
+    VelkRun run = run_velk(
+        {"batch", "--track", kSmallTrack, "--seeds", "0..19", "--jobs", "15", "--fuel", "1000000"},
+        options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(lines(run.out).size(), 20u) << run.err;
+    EXPECT_NE(run.err.find("the system refused more"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace velk::testing

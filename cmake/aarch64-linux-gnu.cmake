@@ -25,6 +25,8 @@ set(CMAKE_ASM_COMPILER_TARGET ${VELK_CROSS_TRIPLE})
 # triple (and never in the build machine's): set here rather than detected,
 # since CMake detects it from an installed binutils, which nothing needs.
 set(CMAKE_LIBRARY_ARCHITECTURE ${VELK_CROSS_TRIPLE})
+# pkg-config (which FindOpenSSL asks first) answers for the target too.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${VELK_CROSS_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
 
 # lld links every target; the LLVM tools read aarch64 objects.
 find_program(VELK_CROSS_LLD NAMES ld.lld-14 ld.lld REQUIRED)

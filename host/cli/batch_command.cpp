@@ -110,10 +110,9 @@ void run_batch_command(const BatchOptions &options) {
 
     host::BatchRun run = host::run_batch(request, callbacks);
     if (terminal) std::fputs("\r\033[K", stderr);
-    std::string lowered =
-        run.jobs < request.jobs
-            ? " (of " + std::to_string(request.jobs) + " asked: the system refused more)"
-            : "";
+    std::string lowered = run.jobs < request.jobs ? " (of " + std::to_string(request.jobs) +
+                                                        " asked: the system refused more)"
+                                                  : "";
     std::fprintf(stderr, "velk batch: track %s, seeds %s, shard %llu/%llu, %u jobs%s\n",
                  host::format_track(request.track).c_str(), options.seeds.c_str(),
                  (unsigned long long)request.shard.number, (unsigned long long)request.shard.count,

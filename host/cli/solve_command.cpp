@@ -9,15 +9,15 @@
 #include "commands.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_file.h"
+#include "host/formats/challenge_json.h"
+#include "host/formats/content_hash.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/hyperparameter_text.h"
+#include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
-#include "host/formats/challenge_json.h"
-#include "host/formats/content_hash.h"
-#include "host/formats/input_file.h"
 #include "host/run/build_identity.h"
 #include "host/run/flip_budget.h"
 #include "host/run/interrupt_signals.h"
@@ -133,9 +133,9 @@ void run_solve(const SolveOptions &options) {
     try {
         record.module_sha256 = host::module_identity(request.module_path);
     } catch (const std::runtime_error &error) {
-        throw host::CommandFailure(host::ExitStatus::ModuleError,
-                                   "cannot load module " + request.module_path + ": " +
-                                       error.what());
+        throw host::CommandFailure(
+            host::ExitStatus::ModuleError,
+            "cannot load module " + request.module_path + ": " + error.what());
     }
     record.velk_build = host::velk_build_description();
 

@@ -137,7 +137,7 @@ TEST(VelkLimits, TimeoutsOutsideTheirRangeAreRefused) {
             if (std::string(command) == "batch") args.insert(args.end(), {"--seeds", "0..1"});
             VelkRun run = run_velk(args);
             EXPECT_EQ(run.exit_status, 1) << command << " " << timeout;
-            EXPECT_NE(run.err.find("must be a number of seconds above 0 and at most 1000000000"),
+            EXPECT_NE(run.err.find("is not a number of seconds above 0 and at most 3600000000"),
                       std::string::npos)
                 << command << " " << timeout << ": " << run.err;
         }
@@ -145,6 +145,11 @@ TEST(VelkLimits, TimeoutsOutsideTheirRangeAreRefused) {
 }
 
 TEST(VelkLimits, ASmallStackIsEnough) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's own stack frames need more than 72 KiB";
+#endif
+#endif
     ScratchDirectory scratch;
     std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
     RunOptions options;

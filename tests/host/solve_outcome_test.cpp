@@ -89,25 +89,34 @@ TEST(SolveOutcome, EachEndingIsToldApart) {
         writer.figures(RecordTag::After, kBefore, 0.1);
     });
     auto exited = [](int status) { return status << 8; };
+    auto end_of = [](std::string records, int wait_status, bool timed_out = false,
+                     bool interrupted = false, std::string output = "") {
+        ChildEnd end;
+        end.records = std::move(records);
+        end.wait_status = wait_status;
+        end.timed_out = timed_out;
+        end.interrupted = interrupted;
+        end.output = std::move(output);
+        return end;
+    };
     struct Case {
         const char *name;
         ChildEnd end;
         SolveStatus status;
     };
     const Case cases[] = {
-        {"satisfied", ChildEnd{returned, exited(0)}, SolveStatus::Satisfied},
-        {"module error", ChildEnd{failed, exited(0)}, SolveStatus::Error},
-        {"memory limit", ChildEnd{refused, exited(86)}, SolveStatus::MemoryLimit},
-        {"crash", ChildEnd{returned.substr(0, 60), SIGSEGV}, SolveStatus::Signal},
-        {"exit without an outcome", ChildEnd{returned.substr(0, 60), exited(1)},
-         SolveStatus::Error},
+        {"satisfied", end_of(returned, exited(0)), SolveStatus::Satisfied},
+        {"module error", end_of(failed, exited(0)), SolveStatus::Error},
+        {"memory limit", end_of(refused, exited(86)), SolveStatus::MemoryLimit},
+        {"crash", end_of(returned.substr(0, 60), SIGSEGV), SolveStatus::Signal},
+        {"exit without an outcome", end_of(returned.substr(0, 60), exited(1)), SolveStatus::Error},
         {"fuel exhausted",
-         ChildEnd{returned.substr(0, 60), exited(87), false, false, "\nRuntime signature: 42\n"},
+         end_of(returned.substr(0, 60), exited(87), false, false, "\nRuntime signature: 42\n"),
          SolveStatus::FuelExhausted},
-        {"status 87 without the signature line", ChildEnd{returned.substr(0, 60), exited(87)},
+        {"status 87 without the signature line", end_of(returned.substr(0, 60), exited(87)),
          SolveStatus::Error},
-        {"timeout", ChildEnd{returned.substr(0, 60), SIGKILL, true}, SolveStatus::Timeout},
-        {"interrupt beats all", ChildEnd{refused, SIGKILL, true, true}, SolveStatus::Interrupted},
+        {"timeout", end_of(returned.substr(0, 60), SIGKILL, true), SolveStatus::Timeout},
+        {"interrupt beats all", end_of(refused, SIGKILL, true, true), SolveStatus::Interrupted},
     };
     for (const Case &c : cases) {
         IsolatedOutcome outcome = classify_outcome(c.end, challenge);

@@ -144,41 +144,48 @@ void replace_whole(const std::string &path, const std::string &target, const str
     }
 }
 
+// A path to write in place: a device, FIFO or socket, or a descriptor's
+// name (/dev/stdout, /proc/self/fd/N), whose links do not lead to a path
+// that a rename could replace.
+bool in_place(const std::string &path, const struct stat &status) {
+    return written_in_place(status) || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
 }  // namespace
 
 void write_output_file(const std::string &path, std::string_view content) {
-    std::string target = final_target(path);
     struct stat status {};
-    if (stat(target.c_str(), &status) != 0) {
+    if (stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) fail(path, "cannot examine it", errno);
-        replace_whole(path, target, nullptr, content);
+        // A new path, or a symbolic link to one.
+        replace_whole(path, final_target(path), nullptr, content);
         return;
     }
-    if (written_in_place(status)) {
+    if (in_place(path, status)) {
         write_in_place(path, content);
         return;
     }
     if (S_ISDIR(status.st_mode)) fail(path, "it is a folder", EISDIR);
-    replace_whole(path, target, &status, content);
+    replace_whole(path, final_target(path), &status, content);
 }
 
 void check_output_file(const std::string &path) {
     auto refuse = [&](const std::string &why) {
         throw std::invalid_argument("cannot write " + path + ": " + why + ".");
     };
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) refuse("it is a folder");
+        if (access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
+        if (in_place(path, status)) return;
+    } else if (errno != ENOENT) {
+        refuse(std::strerror(errno));
+    }
     std::string target;
     try {
         target = final_target(path);
     } catch (const OutputError &error) {
         throw std::invalid_argument(error.what());
-    }
-    struct stat status {};
-    if (stat(target.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) refuse("it is a folder");
-        if (access(target.c_str(), W_OK) != 0) refuse(std::strerror(errno));
-        if (written_in_place(status)) return;
-    } else if (errno != ENOENT) {
-        refuse(std::strerror(errno));
     }
     std::string folder = folder_of(target);
     if (access(folder.c_str(), W_OK) != 0)

@@ -147,6 +147,16 @@ TEST(VelkOutputTargets, SolveSolution) {
         10);
 }
 
+// A descriptor's name is written through, not replaced: the content reaches
+// whatever standard output is.
+TEST(VelkOutputTargets, DevStdoutIsWrittenThrough) {
+    ScratchDirectory scratch;
+    VelkRun run = run_velk({"generate", "--track", kSmallTrack, "--output", "/dev/stdout"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("{\"seed\": ", 0), 0u) << run.out;
+    expect_no_temporary_files(scratch);
+}
+
 // The solution path is checked before the solve: a refused path costs no
 // solving time and prints no outcome.
 TEST(VelkOutputTargets, AnUnwritableSolutionPathIsRefusedBeforeTheSolve) {

@@ -56,7 +56,7 @@ void run_generate(const GenerateOptions &options) {
         text = host::challenge_json(challenge);
     }
     if (options.output.empty())
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        host::write_standard_output(text);
     else
         host::write_output_file(options.output, text);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "host/formats/output_file.h"
 #include "host/run/module.h"
 #include "host/run/module_help.h"
 
@@ -19,7 +20,7 @@ void add_module_help_command(CLI::App &app) {
         ->capture_default_str();
     command->callback([module_path] {
         std::string text = host::module_help_text(*module_path);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        host::write_standard_output(text);
     });
 }
 

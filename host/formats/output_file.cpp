@@ -193,6 +193,13 @@ void check_output_file(const std::string &path) {
                ")");
 }
 
+void write_standard_output(std::string_view content) {
+    errno = 0;
+    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size())
+        throw OutputError(std::string("cannot write standard output: ") +
+                          (errno != 0 ? std::strerror(errno) : "a write failed") + ".");
+}
+
 void flush_standard_output() {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)

@@ -30,6 +30,10 @@ void write_output_file(const std::string &path, std::string_view content);
 // std::invalid_argument with one sentence naming `path` otherwise.
 void check_output_file(const std::string &path);
 
+// Writes `content` to standard output. Throws OutputError naming the
+// reason when it does not all go out.
+void write_standard_output(std::string_view content);
+
 // Flushes standard output. Throws OutputError when anything written to it
 // since the start did not reach it (a full disk, a closed pipe).
 void flush_standard_output();

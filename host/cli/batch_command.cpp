@@ -91,6 +91,7 @@ void run_batch_command(const BatchOptions &options) {
     // Solves run side by side: by default they share what one solve would get.
     if (!request.solve.memory_limit)
         request.solve.memory_limit = host::default_memory_limit() / request.jobs;
+    host::check_track_solve_fits(request.track, *request.solve.memory_limit);
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     // Results on the same terminal as the progress line: clear the line

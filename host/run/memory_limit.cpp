@@ -64,15 +64,36 @@ uint64_t least_solve_bytes(const ChallengeValue &challenge) {
     return least_solve_bytes(challenge.num_variables, challenge.clauses.size(), literals);
 }
 
-void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source) {
-    uint64_t least = least_solve_bytes(challenge);
+namespace {
+
+void check_fits(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals, uint64_t limit,
+                const std::string &source) {
+    uint64_t least = least_solve_bytes(num_variables, num_clauses, num_literals);
     if (least > limit)
         throw CommandFailure(ExitStatus::MemoryLimit,
-                             source + ": solving " + std::to_string(challenge.num_variables) +
-                                 " variables and " + std::to_string(challenge.clauses.size()) +
+                             source + ": solving " + std::to_string(num_variables) +
+                                 " variables and " + std::to_string(num_clauses) +
                                  " clauses takes at least " + size_text(least) +
                                  ", beyond the memory limit of " + size_text(limit) +
                                  " (--memory-limit raises it).");
+}
+
+}  // namespace
+
+void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source) {
+    uint64_t literals = 0;
+    for (const auto &clause : challenge.clauses) literals += clause.size();
+    check_fits(challenge.num_variables, challenge.clauses.size(), literals, limit, source);
+}
+
+void check_track_solve_fits(const velk_challenges::satisfiability::Track &track, uint64_t limit) {
+    check_track_fits(track);
+    // The generator's clause count, of three literals each.
+    double clauses =
+        std::floor(double(track.num_variables) * double(track.clause_ratio_permille) / 1000.0);
+    auto count = static_cast<uint64_t>(clauses);
+    check_fits(track.num_variables, count, count > UINT64_MAX / 3 ? UINT64_MAX : 3 * count, limit,
+               "track " + format_track(track));
 }
 
 void check_track_fits(const velk_challenges::satisfiability::Track &track) {

@@ -38,4 +38,8 @@ void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std
 // the generator builds for it could not fit in the physical memory.
 void check_track_fits(const velk_challenges::satisfiability::Track &track);
 
+// Both checks for the challenges a track generates, before any is built:
+// the generator's tables, and each solve's least against `limit`.
+void check_track_solve_fits(const velk_challenges::satisfiability::Track &track, uint64_t limit);
+
 }  // namespace velk::host

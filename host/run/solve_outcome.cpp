@@ -37,9 +37,11 @@ std::string signal_name(int signal_number) {
 }
 
 std::optional<uint64_t> IsolatedOutcome::fuel_used() const {
-    if (!before || !after || after->fuel_remaining > before->fuel_remaining) return std::nullopt;
-    // The difference of two signed figures can pass 2^63 - 1 (a budget near
-    // the largest, spent past zero), never 2^64 - 1.
+    if (!before || !after) return std::nullopt;
+    // Taken modulo 2^64, as the module's subtractions are: exact also when
+    // the difference passes 2^63 - 1 (a budget near the largest, spent past
+    // zero) and when an exhausting commit wrapped the remaining fuel (a
+    // budget near the most negative).
     return static_cast<uint64_t>(before->fuel_remaining) -
            static_cast<uint64_t>(after->fuel_remaining);
 }

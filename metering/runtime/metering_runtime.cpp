@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
 #include <velk/boundary_names.h>
 
 #define VELK_EXPORT __attribute__((visibility("default")))
@@ -20,16 +21,38 @@ VELK_EXPORT int64_t __max_memory_usage = 0;
 VELK_HIDDEN __thread int64_t __thread_local_fuel_used = 0;
 VELK_HIDDEN __thread uint64_t __thread_local_runtime_signature = 0;
 
-VELK_HIDDEN void __check_fuel(int64_t amount) {
-    // The test uses this thread's own result, never a separate read, so every
-    // commit that leaves the budget negative ends the process.
-    int64_t left = __atomic_sub_fetch(&__fuel_remaining, amount, __ATOMIC_RELAXED);
-    if (left < 0) {
-        std::printf(
-            "%s%lu\n", velk::boundary::kRuntimeSignatureLine,
-            static_cast<unsigned long>(__atomic_load_n(&__runtime_signature, __ATOMIC_RELAXED)));
-        std::exit(velk::boundary::kFuelExhaustedStatus);
+// The thread that ends the process on exhaustion, named by the address of its
+// fuel counter (0 until then). Only that thread prints and exits: a host reads
+// one signature line, and the C library's exit is not safe to call from
+// several threads at once.
+VELK_HIDDEN void *__fuel_exhausted_by = nullptr;
+
+// Out of line and cold, so the commit path stays a subtraction and a compare.
+[[gnu::noinline, gnu::cold]] VELK_HIDDEN void __check_fuel_exhausted(void) {
+    void *self = &__thread_local_fuel_used;
+    void *owner = nullptr;
+    if (!__atomic_compare_exchange_n(&__fuel_exhausted_by, &owner, self, false, __ATOMIC_RELAXED,
+                                     __ATOMIC_RELAXED)) {
+        // A commit made while this thread's own exit runs (an exit handler)
+        // changes nothing: the process is already ending with 87.
+        if (owner == self) return;
+        // Another thread is ending the process; its exit ends this one too.
+        for (;;) pause();
     }
+    std::printf(
+        "%s%lu\n", velk::boundary::kRuntimeSignatureLine,
+        static_cast<unsigned long>(__atomic_load_n(&__runtime_signature, __ATOMIC_RELAXED)));
+    std::exit(velk::boundary::kFuelExhaustedStatus);
+}
+
+VELK_HIDDEN void __check_fuel(int64_t amount) {
+    // The test uses this thread's own subtraction, never a separate read, and
+    // compares the value before it with the amount: the exact difference is
+    // negative exactly then, whereas the wrapped one hides exhaustion from a
+    // budget near the most negative value.
+    int64_t before = __atomic_fetch_sub(&__fuel_remaining, amount, __ATOMIC_RELAXED);
+    if (before < amount) [[unlikely]]
+        __check_fuel_exhausted();
 }
 
 VELK_HIDDEN void __commit_tls(void) {

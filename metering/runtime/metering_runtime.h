@@ -19,9 +19,10 @@ extern int64_t __max_memory_usage;
 extern __thread int64_t __thread_local_fuel_used;
 extern __thread uint64_t __thread_local_runtime_signature;
 
-// Subtracts `amount` (> 0) from the budget; prints the signature line and ends
-// the process with velk::boundary::kFuelExhaustedStatus when that leaves it
-// negative.
+// Subtracts `amount` (> 0) from the budget; when the exact difference is
+// negative, the first thread to get there prints the signature line and ends
+// the process with velk::boundary::kFuelExhaustedStatus, and any other thread
+// waits for that end.
 void __check_fuel(int64_t amount);
 
 // Commits this thread's counters into the globals. Called by every metered

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <latch>
@@ -11,6 +12,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VELK_LEAK_CHECK_AVAILABLE 1
+#endif
+#endif
 
 #include "metered_module.h"
 
@@ -198,7 +206,12 @@ TEST_F(MeteringTest, CommitReachingMinusOnePrintsTheSignatureAndExits87) {
 }
 
 TEST_F(MeteringTest, BudgetAtOrBelowZeroEndsAtTheFirstPositiveCommit) {
-    for (int64_t budget : {int64_t{0}, int64_t{-1}, int64_t{-1000}}) {
+    // Near the most negative budget the subtraction wraps: the exact
+    // difference must still count as exhausted.
+    const int64_t lowest = INT64_MIN;
+    const int64_t charge = chargeOfLoop(1);
+    for (int64_t budget :
+         {int64_t{0}, int64_t{-1}, int64_t{-1000}, lowest, lowest + 1, lowest + charge - 1}) {
         SCOPED_TRACE(budget);
         uint64_t committedSignature = *m.runtime_signature;
         ChildOutcome outcome = runInChild([&] {
@@ -212,6 +225,49 @@ TEST_F(MeteringTest, BudgetAtOrBelowZeroEndsAtTheFirstPositiveCommit) {
         EXPECT_EQ(outcome.status, 87);
         EXPECT_EQ(outcome.output, "alive\n" + signatureLine(committedSignature));
     }
+}
+
+// Many threads crossing the budget at the same moment: each holds a pending
+// charge (left by unwinding, which commits nothing), and all commit it at
+// once. Exactly one of them prints the line and exits; the others neither
+// print nor call exit. Repeated, since a race shows only in some runs.
+TEST_F(MeteringTest, ThreadsExhaustingTogetherPrintOneLineAndExitOnce) {
+    constexpr int kThreads = 32;
+    constexpr int kRuns = 20;
+    int runsWithOneLine = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        ChildOutcome outcome = runInChild([&] {
+#ifdef VELK_LEAK_CHECK_AVAILABLE
+            // The leak check at exit cannot read the dynamic TLS of threads
+            // stopped in this state and fails; checked here, it is not repeated.
+            __lsan_do_leak_check();
+#endif
+            *m.fuel_remaining = 0;
+            std::latch ready(kThreads);
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&] {
+                    try {
+                        m.throw_out_through_cleanup(1);
+                    } catch (int32_t) {}
+                    ready.arrive_and_wait();
+                    m.constant_leaf();  // commits the pending charge
+                });
+            for (std::thread &thread : threads) thread.join();
+        });
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, 87);
+        size_t lines = 0;
+        for (size_t at = outcome.output.find("Runtime signature: "); at != std::string::npos;
+             at = outcome.output.find("Runtime signature: ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << "run " << run << " printed:" << outcome.output;
+        EXPECT_EQ(outcome.output.front(), '\n');
+        EXPECT_EQ(outcome.output.back(), '\n');
+        runsWithOneLine += lines == 1;
+    }
+    std::printf("[ threads  ] %d of %d runs of %d threads printed one line\n", runsWithOneLine,
+                kRuns, kThreads);
 }
 
 // Seen by the host callback that loop_then_report calls.

@@ -7,8 +7,12 @@
 // Built and run under TSan by scripts/sanitizers.sh.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <latch>
+#include <string>
 #include <thread>
 
 #include "harness/modules.h"
@@ -137,6 +141,70 @@ TEST(ConcurrencyTest, ConcurrentHostsSeeTheirOwnResultsAndConsistentTotals) {
     EXPECT_EQ(host::allocator_live_bytes(), live_before);
     std::printf("[ threads  ] %d threads x %d calls over %zu challenges\n", kThreads,
                 kCallsPerThread, all.size());
+}
+
+struct ChildEnd {
+    int status = 0;  // as waitpid gives it
+    std::string output;
+};
+
+// Runs `threads` calls of entry_point at once in a forked child whose budget
+// is already spent, and collects what the child printed.
+ChildEnd exhaust_from_threads(const ChallengeValue &challenge, int threads) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        // Never unloaded: the exit that ends the child must not unmap the
+        // module under threads still inside it.
+        Module &module = *new Module(VELK_METERED_MODULE);
+        module.set_fuel(0);
+        std::latch start(threads);
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&] {
+                CallRequest request;
+                request.challenge = &challenge;
+                start.arrive_and_wait();
+                call_entry_point(module, request);
+            });
+        for (std::thread &thread : running) thread.join();
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildEnd end;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) end.output.append(buffer, n);
+    close(fds[0]);
+    waitpid(pid, &end.status, 0);
+    return end;
+}
+
+// Every thread's first commit crosses the spent budget: exactly one of them
+// prints the signature line and ends the process with 87, whichever is first.
+TEST(ConcurrencyTest, ThreadsExhaustingAtOncePrintOneSignatureLine) {
+    constexpr int kThreads = 32;
+    constexpr int kRuns = 20;
+    const ChallengeValue challenge = satisfiable(30, 7);
+    int runs_with_one_line = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        ChildEnd end = exhaust_from_threads(challenge, kThreads);
+        ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 87)
+            << "run " << run << ": status " << end.status;
+        size_t lines = 0;
+        for (size_t at = end.output.find('\n'); at != std::string::npos;
+             at = end.output.find('\n', at + 1))
+            ++lines;
+        EXPECT_EQ(end.output.rfind("\nRuntime signature: ", 0), 0u) << end.output;
+        EXPECT_EQ(lines, 2u) << "run " << run << " printed:" << end.output;
+        runs_with_one_line += lines == 2;
+    }
+    std::printf("[ threads  ] %d of %d runs of %d threads printed one signature line\n",
+                runs_with_one_line, kRuns, kThreads);
 }
 
 }  // namespace

@@ -254,32 +254,6 @@ TEST(VelkSolve, ReportedFuelUsedIsTheBudgetThatLetsTheCallComplete) {
     }
 }
 
-// A budget of 0 or below ends the process at the first commit of a positive
-// charge, also near the most negative budget, where the module's subtraction
-// wraps: every such budget spends the same first commit, and fuel_used is that
-// charge.
-TEST(VelkSolve, BudgetsAtOrBelowZeroEndAtTheFirstCommit) {
-    std::optional<json> first;
-    for (const char *budget :
-         {"0", "-1", "-9223372036854775808", "-9223372036854775807", "-9223372036854775708"}) {
-        SCOPED_TRACE(budget);
-        VelkRun run = run_velk(
-            {"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", budget, "--json"});
-        ASSERT_EQ(run.exit_status, 4) << run.err;
-        json outcome = json::parse(run.out);
-        EXPECT_EQ(outcome["status"], "fuel_exhausted");
-        ASSERT_TRUE(outcome["fuel_used"].is_number_unsigned());
-        EXPECT_GT(outcome["fuel_used"].get<uint64_t>(), 0u);
-        if (!first) {
-            first = outcome;
-            continue;
-        }
-        EXPECT_EQ(outcome["fuel_used"], (*first)["fuel_used"]);
-        EXPECT_EQ(outcome["signature"], (*first)["signature"]);
-        EXPECT_EQ(outcome["reports"], (*first)["reports"]);
-    }
-}
-
 TEST(VelkSolve, CrashingModuleReportsSignalSigsegv) {
     VelkRun run =
         run_velk({"solve", "--track", kTrack, "--module", VELK_CRASHING_MODULE, "--json"});

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -141,6 +146,74 @@ TEST(EntryPointTest, HelpPrintsExactlyItsText) {
     ::testing::internal::CaptureStdout();
     testing::metered_module().help();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No help information available.\n");
+}
+
+struct ChildEnd {
+    int status = 0;  // as waitpid gives it
+    std::string output;
+};
+
+void print_fuel_left() {
+    std::printf("fuel left %lld\n",
+                static_cast<long long>(testing::metered_module().figures().fuel_remaining));
+}
+
+// Solves `challenge` under `budget` in a forked child, which prints the fuel
+// left when it exits: after the module's signature line, if its fuel ran out.
+ChildEnd solve_in_child(const ChallengeValue &challenge, int64_t budget) {
+    int fds[2];
+    if (pipe(fds) != 0) std::abort();
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        Module &module = testing::metered_module();
+        std::atexit(print_fuel_left);
+        SolveRequest request;
+        request.challenge = &challenge;
+        request.fuel = budget;
+        solve(module, request);
+        std::exit(0);
+    }
+    close(fds[1]);
+    ChildEnd end;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) end.output.append(buffer, n);
+    close(fds[0]);
+    waitpid(pid, &end.status, 0);
+    return end;
+}
+
+// A budget of 0 or below ends the process at the first commit of a positive
+// charge, near the most negative budget too, where the subtraction wraps:
+// each such budget exits 87 with the same single line, after spending the
+// same charge.
+TEST(EntryPointTest, BudgetsAtOrBelowZeroEndAtTheFirstCommit) {
+    ChallengeValue challenge = contradiction();
+    ChildEnd at_zero = solve_in_child(challenge, 0);
+    ASSERT_TRUE(WIFEXITED(at_zero.status) && WEXITSTATUS(at_zero.status) == 87) << at_zero.status;
+    size_t left_at = at_zero.output.find("fuel left ");
+    ASSERT_NE(left_at, std::string::npos) << at_zero.output;
+    const std::string line = at_zero.output.substr(0, left_at);
+    ASSERT_EQ(line.rfind("\nRuntime signature: ", 0), 0u) << line;
+    const uint64_t charge = static_cast<uint64_t>(-std::stoll(at_zero.output.substr(left_at + 10)));
+    ASSERT_GT(charge, 0u);
+
+    const int64_t lowest = INT64_MIN;
+    for (int64_t budget :
+         {int64_t{-1}, lowest, lowest + 1, lowest + static_cast<int64_t>(charge) - 1}) {
+        SCOPED_TRACE(budget);
+        ChildEnd end = solve_in_child(challenge, budget);
+        ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 87) << end.status;
+        size_t at = end.output.find("fuel left ");
+        ASSERT_NE(at, std::string::npos) << end.output;
+        EXPECT_EQ(end.output.substr(0, at), line);
+        // What the commit subtracted, modulo 2^64 as the subtraction wraps.
+        int64_t left = std::stoll(end.output.substr(at + 10));
+        EXPECT_EQ(static_cast<uint64_t>(budget) - static_cast<uint64_t>(left), charge);
+    }
 }
 
 }  // namespace

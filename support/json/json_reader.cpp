@@ -69,11 +69,12 @@ private:
             ++p_;
             Value value;
             if (!read_value(value, depth)) return false;
-            out.insert_or_assign(static_cast<Text &&>(key), static_cast<Value &&>(value));
+            out.append(static_cast<Text &&>(key), static_cast<Value &&>(value));
             skip_whitespace();
             if (p_ == end_) return fail("end of input inside an object");
             if (*p_ == '}') {
                 ++p_;
+                out.order_by_key();
                 return true;
             }
             if (*p_ != ',') return fail("expected ',' or '}' in an object");

@@ -1,8 +1,8 @@
 // JSON values with text keys, stored through the module's List so that every
 // byte comes from the allocation entry points.
 //
-// An Object keeps its members in ascending byte order of the keys, each key
-// once. Numbers keep their exact source text: nothing in the module computes
+// An Object, once read, keeps its members in ascending byte order of the
+// keys, each key once. Numbers keep their exact source text: nothing in the module computes
 // with them, and the text loses nothing.
 #pragma once
 
@@ -22,8 +22,13 @@ struct Member;
 
 class Object {
 public:
-    // Inserts or replaces: the last value given for a key wins.
-    void insert_or_assign(Text key, Value value);
+    // Adds a member in reading order. Until order_by_key, the members are
+    // in that order and may repeat keys.
+    void append(Text key, Value value);
+    // Sorts the members into ascending byte order of the keys, keeping of
+    // each key the member appended last: O(k log k) for k members, and no
+    // scratch storage when they are already in order or few.
+    void order_by_key();
     // The value for `key`, or null when absent.
     const Value *find(std::string_view key) const;
     uint64_t size() const { return members_.size(); }

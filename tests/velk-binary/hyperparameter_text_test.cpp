@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/json/json_reader.h"
 
@@ -35,6 +37,62 @@ TEST(JsonReaderTest, ValuesKeepTheirKindsAndContents) {
     EXPECT_TRUE(items[0].as_boolean());
     EXPECT_EQ(items[1].kind(), Kind::Null);
     EXPECT_EQ(items[2].kind(), Kind::Object);
+}
+
+// Key orders that take each way through the ordering: already in order,
+// few keys out of order (sorted in place), many (merged), with repeats.
+struct OrderCase {
+    const char *name;
+    std::vector<uint32_t> keys;  // in reading order; member i has the value i
+};
+
+std::vector<uint32_t> key_sequence(uint32_t count, uint32_t (*key_at)(uint32_t, uint32_t)) {
+    std::vector<uint32_t> keys;
+    for (uint32_t i = 0; i < count; ++i) keys.push_back(key_at(i, count));
+    return keys;
+}
+
+TEST(JsonReaderTest, MembersInAnyOrderComeOutInByteOrderWithTheLastValueOfEachKey) {
+    auto ascending = [](uint32_t i, uint32_t) { return i; };
+    auto descending = [](uint32_t i, uint32_t n) { return n - 1 - i; };
+    // Each key three times over, interleaved, descending runs among them.
+    auto repeated = [](uint32_t i, uint32_t n) { return (n - i) * 7919 % (n / 3); };
+    auto scattered = [](uint32_t i, uint32_t n) { return i * 7919 % n; };
+    const OrderCase cases[] = {
+        {"ascending", key_sequence(1000, ascending)},
+        {"descending few", key_sequence(9, descending)},
+        {"descending many", key_sequence(1000, descending)},
+        {"repeated few", {3, 1, 3, 2, 1, 3}},
+        {"repeated many", key_sequence(3000, repeated)},
+        {"scattered", key_sequence(1009, scattered)},
+        {"one key repeated", std::vector<uint32_t>(40, 5)},
+    };
+    for (const OrderCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "{";
+        std::map<std::string, std::string> expected;
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            // Decimal keys of varying length: byte order is not numeric order.
+            std::string key = std::to_string(c.keys[i]);
+            text += (i == 0 ? "\"" : ", \"") + key + "\": " + std::to_string(i);
+            expected[key] = std::to_string(i);
+        }
+        text += "}";
+
+        Object map;
+        ReadError error;
+        ASSERT_TRUE(read_object(text, map, error)) << error.description;
+        using Members = std::vector<std::pair<std::string, std::string>>;
+        Members members;
+        for (const Member &member : map)
+            members.emplace_back(view(member.key), member.value.text());
+        EXPECT_EQ(members, Members(expected.begin(), expected.end()));
+        for (const auto &[key, value] : expected) {
+            const Value *found = map.find(key);
+            ASSERT_NE(found, nullptr) << key;
+            EXPECT_EQ(found->text(), value) << key;
+        }
+    }
 }
 
 struct ErrorCase {

@@ -106,6 +106,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectedCase{"bad_literal_before_contradiction", 3, {{1, 5}, {}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// With 2^31 variables, -2^31 names the last of them: it is kept, repeated,
+// fixed and satisfied like any literal. The fixed lists are 2^31 bytes each,
+// obtained zeroed and never written but for the entries below, so only the
+// last variable's entries are looked at.
+TEST(SimplifyTest, MostNegativeLiteralNamesVariableTwoToTheThirtyFirst) {
+    constexpr uint64_t kVariables = uint64_t{1} << 31;
+    constexpr uint64_t kLast = kVariables - 1;  // index of variable 2^31
+    struct Case {
+        const char *name;
+        Clauses clauses;
+        Clauses working;
+        bool last_fixed_false;
+    };
+    const Case cases[] = {
+        {"kept", {{INT32_MIN, 1}}, {{INT32_MIN, 1}}, false},
+        {"repeat_left_out", {{INT32_MIN, 2, INT32_MIN}}, {{2, INT32_MIN}}, false},
+        {"beside_the_largest_positive", {{INT32_MAX, INT32_MIN}}, {{INT32_MAX, INT32_MIN}}, false},
+        {"unit_fixes_it_false", {{INT32_MIN}, {INT32_MIN, 3}, {1, 2}}, {{1, 2}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        velk::List<Clause> clauses = testing::clause_list(c.clauses);
+        Simplification result = simplify_clauses(clauses, kVariables);
+        EXPECT_FALSE(result.contradiction);
+        EXPECT_EQ(testing::clause_values(result.working_clauses), c.working);
+        ASSERT_EQ(result.fixed_false.size(), kVariables);
+        EXPECT_EQ(result.fixed_false[kLast], c.last_fixed_false ? 1 : 0);
+        EXPECT_EQ(result.fixed_true[kLast], 0);
+    }
+    // One variable fewer, and -2^31 names none.
+    velk::List<Clause> clauses = testing::clause_list({{INT32_MIN, 1}});
+    EXPECT_THROW(simplify_clauses(clauses, kVariables - 1), velk::InternalFailure);
+}
+
 TEST(SimplifyTest, LiteralsAfterADecidingOneAreNotExamined) {
     // The clause is dropped at its tautology before the 0 is reached.
     velk::List<Clause> clauses = testing::clause_list({{1, -1, 0}, {2, 3}});

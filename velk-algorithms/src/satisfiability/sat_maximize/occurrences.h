@@ -28,7 +28,7 @@ Occurrences build_occurrences(const velk::List<Clause> &working_clauses, uint64_
 // The list that `literal` belongs to.
 inline OccurrenceList &occurrences_of(Occurrences &occurrences, int32_t literal) {
     return literal > 0 ? occurrences.pos[static_cast<uint64_t>(literal) - 1]
-                       : occurrences.neg[static_cast<uint64_t>(-literal) - 1];
+                       : occurrences.neg[uint64_t{0u - static_cast<uint32_t>(literal)} - 1];
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

@@ -14,9 +14,11 @@ namespace {
 // The loop's helpers are all forced inline: a call would flush the metering
 // counters and cost more than the work of most of them.
 
-// 0-based variable of a literal; working literals are never -2^31.
+// 0-based variable of a literal. The magnitude is taken unsigned, so that
+// -2^31 names variable 2^31 (there may be that many).
 __attribute__((always_inline)) inline uint64_t variable_of(int32_t literal) {
-    return static_cast<uint64_t>(literal > 0 ? literal : -literal) - 1;
+    uint32_t bits = static_cast<uint32_t>(literal);
+    return uint64_t{literal > 0 ? bits : 0u - bits} - 1;
 }
 
 // Every literal of an unsatisfied clause is false, so the polarity that is

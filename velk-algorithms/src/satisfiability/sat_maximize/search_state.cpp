@@ -15,7 +15,7 @@ constexpr uint64_t kMaxClauseLength = UINT8_MAX;
 
 bool literal_is_true(int32_t literal, const velk::List<uint8_t> &assignment) {
     return literal > 0 ? assignment[static_cast<uint64_t>(literal) - 1] != 0
-                       : assignment[static_cast<uint64_t>(-literal) - 1] == 0;
+                       : assignment[uint64_t{0u - static_cast<uint32_t>(literal)} - 1] == 0;
 }
 
 }  // namespace

@@ -18,21 +18,22 @@ struct Pass {
     bool changed = false;
 
     // Index of the literal's variable, after checking that it names one. The
-    // most negative literal is refused first: its absolute value does not fit
-    // 32 bits, and everything after simplification takes literals' absolute
-    // values in 32 bits.
+    // magnitude is taken unsigned: -2^31 names variable 2^31, which exists
+    // when num_variables reaches it, and below that it is refused with its
+    // own message.
     uint64_t variable_index(int32_t literal) const {
         if (literal == INT32_MIN) [[unlikely]]
-            velk::raise_failure("index out of range: literal -2147483648 names no variable");
-        uint64_t variable = literal > 0 ? static_cast<uint64_t>(literal)
-                                        : static_cast<uint64_t>(-static_cast<int64_t>(literal));
+            refuse_most_negative_literal();
+        uint32_t bits = static_cast<uint32_t>(literal);
+        uint64_t variable = literal > 0 ? bits : 0u - bits;
         // A literal 0 wraps to the largest index and fails the same check.
         velk::check_index(variable - 1, num_variables);
         return variable - 1;
     }
 
-    // Leaves the kept literals of `clause` in clause_buffer and says what
-    // becomes of the clause.
+    void refuse_most_negative_literal(VELK_HERE_DEFAULTS) const;
+
+    // Leaves the kept literals of `clause` in clause_buffer; says its fate.
     ClauseFate examine(const Clause &clause) {
         clause_buffer.clear();
         if (clause.empty()) return ClauseFate::Contradiction;
@@ -51,17 +52,17 @@ struct Pass {
                 continue;
             }
             // The first later position holding the literal or its negation
-            // decides: a negation makes the clause always true, a repeat
-            // stands in for this occurrence.
+            // decides: a negation makes the clause always true, a repeat (tested
+            // first: -2^31 is its own unsigned negation) stands in for this one.
             bool repeated = false;
             for (uint64_t j = i + 1; j < length; ++j) {
-                if (clause[j] == -literal) {
-                    changed = true;
-                    return ClauseFate::Dropped;
-                }
                 if (clause[j] == literal) {
                     repeated = true;
                     break;
+                }
+                if (static_cast<uint32_t>(clause[j]) == 0u - static_cast<uint32_t>(literal)) {
+                    changed = true;
+                    return ClauseFate::Dropped;
                 }
             }
             if (repeated) {
@@ -75,8 +76,7 @@ struct Pass {
         return ClauseFate::Kept;
     }
 
-    // One pass from `current` into `next`; false on a contradiction, at which
-    // point no further clause is examined.
+    // One pass from `current` into `next`; false on a contradiction (no clause after it examined).
     bool run(const velk::List<Clause> &current, velk::List<Clause> &next) {
         for (const Clause &clause : current) {
             switch (examine(clause)) {
@@ -90,7 +90,7 @@ struct Pass {
                     if (unit > 0)
                         fixed_true[static_cast<uint64_t>(unit) - 1] = 1;
                     else
-                        fixed_false[static_cast<uint64_t>(-unit) - 1] = 1;
+                        fixed_false[uint64_t{0u - static_cast<uint32_t>(unit)} - 1] = 1;
                     break;
                 }
                 case ClauseFate::Kept:
@@ -136,6 +136,12 @@ Simplification simplify_clauses(const velk::List<Clause> &clauses, uint64_t num_
     }
     result.working_clauses = std::move(current);
     return result;
+}
+
+void Pass::refuse_most_negative_literal(const char *file, unsigned line, unsigned column) const {
+    if (num_variables < uint64_t{1} << 31)
+        velk::raise_failure_at("index out of range: literal -2147483648 names no variable",
+                               velk::SourceLocation{file, line, column});
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

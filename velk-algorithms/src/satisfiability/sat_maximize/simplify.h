@@ -31,7 +31,8 @@ struct Simplification {
 // repeated literals is the one kept (1, 2, 1 becomes 2, 1); a fixed variable
 // takes effect for the clauses after it in the same pass. Raises the
 // index-out-of-range failure when `clauses` is empty or when a literal
-// examined is 0, beyond num_variables, or -2147483648.
+// examined is 0 or names a variable beyond num_variables (-2147483648 names
+// variable 2^31).
 Simplification simplify_clauses(const velk::List<Clause> &clauses, uint64_t num_variables);
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

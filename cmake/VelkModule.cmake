@@ -1,6 +1,6 @@
 # Sources compiled into the solver module are collected from every folder
 # with velk_module_sources() and built twice by velk-binary: once metered
-# (sat_maximize.so) and once without instrumentation (sat_maximize_unmetered.so).
+# (sat_maximize.so) and once counting memory alone (sat_maximize_unmetered.so).
 define_property(GLOBAL PROPERTY VELK_MODULE_SOURCES
   BRIEF_DOCS "Sources of the solver module" FULL_DOCS "Sources of the solver module")
 
@@ -16,18 +16,23 @@ endfunction()
 set(VELK_MODULE_COMPILE_OPTIONS -O2 -fvisibility=hidden -fvisibility-inlines-hidden)
 
 # Compiles every source of TARGET as module code (the options above) and links
-# the metering runtime into it; the metering plugin instruments the sources,
-# unless UNMETERED (a twin built as the module is, for comparisons). Call it
+# the metering runtime into it; the metering plugin instruments the sources.
+# UNMETERED builds a twin for comparisons: the plugin adds only the memory
+# counters' updates at the allocation calls, so the twin charges no fuel and
+# keeps no signature but reports the metered build's memory figures. Call it
 # in the folder that defines TARGET, after its sources are added.
 #   velk_instrument(<target> [UNMETERED])
 function(velk_instrument target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "UNMETERED" "" "")
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:velk_metering_runtime>)
-  target_compile_options(${target} PRIVATE ${VELK_MODULE_COMPILE_OPTIONS})
+  target_compile_options(${target} PRIVATE ${VELK_MODULE_COMPILE_OPTIONS}
+                         -fpass-plugin=${VELK_METERING_PLUGIN_FILE})
   if(arg_UNMETERED)
-    return()
+    # Loaded early too, so that clang knows the plugin's option when it reads -mllvm.
+    target_compile_options(${target} PRIVATE
+                           "SHELL:-Xclang -load -Xclang ${VELK_METERING_PLUGIN_FILE}"
+                           "SHELL:-mllvm -velk-memory-only")
   endif()
-  target_compile_options(${target} PRIVATE -fpass-plugin=${VELK_METERING_PLUGIN_FILE})
   if(TARGET velk_metering_plugin)
     add_dependencies(${target} velk_metering_plugin)
   endif()

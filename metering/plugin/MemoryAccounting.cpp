@@ -1,6 +1,8 @@
 #include "MemoryAccounting.h"
 
+#include <llvm/ADT/SmallVector.h>
 #include <llvm/ADT/StringSwitch.h>
+#include <llvm/IR/Function.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/InstrTypes.h>
 #include <velk/boundary_names.h>
@@ -80,6 +82,16 @@ void emitMemoryAccounting(llvm::CallBase &call, AllocationCall kind, RuntimeSymb
                        builder.CreateNeg(sizeArgument(kReleaseSize), "velk.mem.released"));
             break;
     }
+}
+
+void accountAllocationCalls(llvm::Function &function, RuntimeSymbols &symbols) {
+    llvm::SmallVector<std::pair<llvm::CallBase *, AllocationCall>, 8> sites;
+    for (llvm::BasicBlock &block : function)
+        for (llvm::Instruction &inst : block)
+            if (auto *call = llvm::dyn_cast<llvm::CallBase>(&inst))
+                if (std::optional<AllocationCall> kind = classifyAllocationCall(*call))
+                    sites.push_back({call, *kind});
+    for (auto [call, kind] : sites) emitMemoryAccounting(*call, kind, symbols);
 }
 
 }  // namespace velk::metering

@@ -8,6 +8,7 @@
 #include <velk/boundary_names.h>
 
 #include "FunctionInstrumenter.h"
+#include "MemoryAccounting.h"
 #include "RuntimeSymbols.h"
 
 namespace velk::metering {
@@ -64,7 +65,11 @@ llvm::PreservedAnalyses MeteringPass::run(llvm::Module &module,
     llvm::FunctionAnalysisManager &functionAnalyses =
         moduleAnalyses.getResult<llvm::FunctionAnalysisManagerModuleProxy>(module).getManager();
     for (llvm::Function *function : metered) {
-        instrumentFunction(*function, symbols, placement_, functionAnalyses);
+        if (coverage_ == Coverage::MemoryOnly) {
+            accountAllocationCalls(*function, symbols);
+        } else {
+            instrumentFunction(*function, symbols, placement_, functionAnalyses);
+        }
         functionAnalyses.clear(*function, function->getName());
     }
     return llvm::PreservedAnalyses::none();

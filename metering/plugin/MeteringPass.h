@@ -7,10 +7,21 @@
 
 namespace velk::metering {
 
+// What the pass adds to each function it instruments.
+enum class Coverage {
+    // The whole contract: block steps, commits and memory accounting.
+    Metering,
+    // Only the memory counters' updates at the allocation entry points: a
+    // build that charges no fuel and keeps no signature, yet reports the
+    // memory figures of the metered build.
+    MemoryOnly,
+};
+
 class MeteringPass : public llvm::PassInfoMixin<MeteringPass> {
 public:
-    explicit MeteringPass(StepPlacement placement = StepPlacement::Economical)
-        : placement_(placement) {}
+    explicit MeteringPass(StepPlacement placement = StepPlacement::Economical,
+                          Coverage coverage = Coverage::Metering)
+        : placement_(placement), coverage_(coverage) {}
 
     llvm::PreservedAnalyses run(llvm::Module &module, llvm::ModuleAnalysisManager &);
     // Metering is part of the program's meaning: it runs at -O0 and on
@@ -19,6 +30,7 @@ public:
 
 private:
     StepPlacement placement_;
+    Coverage coverage_;
 };
 
 }  // namespace velk::metering

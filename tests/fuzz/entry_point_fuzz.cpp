@@ -182,6 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         velk::testing::call_entry_point(velk::testing::unmetered_module(), request);
     FUZZ_CHECK(metered.reports == unmetered.reports, "the modules report differently");
     FUZZ_CHECK(metered.error == unmetered.error, "the modules end differently");
+    FUZZ_CHECK(metered.after.total_memory_usage - metered.before.total_memory_usage ==
+                       unmetered.after.total_memory_usage - unmetered.before.total_memory_usage &&
+                   metered.after.curr_memory_usage - metered.before.curr_memory_usage ==
+                       unmetered.after.curr_memory_usage - unmetered.before.curr_memory_usage,
+               "the modules count memory differently");
 
     const CallResult &r = metered;
     const uint64_t n = challenge.num_variables;

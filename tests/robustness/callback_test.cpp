@@ -72,9 +72,8 @@ TEST_P(CallbackTest, MisbehavingCallbacksLoseNothingAndLeakNothing) {
         // Every error the callback returned was released once by the module.
         EXPECT_EQ(result.errors_released, result.errors_returned);
         EXPECT_EQ(result.live_after, result.live_before);
-        if (metered)
-            EXPECT_EQ(result.after.curr_memory_usage - result.before.curr_memory_usage,
-                      -static_cast<int64_t>(result.text_capacity));
+        EXPECT_EQ(result.after.curr_memory_usage - result.before.curr_memory_usage,
+                  -static_cast<int64_t>(result.text_capacity));
     }
 }
 

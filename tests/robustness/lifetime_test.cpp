@@ -70,14 +70,11 @@ TEST_P(LifetimeTest, EveryEndingReleasesWhatItHeldAndRepeatsExactly) {
     CallResult first = call_entry_point(module, request);
     expect_well_formed(first, c.scenario);
     EXPECT_EQ(first.live_after, first.live_before) << "the host allocator's live bytes moved";
+    // Both builds count memory: only the host's text buffer, released by
+    // the module, stays counted as less.
     int64_t held = first.after.curr_memory_usage - first.before.curr_memory_usage;
-    if (c.metered) {
-        EXPECT_EQ(held, -static_cast<int64_t>(first.text_capacity));
-        EXPECT_GE(first.after.total_memory_usage, first.before.total_memory_usage);
-    } else {
-        EXPECT_EQ(first.after.total_memory_usage, first.before.total_memory_usage);
-        EXPECT_EQ(held, 0);
-    }
+    EXPECT_EQ(held, -static_cast<int64_t>(first.text_capacity));
+    EXPECT_GE(first.after.total_memory_usage, first.before.total_memory_usage);
 
     CallResult second = call_entry_point(module, request);
     EXPECT_EQ(second.reports, first.reports);

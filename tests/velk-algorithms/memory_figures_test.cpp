@@ -1,15 +1,20 @@
 // The memory counters of a solve, against the storage each step obtains,
-// worked out by hand. A private copy of the metered module is loaded so
-// that its counters, the peak included, start from zero.
+// worked out by hand, and the unmetered build's counters against the metered
+// build's. A private copy of a module is loaded so that its counters, the
+// peak included, start from zero.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "harness/modules.h"
+#include "host/campaigns/generate.h"
+#include "host/formats/seed_text.h"
 #include "host/run/solve.h"
 
 namespace velk::host {
@@ -38,19 +43,25 @@ struct Figures {
     }
 };
 
-std::unique_ptr<Module> fresh_metered_module() {
-    std::filesystem::path copy = std::filesystem::temp_directory_path() /
-                                 ("sat_maximize_fresh_" + std::to_string(getpid()) + ".so");
-    std::filesystem::copy_file(VELK_METERED_MODULE, copy,
-                               std::filesystem::copy_options::overwrite_existing);
+std::unique_ptr<Module> fresh_module(const char *path) {
+    // Named after the original: a second copy of the same name would be the
+    // first one again to the loader.
+    std::filesystem::path copy =
+        std::filesystem::temp_directory_path() / (std::filesystem::path(path).stem().string() +
+                                                  "_fresh_" + std::to_string(getpid()) + ".so");
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
     auto module = std::make_unique<Module>(copy.string());
     std::filesystem::remove(copy);
     return module;
 }
 
-SolveOutcome solve_on(Module &module, const ChallengeValue &challenge) {
+std::unique_ptr<Module> fresh_metered_module() { return fresh_module(VELK_METERED_MODULE); }
+
+SolveOutcome solve_on(Module &module, const ChallengeValue &challenge,
+                      std::optional<std::string> text = std::nullopt) {
     SolveRequest request;
     request.challenge = &challenge;
+    request.hyperparameters = std::move(text);
     request.fuel = testing::kAmpleFuel;
     return solve(module, request);
 }
@@ -143,6 +154,47 @@ TEST(MemoryFiguresTest, AContradictionReleasesWhatTheFirstClauseFound) {
     EXPECT_EQ(outcome.after.total_memory_usage, expected.total);
     EXPECT_EQ(outcome.after.curr_memory_usage, 0);
     EXPECT_EQ(outcome.after.max_memory_usage, expected.peak);
+}
+
+// The two builds differ in fuel and signature only: solve after solve, on the
+// instances of the cross-architecture conformance run (with and without a
+// hyperparameter text, whose buffer is released), the three counters agree.
+TEST(MemoryFiguresTest, UnmeteredBuildCountsMemoryAsTheMeteredBuildDoes) {
+    std::unique_ptr<Module> metered = fresh_metered_module();
+    std::unique_ptr<Module> unmetered = fresh_module(VELK_UNMETERED_MODULE);
+    struct Instance {
+        const char *seed;
+        uint64_t num_variables;
+        uint32_t clause_ratio_permille;
+    };
+    const Instance instances[] = {
+        {"6a09e667f3bcc908b67ae8584caa73b23c6ef372fe94f82ba54ff53a5f1d36f1", 60, 3000},
+        {"0000000000000000000000000000000000000000000000000000000000000001", 150, 4267},
+        {"428a2f98d728ae227137449123ef65cdb5c0fbcfec4d3b2fe9b5dba58189dbbc", 400, 4100},
+        {"0000000000000000000000000000000000000000000000000000000000000002", 2000, 4200},
+    };
+    std::vector<std::pair<ChallengeValue, std::optional<std::string>>> solves = {
+        {three_passes(), std::nullopt}, {one_pass(), std::string(R"({"b": [1], "a": {}})")}};
+    for (const Instance &instance : instances) {
+        ChallengeValue challenge =
+            generate_challenge(parse_seed_hex(instance.seed),
+                               {instance.num_variables, instance.clause_ratio_permille});
+        solves.push_back({challenge, std::nullopt});
+        solves.push_back({challenge, std::string(R"({"k": 1})")});
+    }
+    for (const auto &[challenge, text] : solves) {
+        SCOPED_TRACE(std::to_string(challenge.num_variables) + " variables" +
+                     (text ? ", with a text" : ""));
+        SolveOutcome m = solve_on(*metered, challenge, text);
+        SolveOutcome u = solve_on(*unmetered, challenge, text);
+        EXPECT_EQ(u.reports, m.reports);
+        EXPECT_EQ(u.error, m.error);
+        EXPECT_GT(m.after.total_memory_usage, m.before.total_memory_usage);
+        EXPECT_EQ(u.after.total_memory_usage, m.after.total_memory_usage);
+        EXPECT_EQ(u.after.curr_memory_usage, m.after.curr_memory_usage);
+        EXPECT_EQ(u.after.max_memory_usage, m.after.max_memory_usage);
+        EXPECT_EQ(u.before.fuel_remaining - u.after.fuel_remaining, 0);
+    }
 }
 
 }  // namespace

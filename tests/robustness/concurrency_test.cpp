@@ -7,14 +7,12 @@
 // Built and run under TSan by scripts/sanitizers.sh.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <latch>
 #include <string>
 #include <thread>
 
+#include "harness/forked_child.h"
 #include "harness/modules.h"
 #include "harness/scripted_call.h"
 #include "host/run/allocator.h"
@@ -143,22 +141,10 @@ TEST(ConcurrencyTest, ConcurrentHostsSeeTheirOwnResultsAndConsistentTotals) {
                 kCallsPerThread, all.size());
 }
 
-struct ChildEnd {
-    int status = 0;  // as waitpid gives it
-    std::string output;
-};
-
 // Runs `threads` calls of entry_point at once in a forked child whose budget
 // is already spent, and collects what the child printed.
-ChildEnd exhaust_from_threads(const ChallengeValue &challenge, int threads) {
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
+testing::ChildEnd exhaust_from_threads(const ChallengeValue &challenge, int threads) {
+    return testing::run_in_child([&] {
         // Never unloaded: the exit that ends the child must not unmap the
         // module under threads still inside it.
         Module &module = *new Module(VELK_METERED_MODULE);
@@ -173,15 +159,7 @@ ChildEnd exhaust_from_threads(const ChallengeValue &challenge, int threads) {
                 call_entry_point(module, request);
             });
         for (std::thread &thread : running) thread.join();
-        _exit(0);
-    }
-    close(fds[1]);
-    ChildEnd end;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) end.output.append(buffer, n);
-    close(fds[0]);
-    waitpid(pid, &end.status, 0);
-    return end;
+    });
 }
 
 // Every thread's first commit crosses the spent budget: exactly one of them
@@ -192,9 +170,8 @@ TEST(ConcurrencyTest, ThreadsExhaustingAtOncePrintOneSignatureLine) {
     const ChallengeValue challenge = satisfiable(30, 7);
     int runs_with_one_line = 0;
     for (int run = 0; run < kRuns; ++run) {
-        ChildEnd end = exhaust_from_threads(challenge, kThreads);
-        ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 87)
-            << "run " << run << ": status " << end.status;
+        testing::ChildEnd end = exhaust_from_threads(challenge, kThreads);
+        ASSERT_TRUE(end.exited_with(87)) << "run " << run << ": status " << end.status;
         size_t lines = 0;
         for (size_t at = end.output.find('\n'); at != std::string::npos;
              at = end.output.find('\n', at + 1))

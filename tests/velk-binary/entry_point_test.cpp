@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/forked_child.h"
 #include "harness/modules.h"
 #include "harness/scripted_call.h"
 #include "host/run/allocator.h"
@@ -148,11 +147,6 @@ TEST(EntryPointTest, HelpPrintsExactlyItsText) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "No help information available.\n");
 }
 
-struct ChildEnd {
-    int status = 0;  // as waitpid gives it
-    std::string output;
-};
-
 void print_fuel_left() {
     std::printf("fuel left %lld\n",
                 static_cast<long long>(testing::metered_module().figures().fuel_remaining));
@@ -160,15 +154,8 @@ void print_fuel_left() {
 
 // Solves `challenge` under `budget` in a forked child, which prints the fuel
 // left when it exits: after the module's signature line, if its fuel ran out.
-ChildEnd solve_in_child(const ChallengeValue &challenge, int64_t budget) {
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
+testing::ChildEnd solve_in_child(const ChallengeValue &challenge, int64_t budget) {
+    return testing::run_in_child([&] {
         Module &module = testing::metered_module();
         std::atexit(print_fuel_left);
         SolveRequest request;
@@ -176,14 +163,7 @@ ChildEnd solve_in_child(const ChallengeValue &challenge, int64_t budget) {
         request.fuel = budget;
         solve(module, request);
         std::exit(0);
-    }
-    close(fds[1]);
-    ChildEnd end;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) end.output.append(buffer, n);
-    close(fds[0]);
-    waitpid(pid, &end.status, 0);
-    return end;
+    });
 }
 
 // A budget of 0 or below ends the process at the first commit of a positive
@@ -192,8 +172,8 @@ ChildEnd solve_in_child(const ChallengeValue &challenge, int64_t budget) {
 // same charge.
 TEST(EntryPointTest, BudgetsAtOrBelowZeroEndAtTheFirstCommit) {
     ChallengeValue challenge = contradiction();
-    ChildEnd at_zero = solve_in_child(challenge, 0);
-    ASSERT_TRUE(WIFEXITED(at_zero.status) && WEXITSTATUS(at_zero.status) == 87) << at_zero.status;
+    testing::ChildEnd at_zero = solve_in_child(challenge, 0);
+    ASSERT_TRUE(at_zero.exited_with(87)) << at_zero.status;
     size_t left_at = at_zero.output.find("fuel left ");
     ASSERT_NE(left_at, std::string::npos) << at_zero.output;
     const std::string line = at_zero.output.substr(0, left_at);
@@ -205,8 +185,8 @@ TEST(EntryPointTest, BudgetsAtOrBelowZeroEndAtTheFirstCommit) {
     for (int64_t budget :
          {int64_t{-1}, lowest, lowest + 1, lowest + static_cast<int64_t>(charge) - 1}) {
         SCOPED_TRACE(budget);
-        ChildEnd end = solve_in_child(challenge, budget);
-        ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 87) << end.status;
+        testing::ChildEnd end = solve_in_child(challenge, budget);
+        ASSERT_TRUE(end.exited_with(87)) << end.status;
         size_t at = end.output.find("fuel left ");
         ASSERT_NE(at, std::string::npos) << end.output;
         EXPECT_EQ(end.output.substr(0, at), line);

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 #include "host/run_velk.h"
 
 namespace velk::testing {
@@ -177,6 +179,53 @@ TEST(VelkLimits, BatchUnderALowDescriptorLimitRunsFewerSolvesAtOnce) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(lines(run.out).size(), 20u) << run.err;
     EXPECT_NE(run.err.find("the system refused more"), std::string::npos) << run.err;
+}
+
+// One run of each ending against the exit-status table of velk --help.
+TEST(VelkLimits, EveryEndingHasItsExitStatus) {
+    ScratchDirectory scratch;
+    std::string small = scratch.write("small.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    std::string contradiction = scratch.write("contra.cnf", "p cnf 2 2\n1 2 0\n0\n");
+    std::string empty = scratch.write("empty.cnf", "p cnf 3 0\n");
+    std::string wrong = scratch.write("wrong.txt", "v -1 2 -3 0\n");
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        int exit_status;
+        const char *status;  // the "c status" line, for a solve
+        std::optional<std::chrono::milliseconds> interrupt_after = std::nullopt;
+    };
+    const std::vector<Case> cases = {
+        {"satisfied", {"solve", small}, 10, "satisfied"},
+        {"unknown", {"solve", contradiction}, 0, "unknown"},
+        {"bad input", {"solve", scratch.file("absent.cnf")}, 1, nullptr},
+        {"output failed", {"solve", small, "--solution", "/dev/full"}, 2, "satisfied"},
+        {"module error", {"solve", empty}, 3, "error"},
+        {"fuel exhausted", {"solve", "--track", kSmallTrack, "--fuel", "100"}, 4, "fuel_exhausted"},
+        {"timeout", {"solve", "--track", kLongTrack, "--timeout", "0.3"}, 5, "timeout"},
+        {"signal", {"solve", small, "--module", VELK_CRASHING_MODULE}, 6, "signal"},
+        {"memory limit",
+         {"solve", "--track", "num_variables=100000,clause_ratio_permille=4000", "--memory-limit",
+          "30M"},
+         7,
+         "memory_limit"},
+        {"not verified", {"verify", small, wrong}, 8, nullptr},
+        {"interrupted",
+         {"solve", "--track", kLongTrack},
+         130,
+         "interrupted",
+         std::chrono::milliseconds(500)},
+    };
+    for (const Case &c : cases) {
+        RunOptions options;
+        options.interrupt_after = c.interrupt_after;
+        VelkRun run = run_velk(c.args, options);
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.name << ": " << run.err;
+        if (c.status)
+            EXPECT_NE(run.out.find("c status             " + std::string(c.status) + "\n"),
+                      std::string::npos)
+                << c.name << ": " << run.out;
+    }
 }
 
 }  // namespace

@@ -8,9 +8,15 @@
 library_packages=(zlib1g-dev liblzma-dev libbz2-dev libssl-dev libgtest-dev)
 
 # Everything else the build machine needs: compiler, tools, header-only
-# packages, and libraries of the native build only (the benchmarks).
-build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build nlohmann-json3-dev libcli11-dev
-                libbenchmark-dev)
+# packages, and libraries of the native build only (the benchmarks; cairo,
+# with which velk plot draws: the Arm build goes without it, and its velk plot
+# says so).
+build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-config
+                nlohmann-json3-dev libcli11-dev libbenchmark-dev libcairo2-dev)
+
+# The cluster recipes' test (scripts/slurm.sh): a one-node Slurm cluster and
+# GNU parallel.
+cluster_packages=(slurm-wlm munge parallel)
 
 # The Arm cross build's tools and the target's C and C++ runtimes; arm.sh adds
 # library_packages for arm64.

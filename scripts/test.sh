@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up, then runs the whole test suite, the 64-bit Arm build's
-# included (scripts/arm.sh: cross-compiled, run under qemu-aarch64), and the
+# Sets everything up, then runs the whole test suite, the cluster recipes on a
+# one-node Slurm cluster (scripts/slurm.sh), the 64-bit Arm build's tests
+# (scripts/arm.sh: cross-compiled, run under qemu-aarch64), and the
 # sanitizer, fuzzing and valgrind stages (scripts/sanitizers.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+"$root/scripts/slurm.sh"
 "$root/scripts/arm.sh"
 "$root/scripts/sanitizers.sh"

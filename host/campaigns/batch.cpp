@@ -5,27 +5,38 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
-#include "host/campaigns/generate.h"
 #include "host/formats/seed_text.h"
+#include "host/run/flip_budget.h"
 #include "host/run/interrupt_signals.h"
+#include "host/run/memory_limit.h"
 
 namespace velk::host {
 
 namespace {
 
-// One seed being solved.
+// One pair being solved.
 struct Job {
-    uint64_t seed_number;
-    Seed seed;
+    CampaignPair pair;
     ChallengeValue challenge;
     std::unique_ptr<IsolatedSolve> solve;
+};
+
+// The last file instance read, for the other seeds of the same instance.
+struct InstanceCache {
+    size_t index = SIZE_MAX;
+    LoadedInstance loaded;
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -34,28 +45,62 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-nlohmann::ordered_json seed_result_json(uint64_t seed_number, const Seed &seed,
-                                        const IsolatedOutcome &outcome) {
-    using nlohmann::ordered_json;
-    ordered_json line;
-    line["seed_number"] = seed_number;
-    line["seed"] = seed_hex(seed);
-    line["status"] = status_name(outcome.status);
-    auto used = outcome.fuel_used();
-    line["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
-    line["wall_seconds"] = outcome.wall_seconds;
-    auto figure = [&](auto member) {
-        return outcome.after ? ordered_json((*outcome.after).*member) : ordered_json(nullptr);
-    };
-    line["runtime_signature"] = figure(&MeteringFigures::runtime_signature);
-    line["total_memory_usage"] = figure(&MeteringFigures::total_memory_usage);
-    line["curr_memory_usage"] = figure(&MeteringFigures::curr_memory_usage);
-    line["max_memory_usage"] = figure(&MeteringFigures::max_memory_usage);
-    line["num_reports"] = outcome.reports.size();
-    if (outcome.error) line["error"] = *outcome.error;
-    if (outcome.printed_signature) line["signature"] = *outcome.printed_signature;
-    if (outcome.signal_number) line["signal"] = signal_name(*outcome.signal_number);
-    return line;
+std::string pair_key(const std::string &instance_name, const std::string &seed_hex) {
+    return instance_name + '\n' + seed_hex;
+}
+
+CampaignPlan::CampaignPlan(const BatchRequest &request) : request_(request) {
+    check_range_fits_prefix(request.range, request.seed_prefix);
+    uint64_t pairs = 0;
+    if (__builtin_mul_overflow(request.range.size(), uint64_t(request.instances.size()), &pairs) ||
+        pairs == UINT64_MAX)
+        throw std::invalid_argument("the campaign holds 2^64 pairs of instance and seed or more.");
+    positions_ = SeedRange{0, pairs == 0 ? 0 : pairs - 1};
+    shard_pairs_ = pairs == 0 ? 0 : shard_size(positions_, request.shard);
+    size_ = shard_pairs_;
+    if (request.done.empty()) return;
+    // The done pairs that belong to this shard, found from their keys: the
+    // campaign may hold far more pairs than the file holds lines.
+    std::map<std::string, uint64_t> index_of;
+    for (size_t i = 0; i < request.instances.size(); ++i)
+        index_of.emplace(instance_key(request.instances[i]), i);
+    for (const std::string &key : request.done) {
+        size_t split = key.rfind('\n');
+        auto instance = index_of.find(key.substr(0, split));
+        if (instance == index_of.end()) continue;
+        std::optional<uint64_t> number = seed_number_of(key.substr(split + 1));
+        if (!number || *number < request.range.first || *number > request.range.last) continue;
+        uint64_t position =
+            instance->second * request.range.size() + (*number - request.range.first);
+        if (position % request.shard.count == request.shard.number - 1) --size_;
+    }
+}
+
+std::optional<uint64_t> CampaignPlan::seed_number_of(const std::string &hex) const {
+    Seed seed;
+    try {
+        seed = parse_seed_hex(hex);
+    } catch (const std::invalid_argument &) {
+        return std::nullopt;
+    }
+    const std::vector<uint8_t> &prefix = request_.seed_prefix;
+    uint64_t number = 0;
+    for (size_t i = std::min(seed.size(), prefix.size() + 8); i-- > prefix.size();)
+        number = number << 8 | seed[i];
+    if (seed != seed_for_number(number, prefix)) return std::nullopt;
+    return number;
+}
+
+std::optional<uint64_t> CampaignPlan::next() {
+    while (walked_ < shard_pairs_) {
+        uint64_t position = shard_seed_number(positions_, request_.shard, walked_++);
+        if (request_.done.empty()) return position;
+        const CampaignInstance &instance = request_.instances[position / request_.range.size()];
+        Seed seed = seed_for_number(request_.range.first + position % request_.range.size(),
+                                    request_.seed_prefix);
+        if (!request_.done.count(pair_key(instance_key(instance), seed_hex(seed)))) return position;
+    }
+    return std::nullopt;
 }
 
 unsigned available_processors() {
@@ -69,12 +114,12 @@ unsigned available_processors() {
 }
 
 BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks) {
-    check_range_fits_prefix(request.range, request.seed_prefix);
+    CampaignPlan plan(request);
     InterruptGuard guard;
     auto interrupted = [&guard] { return guard.interrupted(); };
     auto start = std::chrono::steady_clock::now();
     BatchRun run;
-    run.planned = shard_size(request.range, request.shard);
+    run.planned = plan.size();
     BatchProgress progress{0, run.planned, 0, 0};
     auto last_progress = start;
     auto report_progress = [&] {
@@ -84,27 +129,58 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
         last_progress = std::chrono::steady_clock::now();
     };
 
+    InstanceCache cache;
+    // A pair's challenge, read or generated; its solve starts apart.
+    auto prepare_job = [&](uint64_t position) {
+        auto job = std::make_unique<Job>();
+        size_t index = position / request.range.size();
+        const CampaignInstance &instance = request.instances[index];
+        job->pair.instance = &instance;
+        job->pair.seed_number = request.range.first + position % request.range.size();
+        job->pair.seed = seed_for_number(job->pair.seed_number, request.seed_prefix);
+        if (instance.track) {
+            LoadedInstance loaded =
+                load_campaign_instance(instance, job->pair.seed, request.input_limit);
+            job->challenge = std::move(loaded.challenge);
+            job->pair.instance_sha256 = std::move(loaded.sha256);
+        } else {
+            if (cache.index != index) {
+                cache.loaded =
+                    load_campaign_instance(instance, job->pair.seed, request.input_limit);
+                cache.index = index;
+                // A file whose solves could never fit stops the campaign
+                // before its first solve, with the size it would need.
+                if (request.solve.memory_limit)
+                    check_solve_fits(cache.loaded.challenge, *request.solve.memory_limit,
+                                     input_name(instance.name));
+            }
+            job->challenge = cache.loaded.challenge;
+            job->challenge.seed = job->pair.seed;
+            job->pair.instance_sha256 = cache.loaded.sha256;
+        }
+        job->pair.max_flips = max_flips(job->challenge.clauses.size(),
+                                        std::max<uint64_t>(job->challenge.num_variables, 1));
+        return job;
+    };
+
     std::vector<std::unique_ptr<Job>> running;
-    uint64_t next = 0;
+    std::optional<uint64_t> next = plan.next();
     std::vector<pollfd> entries;
     report_progress();
     run.jobs = request.jobs;
-    while ((next < run.planned || !running.empty()) && !interrupted()) {
-        while (running.size() < run.jobs && next < run.planned && !interrupted()) {
-            auto job = std::make_unique<Job>();
-            job->seed_number = shard_seed_number(request.range, request.shard, next);
-            job->seed = seed_for_number(job->seed_number, request.seed_prefix);
-            job->challenge = generate_challenge(job->seed, request.track);
+    while ((next || !running.empty()) && !interrupted()) {
+        while (running.size() < run.jobs && next && !interrupted()) {
+            std::unique_ptr<Job> job = prepare_job(*next);
             try {
                 job->solve = std::make_unique<IsolatedSolve>(job->challenge, request.solve);
             } catch (const SolveStartError &) {
                 // Out of descriptors or processes: go on with the solves
-                // running, and start this seed when one of them ends.
+                // running, and start this pair when one of them ends.
                 if (running.empty()) throw;
                 run.jobs = static_cast<unsigned>(running.size());
                 break;
             }
-            ++next;
+            next = plan.next();
             running.push_back(std::move(job));
         }
 
@@ -127,11 +203,11 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
                 continue;
             }
             IsolatedOutcome outcome = job.solve->outcome(job.challenge);
-            // A module that cannot be loaded fails every seed alike.
+            // A module that cannot be loaded fails every pair alike.
             if (outcome.setup_failed) throw CommandFailure(ExitStatus::ModuleError, *outcome.error);
             ++progress.done;
             if (outcome.status == SolveStatus::Satisfied) ++progress.satisfied;
-            if (callbacks.on_result) callbacks.on_result(job.seed_number, job.seed, outcome);
+            if (callbacks.on_result) callbacks.on_result(job.pair, outcome);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
             report_progress();
         }

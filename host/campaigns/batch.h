@@ -1,35 +1,54 @@
-// Solving many generated challenges, one isolated solve per seed, several
-// at once.
+// A campaign: instances × seeds, one isolated solve per pair, several at
+// once, pairs already done left out.
 #pragma once
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "host/campaigns/batch_seeds.h"
+#include "host/campaigns/instance_set.h"
 #include "host/formats/challenge_value.h"
-#include "host/formats/track_text.h"
+#include "host/formats/input_file.h"
 #include "host/run/isolated_solve.h"
 
 namespace velk::host {
 
 struct BatchRequest {
-    Track track;
+    // Every instance is solved with every seed of `range`.
+    std::vector<CampaignInstance> instances;
     SeedRange range;
+    // Taken over the pairs in order, instance by instance, seed by seed.
     Shard shard;
     std::vector<uint8_t> seed_prefix;
     // Solves running at once, at least 1.
     unsigned jobs = 1;
     IsolatedSolveRequest solve;
+    // The most text an instance file may hold.
+    uint64_t input_limit = kDefaultInputLimit;
+    // The pairs already done (pair_key), left out.
+    std::set<std::string> done;
 };
 
-// The result line of one seed: seed_number, seed (hex), status, fuel_used,
-// wall_seconds, runtime_signature, the three memory figures, num_reports,
-// and error, signature or signal where they apply. Absent figures are null.
-nlohmann::ordered_json seed_result_json(uint64_t seed_number, const Seed &seed,
-                                        const IsolatedOutcome &outcome);
+// One (instance, seed) pair of a campaign, with what its result line says
+// of the challenge solved.
+struct CampaignPair {
+    const CampaignInstance *instance = nullptr;
+    uint64_t seed_number = 0;
+    Seed seed{};
+    // SHA-256 of the instance's text (decompressed), or of the DIMACS text of
+    // a generated challenge, in hexadecimal.
+    std::string instance_sha256;
+    // The search's flip budget for the challenge.
+    uint64_t max_flips = 0;
+};
+
+// The key of a pair: its instance's name (path or track text) and its seed,
+// as result lines record them.
+std::string pair_key(const std::string &instance_name, const std::string &seed_hex);
 
 struct BatchProgress {
     uint64_t done = 0;
@@ -39,9 +58,8 @@ struct BatchProgress {
 };
 
 struct BatchCallbacks {
-    // Each seed's result, in the order the seeds finish.
-    std::function<void(uint64_t seed_number, const Seed &seed, const IsolatedOutcome &outcome)>
-        on_result;
+    // Each pair's result, in the order the pairs finish.
+    std::function<void(const CampaignPair &pair, const IsolatedOutcome &outcome)> on_result;
     // Called after each result and about once a second, when set.
     std::function<void(const BatchProgress &progress)> on_progress;
 };
@@ -55,10 +73,35 @@ struct BatchRun {
     double total_seconds = 0;
 };
 
-// Solves every seed of the request's shard, keeping `jobs` solves running.
-// SIGINT or SIGTERM during the run kills the running solves (their seeds
-// are not reported) and returns what finished, with `interrupted` set.
-// Throws std::invalid_argument when a challenge cannot be generated and
+// The pairs of the request's shard that are not done, in campaign order, as
+// positions in instances × range (instance-major), walked one at a time: a
+// campaign may name billions of pairs.
+class CampaignPlan {
+public:
+    // Throws std::invalid_argument when the campaign holds 2^64 pairs or
+    // more, or a seed number does not fit beside the prefix.
+    explicit CampaignPlan(const BatchRequest &request);
+
+    // The pairs planned, the done ones left out.
+    uint64_t size() const { return size_; }
+    // The next planned position; none once every one was given.
+    std::optional<uint64_t> next();
+
+private:
+    // The seed number that `hex` stands for with the request's prefix.
+    std::optional<uint64_t> seed_number_of(const std::string &hex) const;
+
+    const BatchRequest &request_;
+    SeedRange positions_;
+    uint64_t shard_pairs_ = 0;
+    uint64_t walked_ = 0;
+    uint64_t size_ = 0;
+};
+
+// Solves every planned pair, keeping `jobs` solves running. SIGINT or
+// SIGTERM during the run kills the running solves (their pairs are not
+// reported) and returns what finished, with `interrupted` set. Throws
+// std::invalid_argument when a challenge cannot be read or generated, and
 // std::runtime_error when a solve cannot start (the module fails to load),
 // after ending the other solves.
 BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks);

@@ -69,6 +69,16 @@ Seed seed_for_number(uint64_t number, const std::vector<uint8_t> &prefix) {
     return seed;
 }
 
+Seed parse_seed_argument(std::string_view text) {
+    if (text.size() == 64) return parse_seed_hex(text);
+    uint64_t number = 0;
+    if (!parse_u64(text, number))
+        throw std::invalid_argument("seed '" + std::string(text) +
+                                    "' is neither a seed number (decimal, below 2^64) nor 64 "
+                                    "hexadecimal digits");
+    return seed_for_number(number, {});
+}
+
 std::vector<uint8_t> parse_seed_prefix(std::string_view hex) {
     auto bad = [&](const std::string &why) {
         return std::invalid_argument("seed prefix '" + std::string(hex) + "' " + why + ".");

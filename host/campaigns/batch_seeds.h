@@ -44,6 +44,12 @@ uint64_t shard_seed_number(const SeedRange &range, const Shard &shard, uint64_t 
 // is the 32-byte little-endian encoding of i.
 Seed seed_for_number(uint64_t number, const std::vector<uint8_t> &prefix);
 
+// A seed as a user types it: a seed number (decimal, below 2^64), meaning
+// the 32-byte little-endian encoding of that number (seed_for_number with no
+// prefix), or exactly 64 hexadecimal digits, byte 0 first. Throws
+// std::invalid_argument naming the text.
+Seed parse_seed_argument(std::string_view text);
+
 // Hexadecimal digit pairs, at most 32 bytes. Throws std::invalid_argument.
 std::vector<uint8_t> parse_seed_prefix(std::string_view hex);
 

@@ -1,22 +1,30 @@
-// velk batch: solve the generated challenges of a seed range, several at
-// once, one JSON line per seed, and a summary at the end.
+// velk batch: a campaign of instances × seeds, several solves at once, one
+// result line per pair, and a summary at the end.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "host/campaigns/batch.h"
 #include "host/campaigns/batch_summary.h"
+#include "host/campaigns/instance_set.h"
+#include "host/campaigns/result_line.h"
+#include "host/campaigns/resume_file.h"
 #include "host/formats/hyperparameter_text.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
+#include "host/run/build_identity.h"
 #include "host/run/memory_limit.h"
 #include "host/run/module.h"
+#include "host/run/solve_status.h"
 #include "options.h"
 
 namespace velk::cli {
@@ -24,34 +32,55 @@ namespace velk::cli {
 namespace {
 
 constexpr char kFooter[] = R"(
-Seed number i stands for the 32-byte little-endian encoding of i; with
---seed-prefix HEX, for the prefix bytes followed by i little-endian in the
-bytes that remain. --shard K/N takes the seeds whose position in the range
-(i - A) leaves remainder K-1 modulo N: shards 1/N..N/N partition the range
-exactly, so N machines can each run one and the results be concatenated.
+The instances are challenge FILEs (DIMACS CNF, plain or compressed, or the
+JSON form), glob patterns (quoted, expanded by velk), the paths listed in
+--list files (one a line, '#' starts a comment line), and --track, whose
+challenge is generated for each seed. Every instance is solved with every
+seed of --seeds; the seed replaces a file's own. Seed number i stands for
+the 32-byte little-endian encoding of i (velk solve --seed i means the
+same); with --seed-prefix HEX, for the prefix bytes followed by i
+little-endian in the bytes that remain.
 
-Standard output: one JSON line per seed as it finishes (seed_number, seed,
-status, fuel_used, wall_seconds, runtime_signature, the memory figures,
-num_reports, and error, signature or signal where they apply). Standard
-error: a progress line when it is a terminal, and a summary at the end.
-Ctrl-C ends the running solves and still prints the summary (exit status
-130).
+--shard K/N takes every N-th pair of the campaign (instance by instance,
+seed by seed), starting at the K-th: shards 1/N..N/N partition the campaign
+exactly, so N machines can each run one and the results be concatenated.
+--resume FILE writes the result lines to FILE instead of standard output:
+the pairs already in it are skipped and the missing ones appended (a cut
+last line is dropped and its pair solved again), so a killed campaign goes
+on where it stopped.
+
+Standard output: one JSON line per pair as it finishes (set, instance or
+track, instance_sha256, seed_number, seed, status, fuel_used, fuel_budget,
+max_flips, runtime_signature, the memory figures, num_reports,
+reports_sha256, wall_seconds, memory_limit, module, module_sha256, velk, and error,
+signature or signal where they apply), or with --format csv a header and one
+row per pair. Standard error: a progress line when it is a terminal, else a
+progress line every --progress seconds; a summary at the end. Ctrl-C ends
+the running solves and still prints the summary (exit status 130).
 
 Examples:
   velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..99 --fuel 1000000000 > results.jsonl
-  velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..9999 --shard 3/8 --jobs 16 > shard3.jsonl
-  cat shard*.jsonl | velk summarize)";
+  velk batch 'uf50/*.cnf' --seeds 0..9 --fuel 1000000000 --resume uf50.jsonl
+  velk batch --list instances.txt --seeds 0..4 --shard 3/8 --jobs 16 > shard3.jsonl
+  velk summarize shard*.jsonl)";
 
 // More solves at once than any machine has processors for.
 constexpr unsigned kMostJobs = 4096;
 
 struct BatchOptions {
-    std::string track;
+    std::vector<std::string> files;
+    std::vector<std::string> lists;
+    std::optional<std::string> track;
     std::string seeds;
+    std::optional<std::string> set;
     std::optional<std::string> seed_prefix;
     std::optional<unsigned> jobs;
     std::string shard = "1/1";
     host::IsolatedSolveRequest solve;
+    std::string format = "json";
+    std::optional<std::string> resume;
+    uint64_t input_limit = host::kDefaultInputLimit;
+    uint64_t progress_seconds = 60;
 };
 
 std::string duration_text(double seconds) {
@@ -67,31 +96,97 @@ std::string duration_text(double seconds) {
     return text;
 }
 
-void show_progress(const host::BatchProgress &progress) {
+std::string progress_text(const host::BatchProgress &progress) {
     double rate =
         progress.elapsed_seconds > 0 ? double(progress.done) / progress.elapsed_seconds : 0;
-    double eta = rate > 0 ? double(progress.total - progress.done) / rate : NAN;
-    std::fprintf(stderr, "\r\033[K%llu/%llu done, %llu satisfied, %.2f seeds/s, ETA %s",
-                 (unsigned long long)progress.done, (unsigned long long)progress.total,
-                 (unsigned long long)progress.satisfied, rate, duration_text(eta).c_str());
-    std::fflush(stderr);
+    double left = rate > 0 ? double(progress.total - progress.done) / rate : NAN;
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu/%llu done, %llu satisfied, %.2f pairs/s, %s left",
+                  (unsigned long long)progress.done, (unsigned long long)progress.total,
+                  (unsigned long long)progress.satisfied, rate, duration_text(left).c_str());
+    return text;
+}
+
+std::vector<host::CampaignInstance> campaign_instances(const BatchOptions &options) {
+    std::vector<host::CampaignInstance> instances;
+    for (std::string &path : host::expand_instance_paths(options.files, options.lists))
+        instances.push_back({path, std::nullopt, options.set.value_or(host::folder_of(path))});
+    if (options.track) {
+        host::Track track = host::parse_track(*options.track);
+        std::string text = host::format_track(track);
+        instances.push_back({text, track, options.set.value_or("track " + text)});
+    }
+    if (instances.empty())
+        throw std::invalid_argument(
+            "no instances given: name challenge FILEs or patterns, --list FILE, or --track TEXT.");
+    return instances;
+}
+
+// Standard output, flushed line by line; a failed write fails the batch
+// rather than losing results unseen.
+void print_line(const std::string &line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    host::flush_standard_output();
+}
+
+std::string campaign_text(const BatchOptions &options,
+                          const std::vector<host::CampaignInstance> &instances) {
+    size_t files = instances.size() - (options.track ? 1 : 0);
+    std::string text;
+    if (files != 0) text = std::to_string(files) + (files == 1 ? " file" : " files");
+    if (options.track) text += (text.empty() ? "track " : " and track ") + instances.back().name;
+    return text;
 }
 
 void run_batch_command(const BatchOptions &options) {
     if (options.solve.hyperparameters)
         host::check_hyperparameter_text(*options.solve.hyperparameters);
+    if (options.format != "json" && options.format != "csv")
+        throw std::invalid_argument("--format must be json or csv, not '" + options.format + "'.");
+    if (options.resume && options.format == "csv")
+        throw std::invalid_argument(
+            "--resume keeps JSON result lines: leave out --format csv (velk summarize --csv "
+            "converts them).");
     host::BatchRequest request;
-    request.track = host::parse_track(options.track);
+    request.instances = campaign_instances(options);
     request.range = host::parse_seed_range(options.seeds);
     request.shard = host::parse_shard(options.shard);
     if (options.seed_prefix) request.seed_prefix = host::parse_seed_prefix(*options.seed_prefix);
     request.jobs = options.jobs.value_or(host::available_processors());
     request.solve = options.solve;
+    request.input_limit = options.input_limit;
     if (!request.solve.fuel) request.solve.fuel = host::kLargestFuelBudget;
     // Solves run side by side: by default they share what one solve would get.
     if (!request.solve.memory_limit)
         request.solve.memory_limit = host::default_memory_limit() / request.jobs;
-    host::check_track_solve_fits(request.track, *request.solve.memory_limit);
+    for (const host::CampaignInstance &instance : request.instances)
+        if (instance.track)
+            host::check_track_solve_fits(*instance.track, *request.solve.memory_limit);
+    host::CampaignIdentity identity;
+    identity.module_path = request.solve.module_path;
+    try {
+        identity.module_sha256 = host::module_identity(request.solve.module_path);
+    } catch (const std::runtime_error &error) {
+        throw host::CommandFailure(
+            host::ExitStatus::ModuleError,
+            "cannot load module " + request.solve.module_path + ": " + error.what());
+    }
+    identity.velk_build = host::velk_build_description();
+    identity.fuel = request.solve.fuel;
+    identity.memory_limit = request.solve.memory_limit;
+
+    std::unique_ptr<host::ResumeFile> resume;
+    if (options.resume) {
+        resume = std::make_unique<host::ResumeFile>(*options.resume, identity);
+        request.done = resume->done();
+        if (resume->dropped_line() != 0)
+            std::fprintf(stderr,
+                         "velk batch: %s line %llu was cut short; dropped, its pair is solved "
+                         "again.\n",
+                         options.resume->c_str(), (unsigned long long)resume->dropped_line());
+    }
+    if (options.format == "csv") print_line(host::result_csv_header());
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     // Results on the same terminal as the progress line: clear the line
@@ -99,25 +194,43 @@ void run_batch_command(const BatchOptions &options) {
     bool shared_terminal = terminal && isatty(STDOUT_FILENO) != 0;
     std::vector<host::SeedRecord> records;
     host::BatchCallbacks callbacks;
-    callbacks.on_result = [&](uint64_t number, const host::Seed &seed,
+    callbacks.on_result = [&](const host::CampaignPair &pair,
                               const host::IsolatedOutcome &outcome) {
+        nlohmann::ordered_json line = host::result_line_json(pair, outcome, identity);
         if (shared_terminal) std::fputs("\r\033[K", stderr);
-        nlohmann::ordered_json line = host::seed_result_json(number, seed, outcome);
-        std::printf("%s\n", line.dump().c_str());
-        host::flush_standard_output();
-        records.push_back(host::seed_record_from_json(line, "seed " + std::to_string(number)));
+        if (resume)
+            resume->append(line.dump());
+        else
+            print_line(options.format == "csv" ? host::result_csv_row(line) : line.dump());
+        records.push_back(host::seed_record_from_json(line, "seed " + line["seed"].dump()));
     };
-    if (terminal) callbacks.on_progress = show_progress;
+    double last_logged = 0;
+    if (terminal) {
+        callbacks.on_progress = [](const host::BatchProgress &progress) {
+            std::fprintf(stderr, "\r\033[K%s", progress_text(progress).c_str());
+            std::fflush(stderr);
+        };
+    } else if (options.progress_seconds > 0) {
+        callbacks.on_progress = [&](const host::BatchProgress &progress) {
+            if (progress.elapsed_seconds - last_logged < double(options.progress_seconds)) return;
+            last_logged = progress.elapsed_seconds;
+            std::fprintf(stderr, "velk batch: %s\n", progress_text(progress).c_str());
+        };
+    }
 
     host::BatchRun run = host::run_batch(request, callbacks);
     if (terminal) std::fputs("\r\033[K", stderr);
     std::string lowered = run.jobs < request.jobs ? " (of " + std::to_string(request.jobs) +
                                                         " asked: the system refused more)"
                                                   : "";
-    std::fprintf(stderr, "velk batch: track %s, seeds %s, shard %llu/%llu, %u jobs%s\n",
-                 host::format_track(request.track).c_str(), options.seeds.c_str(),
+    std::fprintf(stderr, "velk batch: %s, seeds %s, shard %llu/%llu, %u jobs%s",
+                 campaign_text(options, request.instances).c_str(), options.seeds.c_str(),
                  (unsigned long long)request.shard.number, (unsigned long long)request.shard.count,
                  run.jobs, lowered.c_str());
+    if (resume)
+        std::fprintf(stderr, ", %llu results already in %s",
+                     (unsigned long long)resume->lines_kept(), options.resume->c_str());
+    std::fputc('\n', stderr);
     host::SummaryContext context{run.planned, run.total_seconds, run.interrupted};
     std::fputs(host::summary_table(records, context).c_str(), stderr);
     command_exit_status = static_cast<int>(run.interrupted ? host::ExitStatus::Interrupted
@@ -128,16 +241,26 @@ void run_batch_command(const BatchOptions &options) {
 
 void add_batch_command(CLI::App &app) {
     auto options = std::make_shared<BatchOptions>();
-    auto *command =
-        app.add_subcommand("batch", "Solve the generated challenges of a range of seeds");
+    auto *command = app.add_subcommand(
+        "batch",
+        "Solve a campaign: challenge files or a generated track, each with a range of seeds");
     command->footer(kFooter);
+    command
+        ->add_option("FILE", options->files,
+                     "Challenge files or quoted glob patterns (DIMACS plain/.gz/.bz2/.xz, or JSON)")
+        ->type_name("");
+    command->add_option("--list", options->lists, "A file naming one challenge file a line")
+        ->type_name("FILE");
     command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
-        ->type_name("TRACK")
-        ->required();
+        ->type_name("TRACK");
     command
         ->add_option("--seeds", options->seeds, "Seed numbers A..B, both included (or one number)")
         ->type_name("A..B")
         ->required();
+    command
+        ->add_option("--set", options->set,
+                     "Instance set the lines are summarised under (default: the file's folder)")
+        ->type_name("NAME");
     command
         ->add_option("--seed-prefix", options->seed_prefix,
                      "Hex bytes that begin every seed; the seed number fills the rest")
@@ -151,6 +274,21 @@ void add_batch_command(CLI::App &app) {
         ->type_name("K/N")
         ->capture_default_str();
     add_run_options(*command, options->solve);
+    command->add_option("--format", options->format, "Result lines as json or csv")
+        ->type_name("FORMAT")
+        ->capture_default_str();
+    command
+        ->add_option("--resume", options->resume,
+                     "Result file to continue: skip its pairs, append the missing ones")
+        ->type_name("FILE");
+    add_input_limit_option(*command, options->input_limit);
+    command
+        ->add_option(
+            "--progress", options->progress_seconds,
+            "Seconds between progress lines when standard error is not a terminal (0: none)")
+        ->type_name("SECONDS")
+        ->check(whole_number(0, 86400))
+        ->capture_default_str();
     command->callback([options] { run_batch_command(*options); });
 }
 

@@ -15,6 +15,8 @@ void add_generate_command(CLI::App &app);
 void add_verify_command(CLI::App &app);
 void add_batch_command(CLI::App &app);
 void add_summarize_command(CLI::App &app);
+void add_compare_command(CLI::App &app);
+void add_plot_command(CLI::App &app);
 void add_bench_command(CLI::App &app);
 
 }  // namespace velk::cli

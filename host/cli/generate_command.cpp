@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "host/campaigns/batch_seeds.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/dimacs_writer.h"
@@ -21,11 +22,13 @@ namespace {
 constexpr char kFooter[] = R"(
 The instance is built by the same generator the module carries, so the same
 seed and track give the same challenge everywhere. The DIMACS form carries
-the seed in a "c seed <64 hex>" line, which velk solve reads back.
+the seed in a "c seed <64 hex>" line, which velk solve reads back. Seed
+number i (--seed 3) is the 32-byte little-endian encoding of i, the seed of
+batch seed i; 64 hex digits give the seed bytes themselves.
 
 Examples:
   velk generate --track num_variables=50,clause_ratio_permille=4267 --format dimacs --output c.cnf
-  velk generate --seed 0100000000000000000000000000000000000000000000000000000000000000 \
+  velk generate --seed 1 \
       --track num_variables=50,clause_ratio_permille=4267 --format dimacs | velk solve - --fuel 100000000)";
 
 struct GenerateOptions {
@@ -39,7 +42,7 @@ void run_generate(const GenerateOptions &options) {
     host::Seed seed{};
     if (options.seed) {
         try {
-            seed = host::parse_seed_hex(*options.seed);
+            seed = host::parse_seed_argument(*options.seed);
         } catch (const std::invalid_argument &error) {
             throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
         }
@@ -67,8 +70,11 @@ void add_generate_command(CLI::App &app) {
     auto options = std::make_shared<GenerateOptions>();
     auto *command = app.add_subcommand("generate", "Generate the challenge of a seed and a track");
     command->footer(kFooter);
-    command->add_option("--seed", options->seed, "Seed, 64 hex digits (default: 32 zero bytes)")
-        ->type_name("HEX64");
+    command
+        ->add_option(
+            "--seed", options->seed,
+            "Seed number i (i little-endian, as batch seed i) or 64 hex digits (default: 0)")
+        ->type_name("SEED");
     command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
         ->type_name("TRACK")
         ->required();

@@ -31,6 +31,8 @@ Examples:
   velk verify challenge.cnf solution.txt
   velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..99 --fuel 1000000000 > results.jsonl
   velk summarize results.jsonl
+  velk compare baseline.jsonl candidate.jsonl
+  velk plot baseline.jsonl candidate.jsonl --output cactus.svg
   velk bench --track num_variables=1000,clause_ratio_permille=4267 --seeds 0..4
 
 Run 'velk COMMAND --help' for a command's options.
@@ -54,7 +56,7 @@ int main(int argc, char **argv) {
     using velk::host::ExitStatus;
     CLI::App app{
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
-        "bench.",
+        "compare, plot, bench.",
         "velk"};
     app.set_version_flag("--version", velk::host::velk_build_description());
     app.footer(kFooter + velk::host::exit_status_help());
@@ -64,6 +66,8 @@ int main(int argc, char **argv) {
     velk::cli::add_verify_command(app);
     velk::cli::add_batch_command(app);
     velk::cli::add_summarize_command(app);
+    velk::cli::add_compare_command(app);
+    velk::cli::add_plot_command(app);
     velk::cli::add_bench_command(app);
     velk::cli::add_module_help_command(app);
     // "velk help [COMMAND]" is "velk [COMMAND] --help".

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "host/campaigns/batch_seeds.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_file.h"
 #include "host/formats/challenge_json.h"
@@ -34,8 +35,10 @@ namespace {
 constexpr char kFooter[] = R"(
 The challenge is a FILE (or --challenge FILE; "-" reads standard input):
 DIMACS CNF, plain, gzip, bzip2 or xz, or the JSON form, recognised by content. Or
-it is generated from --track (and --seed, default 32 zero bytes). A DIMACS
-file's seed is --seed if given, else its "c seed <64 hex>" line, else zero.
+it is generated from --track (and --seed, default 0). A DIMACS file's seed
+is --seed if given, else its "c seed <64 hex>" line, else zero. A seed is a
+seed number i (decimal), meaning the 32-byte little-endian encoding of i, as
+batch seed i, or 64 hex digits, byte 0 first.
 
 Output: "c" lines with the metering figures, then "s SATISFIABLE" and "v"
 lines when the last report satisfies every clause (checked by velk), else
@@ -51,6 +54,7 @@ Ctrl-C or SIGTERM stops the solve and prints what is known so far with
 
 Examples:
   velk solve uf20-01.cnf --fuel 100000000
+  velk solve instance.cnf.xz --seed 3
   velk solve instance.cnf.xz --seed 0101010101010101010101010101010101010101010101010101010101010101
   velk solve --track num_variables=100,clause_ratio_permille=4000 --fuel 100000000 --solution sol.txt
   velk generate --track num_variables=50,clause_ratio_permille=4000 --format dimacs | velk solve - --fuel 100000000
@@ -70,7 +74,7 @@ struct SolveOptions {
 std::optional<host::Seed> seed_option(const std::optional<std::string> &text) {
     if (!text) return std::nullopt;
     try {
-        return host::parse_seed_hex(*text);
+        return host::parse_seed_argument(*text);
     } catch (const std::invalid_argument &error) {
         throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
     }
@@ -99,7 +103,7 @@ SolveInput build_challenge(const SolveOptions &options) {
     }
     if (!options.track)
         throw std::invalid_argument(
-            "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed HEX64] "
+            "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed SEED] "
             "to generate one.");
     velk_challenges::satisfiability::Track track = host::parse_track(*options.track);
     host::ChallengeValue challenge = host::generate_challenge(seed.value_or(host::Seed{}), track);
@@ -176,10 +180,10 @@ void add_solve_command(CLI::App &app) {
     command->add_option("--challenge", options->challenge_flag, "The challenge file, as an option")
         ->type_name("FILE");
     command
-        ->add_option(
-            "--seed", options->seed,
-            "Seed, 64 hex digits: of the generated challenge, or replacing a DIMACS file's")
-        ->type_name("HEX64");
+        ->add_option("--seed", options->seed,
+                     "Seed number i (i little-endian, as batch seed i) or 64 hex digits: of the "
+                     "generated challenge, or replacing a DIMACS file's")
+        ->type_name("SEED");
     command
         ->add_option("--track", options->track,
                      "Generate the challenge: num_variables=N,clause_ratio_permille=R")

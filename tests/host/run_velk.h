@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -72,6 +74,9 @@ struct RunOptions {
     std::optional<rlim_t> address_space_limit;
     std::optional<rlim_t> stack_bytes;
     std::optional<rlim_t> open_files;
+    // Asked every fraction of a millisecond while velk runs, when set: once
+    // it is true, velk is killed with SIGKILL, as a lost machine ends it.
+    std::function<bool()> kill_when;
 };
 
 // Runs velk with `args`; its standard streams go through files, so that
@@ -123,7 +128,16 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         kill(pid, options.interrupt_signal);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {}
+    if (options.kill_when) {
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (options.kill_when()) {
+                kill(pid, SIGKILL);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    while (waitpid(pid, &status, 0) < 0 && errno != ECHILD) {}
     VelkRun run;
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = read_text_file(out);

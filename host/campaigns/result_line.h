@@ -1,0 +1,52 @@
+// The result line of one (instance, seed) pair of a campaign: everything a
+// user needs to reproduce it, as one JSON object or one CSV row.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/campaigns/batch.h"
+#include "host/run/isolated_solve.h"
+
+namespace velk::host {
+
+// What every line of a campaign records of the campaign itself.
+struct CampaignIdentity {
+    std::string module_path;
+    // The module's build identity (module_identity).
+    std::string module_sha256;
+    // velk's build (velk_build_description).
+    std::string velk_build;
+    // The budget asked for; absent when the module's own applies.
+    std::optional<int64_t> fuel;
+    // The memory each solve may hold; absent for none.
+    std::optional<uint64_t> memory_limit;
+};
+
+// The fields, in order: set, instance (the path; null for a generated
+// challenge), track (generated challenges only), instance_sha256,
+// seed_number, seed, status, fuel_used, fuel_budget, max_flips,
+// runtime_signature, total_memory_usage, curr_memory_usage,
+// max_memory_usage, num_reports, reports_sha256, wall_seconds,
+// memory_limit, module, module_sha256, velk, then error, signature or signal
+// where they apply. Figures the child's end left unknown are null.
+nlohmann::ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &outcome,
+                                        const CampaignIdentity &identity);
+
+// The CSV header line and one row: the fields above, every one a column
+// (empty where a line lacks it), quoted where a value needs it.
+std::string result_csv_header();
+std::string result_csv_row(const nlohmann::ordered_json &line);
+
+// The pair a result line is about: its instance (path, or "track " and the
+// track text) and its seed (hex), as pair_key joins them. Throws
+// std::invalid_argument naming `where` when the line lacks them.
+std::string result_pair_key(const nlohmann::json &line, const std::string &where);
+
+// The instance a result line is about, as result_pair_key names it.
+std::string result_instance_name(const nlohmann::json &line, const std::string &where);
+
+}  // namespace velk::host

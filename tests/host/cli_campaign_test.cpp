@@ -1,0 +1,242 @@
+// velk batch over instance files and seeds, resumed after a kill, and
+// velk summarize over overlapping and cut result files.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+using nlohmann::json;
+
+// Each of these small formulas is satisfied by every seed in a few
+// milliseconds, so that a campaign over them is quick and deterministic.
+constexpr char kEasyTrack[] = "num_variables=30,clause_ratio_permille=3500";
+
+std::vector<std::string> write_instances(const ScratchDirectory &scratch) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 3; ++i) {
+        std::string path = scratch.file("f" + std::to_string(i) + ".cnf");
+        VelkRun run = run_velk({"generate", "--seed", std::to_string(i), "--track", kEasyTrack,
+                                "--format", "dimacs", "--output", path});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// The result lines without what legitimately differs from run to run (the
+// wall time), sorted.
+std::vector<std::string> normalised(const std::string &text) {
+    std::vector<std::string> result;
+    for (const std::string &line : lines(text)) {
+        json value = json::parse(line);
+        value.erase("wall_seconds");
+        result.push_back(value.dump());
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::vector<std::string> campaign_args(const std::vector<std::string> &files) {
+    std::vector<std::string> args{"batch"};
+    args.insert(args.end(), files.begin(), files.end());
+    for (const char *word : {"--seeds", "0..4", "--fuel", "100000000000", "--jobs", "1"})
+        args.push_back(word);
+    return args;
+}
+
+TEST(VelkCampaign, KilledAndResumedCampaignHasTheLinesOfTheWholeRun) {
+    ScratchDirectory scratch;
+    std::vector<std::string> files = write_instances(scratch);
+    VelkRun whole = run_velk(campaign_args(files));
+    ASSERT_EQ(whole.exit_status, 0) << whole.err;
+    std::vector<std::string> expected = normalised(whole.out);
+    ASSERT_EQ(expected.size(), 15u);
+    json first = json::parse(lines(whole.out).front());
+    for (const char *field : {"set",
+                              "instance",
+                              "instance_sha256",
+                              "seed_number",
+                              "seed",
+                              "status",
+                              "fuel_used",
+                              "fuel_budget",
+                              "max_flips",
+                              "runtime_signature",
+                              "total_memory_usage",
+                              "curr_memory_usage",
+                              "max_memory_usage",
+                              "num_reports",
+                              "reports_sha256",
+                              "wall_seconds",
+                              "memory_limit",
+                              "module",
+                              "module_sha256",
+                              "velk"})
+        EXPECT_TRUE(first.contains(field)) << "the result line lacks " << field;
+    EXPECT_EQ(first["fuel_budget"], 100000000000);
+
+    std::string results = scratch.file("results.jsonl");
+    std::vector<std::string> args = campaign_args(files);
+    args.insert(args.end(), {"--resume", results});
+    RunOptions kill_midway;
+    kill_midway.kill_when = [&] { return lines(read_text_file(results)).size() >= 4; };
+    run_velk(args, kill_midway);
+    EXPECT_GE(lines(read_text_file(results)).size(), 4u);
+    // A write cut short by the kill, as a full disk or a lost node leaves it.
+    std::ofstream(results, std::ios::app) << R"({"set":".","instance":"f3.c)";
+
+    VelkRun resumed = run_velk(args);
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("was cut short; dropped"), std::string::npos) << resumed.err;
+    EXPECT_TRUE(resumed.out.empty()) << resumed.out;
+    EXPECT_EQ(normalised(read_text_file(results)), expected);
+
+    // Resuming a finished campaign solves nothing and adds nothing.
+    VelkRun again = run_velk(args);
+    ASSERT_EQ(again.exit_status, 0) << again.err;
+    EXPECT_NE(again.err.find("seeds           0 of 0 finished"), std::string::npos) << again.err;
+    EXPECT_EQ(normalised(read_text_file(results)), expected);
+
+    // Another budget is another campaign: not mixed into the same file.
+    args[args.size() - 5] = "1000";
+    VelkRun other = run_velk(args);
+    EXPECT_EQ(other.exit_status, 1);
+    EXPECT_NE(other.err.find("holds a result of the budget 100000000000, not 1000"),
+              std::string::npos)
+        << other.err;
+}
+
+TEST(VelkCampaign, GlobsListFilesAndCompressedInstancesNameTheSameCampaign) {
+    ScratchDirectory scratch;
+    std::vector<std::string> files = write_instances(scratch);
+    std::string list = scratch.write(
+        "list.txt", "# the campaign\n" + files[0] + "\n\n" + files[1] + "\n" + files[2] + "\n");
+    VelkRun listed =
+        run_velk({"batch", "--list", list, "--seeds", "2..3", "--fuel", "100000000000"});
+    VelkRun globbed =
+        run_velk({"batch", scratch.file("f*.cnf"), "--seeds", "2..3", "--fuel", "100000000000"});
+    ASSERT_EQ(listed.exit_status, 0) << listed.err;
+    ASSERT_EQ(globbed.exit_status, 0) << globbed.err;
+    EXPECT_EQ(normalised(listed.out), normalised(globbed.out));
+    EXPECT_EQ(lines(listed.out).size(), 6u);
+
+    VelkRun none = run_velk({"batch", scratch.file("g*.cnf"), "--seeds", "0"});
+    EXPECT_EQ(none.exit_status, 1);
+    EXPECT_NE(none.err.find("g*.cnf' matches no file."), std::string::npos) << none.err;
+}
+
+// A seed number means the same to solve, generate and batch.
+TEST(VelkCampaign, SeedNumbersMeanTheSameEverywhere) {
+    ScratchDirectory scratch;
+    std::vector<std::string> files = write_instances(scratch);
+    VelkRun batch = run_velk(
+        {"batch", files[0], "--track", kEasyTrack, "--seeds", "3", "--fuel", "100000000000"});
+    ASSERT_EQ(batch.exit_status, 0) << batch.err;
+    std::map<std::string, json> by_instance;
+    for (const std::string &line : lines(batch.out)) {
+        json value = json::parse(line);
+        by_instance[value["instance"].is_null() ? "track" : "file"] = value;
+    }
+    ASSERT_EQ(by_instance.size(), 2u) << batch.out;
+
+    VelkRun file = run_velk({"solve", files[0], "--seed", "3", "--fuel", "100000000000", "--json"});
+    VelkRun hex = run_velk({"solve", files[0], "--seed", "03" + std::string(62, '0'), "--fuel",
+                            "100000000000", "--json"});
+    VelkRun track = run_velk(
+        {"solve", "--track", kEasyTrack, "--seed", "3", "--fuel", "100000000000", "--json"});
+    EXPECT_EQ(json::parse(file.out)["runtime_signature"], by_instance["file"]["runtime_signature"]);
+    EXPECT_EQ(json::parse(hex.out)["runtime_signature"], by_instance["file"]["runtime_signature"]);
+    EXPECT_EQ(json::parse(track.out)["runtime_signature"],
+              by_instance["track"]["runtime_signature"]);
+    EXPECT_EQ(by_instance["track"]["seed"], "03" + std::string(62, '0'));
+
+    VelkRun bad = run_velk({"solve", files[0], "--seed", "3x"});
+    EXPECT_EQ(bad.exit_status, 1);
+    EXPECT_NE(bad.err.find("seed '3x' is neither a seed number"), std::string::npos) << bad.err;
+}
+
+// The commas that separate fields: not those inside a quoted field.
+size_t csv_separators(const std::string &row) {
+    size_t count = 0;
+    bool quoted = false;
+    for (char c : row) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) ++count;
+    }
+    return count;
+}
+
+TEST(VelkCampaign, CsvHasAHeaderAndARowPerPair) {
+    ScratchDirectory scratch;
+    std::vector<std::string> files = write_instances(scratch);
+    VelkRun csv = run_velk({"batch", files[0], files[1], "--seeds", "0..1", "--fuel",
+                            "100000000000", "--format", "csv"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    std::vector<std::string> rows = lines(csv.out);
+    ASSERT_EQ(rows.size(), 5u) << csv.out;
+    EXPECT_EQ(rows[0].rfind("set,instance,track,instance_sha256,seed_number,seed,status,", 0), 0u);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(csv_separators(rows[i]), csv_separators(rows[0])) << rows[i];
+}
+
+TEST(VelkSummarize, OverlappingFilesCountEachLineOnceAndACutLastLineIsLeftOut) {
+    ScratchDirectory scratch;
+    std::vector<std::string> files = write_instances(scratch);
+    VelkRun run = run_velk({"batch", files[0], files[1], "--seeds", "0..4", "--fuel",
+                            "100000000000", "--track", kEasyTrack, "--set", "mixed"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> all = lines(run.out);
+    ASSERT_EQ(all.size(), 15u);
+    std::string a, b;
+    for (size_t i = 0; i < 10; ++i) a += all[i] + "\n";
+    for (size_t i = 5; i < 15; ++i) b += all[i] + "\n";
+    std::string cut = b + all[0].substr(0, all[0].size() / 2);
+
+    VelkRun whole = run_velk({"summarize", scratch.write("whole.jsonl", run.out)});
+    VelkRun merged =
+        run_velk({"summarize", scratch.write("a.jsonl", a), scratch.write("b.jsonl", cut)});
+    ASSERT_EQ(merged.exit_status, 0) << merged.err;
+    EXPECT_EQ(merged.out, whole.out);
+    EXPECT_NE(merged.out.find("set             mixed\nseeds           15\n"), std::string::npos)
+        << merged.out;
+    EXPECT_NE(merged.err.find("the last line of " + scratch.file("b.jsonl") + " was cut short"),
+              std::string::npos)
+        << merged.err;
+    EXPECT_NE(merged.err.find("5 repeated lines counted once"), std::string::npos) << merged.err;
+
+    // A cut line in the middle of a file is damage, not a write cut short.
+    VelkRun damaged = run_velk({"summarize", scratch.write("c.jsonl", cut + "\n" + a)});
+    EXPECT_EQ(damaged.exit_status, 1);
+    EXPECT_NE(damaged.err.find("c.jsonl line 11, column "), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find(": not valid JSON"), std::string::npos) << damaged.err;
+}
+
+TEST(VelkSummarize, DifferentBudgetsAreNotMergedUnlessAsked) {
+    ScratchDirectory scratch;
+    std::vector<std::string> files = write_instances(scratch);
+    VelkRun low = run_velk({"batch", files[0], "--seeds", "0..1", "--fuel", "1000"});
+    VelkRun high = run_velk({"batch", files[0], "--seeds", "0..1", "--fuel", "100000000000"});
+    std::string a = scratch.write("low.jsonl", low.out), b = scratch.write("high.jsonl", high.out);
+    VelkRun refused = run_velk({"summarize", a, b});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_NE(refused.err.find("come from different campaigns"), std::string::npos) << refused.err;
+    VelkRun mixed = run_velk({"summarize", a, b, "--mixed"});
+    ASSERT_EQ(mixed.exit_status, 0) << mixed.err;
+    EXPECT_NE(mixed.out.find("budget 1000\nseeds           2\nsatisfied       0 (0.0%)\n"),
+              std::string::npos)
+        << mixed.out;
+    EXPECT_NE(
+        mixed.out.find("budget 100000000000\nseeds           2\nsatisfied       2 (100.0%)\n"),
+        std::string::npos)
+        << mixed.out;
+}
+
+}  // namespace
+}  // namespace velk::testing

@@ -1,0 +1,97 @@
+// velk plot draws readable pictures: a smoke test that reads the PNG back.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "host/plot_fixture.h"
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+struct PixelCounts {
+    int width = 0, height = 0;
+    long drawn = 0;     // pixels that are not white
+    long coloured = 0;  // pixels of a curve's colour (neither grey nor white)
+};
+
+PixelCounts count_pixels(const std::string &png) {
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image(
+        cairo_image_surface_create_from_png(png.c_str()), cairo_surface_destroy);
+    PixelCounts counts;
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return counts;
+    counts.width = cairo_image_surface_get_width(image.get());
+    counts.height = cairo_image_surface_get_height(image.get());
+    int stride = cairo_image_surface_get_stride(image.get());
+    const unsigned char *data = cairo_image_surface_get_data(image.get());
+    for (int y = 0; y < counts.height; ++y)
+        for (int x = 0; x < counts.width; ++x) {
+            const unsigned char *pixel = data + y * stride + 4 * x;
+            int b = pixel[0], g = pixel[1], r = pixel[2];
+            if (r < 250 || g < 250 || b < 250) ++counts.drawn;
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 80) ++counts.coloured;
+        }
+    return counts;
+}
+
+TEST(VelkPlot, DrawsCactusAndSeedPicturesThatAreNotBlank) {
+    ScratchDirectory scratch;
+    std::string a = scratch.write("a.jsonl", plot_results(1));
+    std::string b = scratch.write("b.jsonl", plot_results(0.5));
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"plot", a, b, "--output", scratch.file("cactus.png")}},
+        {{"plot", a, b, "--kind", "cactus-wall", "--output", scratch.file("wall.png")}},
+        {{"plot", a, "--kind", "seeds", "--instance", "plots/i4.cnf", "--output",
+          scratch.file("seeds.png")}},
+    };
+    for (const Case &c : cases) {
+        VelkRun run = run_velk(c.args);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        const std::string &png = c.args.back();
+        EXPECT_GT(std::filesystem::file_size(png), 8000u) << png;
+        PixelCounts counts = count_pixels(png);
+        EXPECT_EQ(counts.width, 800) << png;
+        EXPECT_EQ(counts.height, 500) << png;
+        // Axes, labels and grid cover a few percent; curves and marks add
+        // pixels of their colours.
+        EXPECT_GT(counts.drawn, 800 * 500 / 50) << png;
+        EXPECT_GT(counts.coloured, 100) << png;
+    }
+
+    VelkRun svg =
+        run_velk({"plot", a, b, "--label", "baseline", "--output", scratch.file("c.svg")});
+    ASSERT_EQ(svg.exit_status, 0) << svg.err;
+    std::string text = read_text_file(scratch.file("c.svg"));
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_GT(text.size(), 10000u);
+}
+
+TEST(VelkPlot, RefusesWhatItCannotDraw) {
+    ScratchDirectory scratch;
+    std::string a = scratch.write("a.jsonl", plot_results(1));
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"plot", a, "--output", scratch.file("x.jpg")}, "must end in .svg or .png"},
+        {{"plot", a, "--kind", "seeds", "--output", scratch.file("x.png")}, "needs --instance"},
+        {{"plot", a, "--kind", "seeds", "--instance", "nowhere.cnf", "--output",
+          scratch.file("x.png")},
+         "no result line is about the instance 'nowhere.cnf'"},
+        {{"plot", a, "--kind", "pie", "--output", scratch.file("x.png")},
+         "--kind must be cactus, cactus-wall or seeds"},
+    };
+    for (const Case &c : cases) {
+        VelkRun run = run_velk(c.args);
+        EXPECT_EQ(run.exit_status, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("x.png")));
+}
+
+}  // namespace
+}  // namespace velk::testing

@@ -112,7 +112,10 @@ for i in 1 2 3; do
   "$velk" generate --seed "$i" --track num_variables=30,clause_ratio_permille=3500 \
     --format dimacs --output "$campaign/f$i.cnf"
 done
-arguments=("$campaign/f1.cnf" "$campaign/f2.cnf" "$campaign/f3.cnf" --seeds 0..4 --fuel 100000000000)
+# The memory limit is given: by default it is shared among the jobs, which
+# differ from run to run.
+arguments=("$campaign/f1.cnf" "$campaign/f2.cnf" "$campaign/f3.cnf" --seeds 0..4 --fuel 100000000000
+           --memory-limit 1G)
 normalised() { sed -E 's/"wall_seconds":[^,]*,//' "$@" | sort; }
 
 "$velk" batch "${arguments[@]}" > "$work/single.jsonl" 2> /dev/null

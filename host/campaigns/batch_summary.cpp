@@ -52,11 +52,11 @@ std::string summary_table(const std::vector<SeedRecord> &records, const SummaryC
     uint64_t finished = records.size();
     std::string out;
     if (context.planned)
-        out += format("seeds           %llu of %llu finished%s\n", (unsigned long long)finished,
+        out += format("pairs           %llu of %llu finished%s\n", (unsigned long long)finished,
                       (unsigned long long)*context.planned,
                       context.interrupted ? " (interrupted)" : "");
     else
-        out += format("seeds           %llu\n", (unsigned long long)finished);
+        out += format("pairs           %llu\n", (unsigned long long)finished);
     double fraction = finished == 0 ? 0 : 100.0 * double(counts["satisfied"]) / double(finished);
     out += format("satisfied       %llu (%.1f%%)\n", (unsigned long long)counts["satisfied"],
                   fraction);
@@ -74,7 +74,7 @@ std::string summary_table(const std::vector<SeedRecord> &records, const SummaryC
         out += format("fuel used       median %.0f, p90 %.0f, max %.0f\n", median(fuel),
                       percentile(fuel, 90), maximum(fuel));
     if (!wall.empty())
-        out += format("wall per seed   median %.3f s, max %.3f s\n", median(wall), maximum(wall));
+        out += format("wall per pair   median %.3f s, max %.3f s\n", median(wall), maximum(wall));
     if (context.total_seconds) {
         out += format("total time      %.3f s\n", *context.total_seconds);
     } else {

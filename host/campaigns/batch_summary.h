@@ -1,6 +1,7 @@
-// The summary of a batch's results: how many seeds ended how, and the
-// spread of fuel and time. Built from the JSON lines a batch prints, so that
-// the results of several machines can be merged and summarised alike.
+// The summary of a batch's results: how many (instance, seed) pairs ended
+// how, and the spread of fuel and time. Built from the JSON lines a batch
+// prints, so that the results of several machines can be merged and
+// summarised alike.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -32,9 +33,9 @@ struct SummaryContext {
     bool interrupted = false;
 };
 
-// A few aligned lines: seeds finished, the count of each status with the
-// satisfied fraction, fuel used (median, p90, max), wall time per seed
-// (median, max) and the total time (or the summed wall time of the seeds).
+// A few aligned lines: pairs finished, the count of each status with the
+// satisfied fraction, fuel used (median, p90, max), wall time per pair
+// (median, max) and the total time (or the summed wall time of the pairs).
 std::string summary_table(const std::vector<SeedRecord> &records, const SummaryContext &context);
 
 }  // namespace velk::host

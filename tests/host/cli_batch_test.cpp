@@ -45,7 +45,7 @@ TEST(VelkBatch, SeedsThatExhaustTheirFuelDoNotStopTheOthers) {
               "curr_memory_usage", "max_memory_usage", "num_reports"})
             EXPECT_TRUE(result.contains(field)) << "seed " << number << " lacks " << field;
     }
-    EXPECT_NE(run.err.find("seeds           3 of 3 finished"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("pairs           3 of 3 finished"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("satisfied       "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("fuel used       median "), std::string::npos) << run.err;
     // Not a terminal: no progress line.
@@ -72,7 +72,7 @@ TEST(VelkBatch, ShardsPartitionTheSeedsExactlyAndSummarizeMergesThem) {
 
     VelkRun summary = run_velk({"summarize", scratch.write("merged.jsonl", merged)});
     ASSERT_EQ(summary.exit_status, 0) << summary.err;
-    EXPECT_NE(summary.out.find("seeds           11\n"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("pairs           11\n"), std::string::npos) << summary.out;
     EXPECT_NE(summary.out.find("fuel_exhausted  11\n"), std::string::npos) << summary.out;
     VelkRun piped = run_velk({"summarize"}, {merged, std::nullopt});
     EXPECT_EQ(piped.out, summary.out);

@@ -101,7 +101,7 @@ TEST(VelkCampaign, KilledAndResumedCampaignHasTheLinesOfTheWholeRun) {
     // Resuming a finished campaign solves nothing and adds nothing.
     VelkRun again = run_velk(args);
     ASSERT_EQ(again.exit_status, 0) << again.err;
-    EXPECT_NE(again.err.find("seeds           0 of 0 finished"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("pairs           0 of 0 finished"), std::string::npos) << again.err;
     EXPECT_EQ(normalised(read_text_file(results)), expected);
 
     // Another budget is another campaign: not mixed into the same file.
@@ -204,7 +204,7 @@ TEST(VelkSummarize, OverlappingFilesCountEachLineOnceAndACutLastLineIsLeftOut) {
         run_velk({"summarize", scratch.write("a.jsonl", a), scratch.write("b.jsonl", cut)});
     ASSERT_EQ(merged.exit_status, 0) << merged.err;
     EXPECT_EQ(merged.out, whole.out);
-    EXPECT_NE(merged.out.find("set             mixed\nseeds           15\n"), std::string::npos)
+    EXPECT_NE(merged.out.find("set             mixed\npairs           15\n"), std::string::npos)
         << merged.out;
     EXPECT_NE(merged.err.find("the last line of " + scratch.file("b.jsonl") + " was cut short"),
               std::string::npos)
@@ -229,11 +229,11 @@ TEST(VelkSummarize, DifferentBudgetsAreNotMergedUnlessAsked) {
     EXPECT_NE(refused.err.find("come from different campaigns"), std::string::npos) << refused.err;
     VelkRun mixed = run_velk({"summarize", a, b, "--mixed"});
     ASSERT_EQ(mixed.exit_status, 0) << mixed.err;
-    EXPECT_NE(mixed.out.find("budget 1000\nseeds           2\nsatisfied       0 (0.0%)\n"),
+    EXPECT_NE(mixed.out.find("budget 1000\npairs           2\nsatisfied       0 (0.0%)\n"),
               std::string::npos)
         << mixed.out;
     EXPECT_NE(
-        mixed.out.find("budget 100000000000\nseeds           2\nsatisfied       2 (100.0%)\n"),
+        mixed.out.find("budget 100000000000\npairs           2\nsatisfied       2 (100.0%)\n"),
         std::string::npos)
         << mixed.out;
 }

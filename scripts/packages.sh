@@ -5,7 +5,7 @@
 # They are installed for the build machine by setup.sh and for arm64 by arm.sh
 # (Debian multiarch: the same package with ":arm64"), so a library added here
 # is there for both builds.
-library_packages=(zlib1g-dev liblzma-dev libbz2-dev libssl-dev libgtest-dev)
+library_packages=(zlib1g-dev liblzma-dev libbz2-dev libssl-dev libgtest-dev libmimalloc-dev)
 
 # Everything else the build machine needs: compiler, tools, header-only
 # packages, and libraries of the native build only (the benchmarks; cairo,

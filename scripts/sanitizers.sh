@@ -113,8 +113,12 @@ run_fuzz() {
 
 run_valgrind() {
   need_packages sanitizers valgrind
+  # The build's programs run on mimalloc (host/CMakeLists.txt): memcheck
+  # replaces its malloc and free as it does the C library's; its operator
+  # delete is its free, which memcheck would take for a mismatched release.
   local memcheck=(valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
-                  --errors-for-leak-kinds=definite,indirect)
+                  --errors-for-leak-kinds=definite,indirect --soname-synonyms='somalloc=libmimalloc.so*'
+                  --show-mismatched-frees=no)
   step "valgrind: build" cmake --build "$build" -j "$jobs" --target velk_lifetime_tests velk
   # The 12-million-flip budget is left out (minutes under valgrind); the
   # one-flip budget takes the same ending.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
-#include "host/campaigns/generate.h"
 #include "host/campaigns/statistics.h"
 #include "host/run/flip_budget.h"
 
@@ -12,25 +12,35 @@ namespace velk::host {
 namespace {
 
 std::string format(const char *pattern, auto... values) {
-    char text[200];
+    char text[300];
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
 
-std::string rate_text(const std::vector<double> &rates) {
-    return rates.empty() ? std::string("-") : format("%.4g", median(rates));
+std::string median_text(const std::vector<double> &values, const char *pattern) {
+    return values.empty() ? std::string("-") : format(pattern, median(values));
 }
 
-std::string ratio_text(const std::vector<double> &ratios) {
-    return ratios.empty() ? std::string("-") : format("%.3f", median(ratios));
-}
+// The figures of one side, or of the pairs of a round, over some runs.
+struct Column {
+    std::vector<double> rates, setups, fuel_per_flip, calls, walls;
+};
+
+struct Pairs {
+    std::vector<double> rate_ratios, setup_ratios;
+};
 
 }  // namespace
 
 std::optional<double> BenchRun::flips_per_second() const {
-    if (kind != BenchRunKind::BudgetSpent || !call_seconds || *call_seconds <= 0)
+    if (kind != BenchRunKind::BudgetSpent || !search_seconds || *search_seconds <= 0)
         return std::nullopt;
-    return static_cast<double>(max_flips) / *call_seconds;
+    return static_cast<double>(max_flips) / *search_seconds;
+}
+
+std::optional<double> BenchRun::fuel_per_flip() const {
+    if (kind != BenchRunKind::BudgetSpent || !fuel_used || *fuel_used == 0) return std::nullopt;
+    return static_cast<double>(*fuel_used) / static_cast<double>(max_flips);
 }
 
 BenchRunKind bench_run_kind(const IsolatedOutcome &outcome) {
@@ -42,102 +52,156 @@ BenchRunKind bench_run_kind(const IsolatedOutcome &outcome) {
 std::vector<BenchRun> run_bench(const BenchRequest &request,
                                 const std::function<void(const BenchRun &)> &on_run) {
     std::vector<BenchRun> runs;
-    for (uint64_t number = request.seeds.first;; ++number) {
-        ChallengeValue challenge = generate_challenge(seed_for_number(number, {}), request.track);
+    for (size_t index = 0; index < request.challenges.size(); ++index) {
+        const ChallengeValue &challenge = request.challenges[index].challenge;
         uint64_t flips = max_flips(challenge.clauses.size(), challenge.num_variables);
         for (unsigned round = 0; round < request.rounds; ++round) {
             for (int turn = 0; turn < 2; ++turn) {
-                bool metered = (turn == 0) == (round % 2 == 0);
+                int side = (turn == 0) == (round % 2 == 0) ? 0 : 1;
                 IsolatedSolveRequest solve;
-                solve.module_path = metered ? request.metered_module : request.unmetered_module;
+                solve.module_path = side == 0 ? request.module_a : request.module_b;
                 solve.fuel = request.fuel;
                 solve.hyperparameters = request.hyperparameters;
                 solve.timeout_seconds = request.timeout_seconds;
                 solve.memory_limit = request.memory_limit;
+                solve.time_phases = true;
                 IsolatedOutcome outcome = run_isolated(challenge, solve);
                 if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
                 BenchRun run;
-                run.seed_number = number;
+                run.challenge = index;
                 run.round = round;
-                run.metered = metered;
+                run.side = side;
                 run.kind = bench_run_kind(outcome);
                 run.status = outcome.status;
                 run.max_flips = flips;
                 run.call_seconds = outcome.call_seconds;
+                run.setup_seconds = outcome.setup_seconds;
+                run.search_seconds = outcome.search_seconds;
                 run.wall_seconds = outcome.wall_seconds;
-                runs.push_back(run);
-                if (on_run) on_run(run);
+                run.fuel_used = outcome.fuel_used();
+                run.reports = std::move(outcome.reports);
+                run.after = outcome.after;
+                runs.push_back(std::move(run));
+                if (on_run) on_run(runs.back());
             }
         }
-        if (number == request.seeds.last) break;
     }
     return runs;
 }
 
-std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs) {
-    struct Figures {
-        std::vector<double> metered, unmetered, ratios;
-    };
-    std::map<uint64_t, Figures> by_seed;
-    std::map<uint64_t, uint64_t> flips_of_seed;
-    // The two runs of one round, paired for their ratio.
-    std::map<std::pair<uint64_t, unsigned>, std::pair<std::optional<double>, std::optional<double>>>
-        rounds;
-    Figures all, calls, walls;
-    uint64_t solved[2] = {0, 0}, failed[2] = {0, 0};
+std::vector<std::string> bench_disagreements(const BenchRequest &request,
+                                             const std::vector<BenchRun> &runs) {
+    std::map<std::pair<size_t, unsigned>, const BenchRun *> first_of_round;
+    std::vector<std::string> lines;
     for (const BenchRun &run : runs) {
-        flips_of_seed[run.seed_number] = run.max_flips;
-        std::optional<double> rate = run.flips_per_second();
-        if (rate) {
-            (run.metered ? by_seed[run.seed_number].metered : by_seed[run.seed_number].unmetered)
-                .push_back(*rate);
-            (run.metered ? all.metered : all.unmetered).push_back(*rate);
-        }
-        auto &pair = rounds[{run.seed_number, run.round}];
-        (run.metered ? pair.first : pair.second) = rate;
-        if (run.kind == BenchRunKind::Solved) ++solved[run.metered];
-        if (run.kind == BenchRunKind::Failed) ++failed[run.metered];
-        if (run.call_seconds)
-            (run.metered ? calls.metered : calls.unmetered).push_back(*run.call_seconds);
-        (run.metered ? walls.metered : walls.unmetered).push_back(run.wall_seconds);
+        auto [entry, inserted] = first_of_round.try_emplace({run.challenge, run.round}, &run);
+        if (inserted) continue;
+        const BenchRun &other = *entry->second;
+        std::string where = request.challenges[run.challenge].name + ", round " +
+                            std::to_string(run.round + 1) + ": ";
+        if (run.reports != other.reports) lines.push_back(where + "the reports differ");
+        if (!request.against || !run.after || !other.after) continue;
+        if (run.after->total_memory_usage != other.after->total_memory_usage ||
+            run.after->curr_memory_usage != other.after->curr_memory_usage ||
+            run.after->max_memory_usage != other.after->max_memory_usage)
+            lines.push_back(where + "the memory figures differ");
     }
-    for (const auto &[key, pair] : rounds) {
-        if (!pair.first || !pair.second) continue;
-        double ratio = *pair.first / *pair.second;
-        by_seed[key.first].ratios.push_back(ratio);
-        all.ratios.push_back(ratio);
+    return lines;
+}
+
+std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs) {
+    std::map<size_t, Column> by_challenge[2];
+    std::map<size_t, Pairs> pairs_of_challenge;
+    std::map<size_t, uint64_t> flips_of_challenge;
+    // The two runs of one round, paired for their ratios.
+    std::map<std::pair<size_t, unsigned>, const BenchRun *> rounds[2];
+    Column all[2];
+    Pairs all_pairs;
+    uint64_t solved[2] = {0, 0}, failed[2] = {0, 0}, counted[2] = {0, 0};
+    for (const BenchRun &run : runs) {
+        flips_of_challenge[run.challenge] = run.max_flips;
+        Column &column = by_challenge[run.side][run.challenge];
+        if (std::optional<double> rate = run.flips_per_second()) {
+            column.rates.push_back(*rate);
+            all[run.side].rates.push_back(*rate);
+            ++counted[run.side];
+        }
+        if (run.kind == BenchRunKind::BudgetSpent && run.setup_seconds) {
+            column.setups.push_back(*run.setup_seconds);
+            all[run.side].setups.push_back(*run.setup_seconds);
+        }
+        if (std::optional<double> fuel = run.fuel_per_flip()) {
+            column.fuel_per_flip.push_back(*fuel);
+            all[run.side].fuel_per_flip.push_back(*fuel);
+        }
+        if (run.call_seconds) all[run.side].calls.push_back(*run.call_seconds);
+        all[run.side].walls.push_back(run.wall_seconds);
+        if (run.kind == BenchRunKind::Solved) ++solved[run.side];
+        if (run.kind == BenchRunKind::Failed) ++failed[run.side];
+        rounds[run.side][{run.challenge, run.round}] = &run;
+    }
+    for (const auto &[key, a] : rounds[0]) {
+        auto found = rounds[1].find(key);
+        if (found == rounds[1].end()) continue;
+        const BenchRun &b = *found->second;
+        Pairs &pairs = pairs_of_challenge[key.first];
+        if (a->flips_per_second() && b.flips_per_second()) {
+            double ratio = *a->flips_per_second() / *b.flips_per_second();
+            pairs.rate_ratios.push_back(ratio);
+            all_pairs.rate_ratios.push_back(ratio);
+        }
+        if (a->kind == BenchRunKind::BudgetSpent && b.kind == BenchRunKind::BudgetSpent &&
+            a->setup_seconds && b.setup_seconds && *b.setup_seconds > 0) {
+            double ratio = *a->setup_seconds / *b.setup_seconds;
+            pairs.setup_ratios.push_back(ratio);
+            all_pairs.setup_ratios.push_back(ratio);
+        }
     }
 
     std::string out;
-    out += "track " + format_track(request.track) + ", seeds " +
-           std::to_string(request.seeds.first) + ".." + std::to_string(request.seeds.last) + ", " +
-           std::to_string(request.rounds) + " runs of each module per seed, alternating\n";
+    out += format("A %-9s %s\nB %-9s %s\n", request.name_a.c_str(), request.module_a.c_str(),
+                  request.name_b.c_str(), request.module_b.c_str());
+    out += request.challenges_description + ", " + std::to_string(request.rounds) +
+           " runs of each module per challenge, alternating\n";
     out +=
-        "flips/s = max_flips / entry_point call time (the solver's set-up included); "
-        "ratio = metered/unmetered of the same round\n\n";
-    const char *row = "%-8s %10s %18s %18s %8s\n";
-    out += format(row, "seed", "max_flips", "metered flips/s", "unmetered flips/s", "ratio");
-    for (const auto &[number, figures] : by_seed)
-        out += format(row, std::to_string(number).c_str(),
-                      std::to_string(flips_of_seed[number]).c_str(),
-                      rate_text(figures.metered).c_str(), rate_text(figures.unmetered).c_str(),
-                      ratio_text(figures.ratios).c_str());
-    out += format(row, "median", "", rate_text(all.metered).c_str(),
-                  rate_text(all.unmetered).c_str(), ratio_text(all.ratios).c_str());
+        "flips/s = max_flips / search time; set-up = from the call's start to the module's last "
+        "allocation of 4 bytes per clause or more, search = from there to its first release of "
+        "that size; ratio = A/B of the same round\n\n";
+    const char *row = "%-22s %10s %11s %11s %7s %10s %10s %7s %9s %9s\n";
+    out += format(row, "challenge", "max_flips", "A flips/s", "B flips/s", "ratio", "A set-up",
+                  "B set-up", "ratio", "A fuel/fl", "B fuel/fl");
+    auto line = [&](const std::string &name, const std::string &flips, const Column &a,
+                    const Column &b, const Pairs &pairs) {
+        out += format(
+            row, name.c_str(), flips.c_str(), median_text(a.rates, "%.4g").c_str(),
+            median_text(b.rates, "%.4g").c_str(), median_text(pairs.rate_ratios, "%.3f").c_str(),
+            median_text(a.setups, "%.4f s").c_str(), median_text(b.setups, "%.4f s").c_str(),
+            median_text(pairs.setup_ratios, "%.3f").c_str(),
+            median_text(a.fuel_per_flip, "%.1f").c_str(),
+            median_text(b.fuel_per_flip, "%.1f").c_str());
+    };
+    for (const auto &[index, flips] : flips_of_challenge)
+        line(request.challenges[index].name, std::to_string(flips), by_challenge[0][index],
+             by_challenge[1][index], pairs_of_challenge[index]);
+    line("median", "", all[0], all[1], all_pairs);
     out += "\n";
-    out += format("runs counted            metered %zu, unmetered %zu\n", all.metered.size(),
-                  all.unmetered.size());
+    out += format("runs counted            A %llu, B %llu\n", (unsigned long long)counted[0],
+                  (unsigned long long)counted[1]);
     if (solved[0] + solved[1] != 0)
-        out += format("solved (flips unknown)  metered %llu, unmetered %llu: not counted\n",
-                      (unsigned long long)solved[1], (unsigned long long)solved[0]);
+        out += format("solved (flips unknown)  A %llu, B %llu: not counted\n",
+                      (unsigned long long)solved[0], (unsigned long long)solved[1]);
     if (failed[0] + failed[1] != 0)
-        out += format("failed                  metered %llu, unmetered %llu: not counted\n",
-                      (unsigned long long)failed[1], (unsigned long long)failed[0]);
-    out += format("median call time        metered %.4f s, unmetered %.4f s\n",
-                  median(calls.metered), median(calls.unmetered));
-    out += format(
-        "median wall time        metered %.4f s, unmetered %.4f s (fork, load, call, exit)\n",
-        median(walls.metered), median(walls.unmetered));
+        out += format("failed                  A %llu, B %llu: not counted\n",
+                      (unsigned long long)failed[0], (unsigned long long)failed[1]);
+    out += format("median call time        A %.4f s, B %.4f s\n", median(all[0].calls),
+                  median(all[1].calls));
+    out += format("median wall time        A %.4f s, B %.4f s (fork, load, call, exit)\n",
+                  median(all[0].walls), median(all[1].walls));
+    std::vector<std::string> disagreements = bench_disagreements(request, runs);
+    if (disagreements.empty())
+        out += request.against ? "reports and memory figures agree in every round\n"
+                               : "reports agree in every round\n";
+    for (const std::string &disagreement : disagreements) out += "DISAGREE " + disagreement + "\n";
     return out;
 }
 

@@ -1,13 +1,17 @@
-// Search speed in flips per second: the metered module against its
-// unmetered build, on generated challenges, in alternating isolated runs.
+// Search speed, set-up time and fuel per flip of two modules side by side:
+// the metered module against its unmetered build, or against another module
+// (another build, an earlier commit), in alternating isolated runs on the
+// same challenges.
 //
 // The module reports no flip count. A solve that returns with no report
 // after the first has spent its whole flip budget, max_flips, which the
 // host computes from the challenge's size; a solve that reports a solution
-// stopped at an unknown flip count and is counted apart. The rate is
-// max_flips over the wall time of the entry_point call, which includes the
-// solver's own set-up (simplification, occurrence lists) but not the
-// loading of the module.
+// stopped at an unknown flip count and is counted apart. The entry_point
+// call is split by the allocation entry points' large-request clock
+// (host/run/allocator.h): the set-up runs from the call's start to the
+// module's last allocation of at least 4 bytes per challenge clause, the
+// search from there to its first release of that size. The search rate is
+// max_flips over the search time.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +21,32 @@
 #include <vector>
 
 #include "host/campaigns/batch_seeds.h"
+#include "host/formats/challenge_value.h"
 #include "host/formats/track_text.h"
 #include "host/run/isolated_solve.h"
 
 namespace velk::host {
 
+// One challenge of the bench and what the table calls it.
+struct BenchChallenge {
+    std::string name;
+    ChallengeValue challenge;
+};
+
 struct BenchRequest {
-    Track track;
-    SeedRange seeds;
-    // Runs of each module per seed.
+    // What the table's heading says the challenges are.
+    std::string challenges_description;
+    std::vector<BenchChallenge> challenges;
+    // Runs of each module per challenge.
     unsigned rounds = 3;
-    std::string metered_module;
-    std::string unmetered_module;
-    // Budget for the metered module: enough that fuel never runs out.
+    // The module measured (A) and the one it is measured against (B), with
+    // their names in the table.
+    std::string module_a, module_b;
+    std::string name_a = "metered", name_b = "unmetered";
+    // B is a module of its own rather than A's unmetered build: the two
+    // must then agree on the memory figures too, not only on the reports.
+    bool against = false;
+    // Budget for metered runs: enough that fuel never runs out.
     int64_t fuel = int64_t{1} << 62;
     std::optional<std::string> hyperparameters;
     std::optional<double> timeout_seconds;
@@ -45,34 +62,50 @@ enum class BenchRunKind {
 };
 
 struct BenchRun {
-    uint64_t seed_number = 0;
-    // Which round of the seed (from 0): a metered and an unmetered run share it.
+    size_t challenge = 0;
+    // Which round of the challenge (from 0): an A run and a B run share it.
     unsigned round = 0;
-    bool metered = false;
+    // 0 for A, 1 for B.
+    int side = 0;
     BenchRunKind kind = BenchRunKind::Failed;
     SolveStatus status = SolveStatus::Unknown;
     uint64_t max_flips = 0;
-    // The entry_point call (absent when it did not return), and the whole
-    // isolated solve: fork, module load, call, exit.
+    // The entry_point call and its two phases (absent when it did not
+    // return or the clock saw no large request), and the whole isolated
+    // solve: fork, module load, call, exit.
     std::optional<double> call_seconds;
+    std::optional<double> setup_seconds;
+    std::optional<double> search_seconds;
     double wall_seconds = 0;
+    // Fuel charged by the call; absent for a module that charges none.
+    std::optional<uint64_t> fuel_used;
+    std::vector<std::vector<uint8_t>> reports;
+    std::optional<MeteringFigures> after;
 
-    // max_flips per call second; only for BudgetSpent runs.
+    // max_flips per search second; only for BudgetSpent runs.
     std::optional<double> flips_per_second() const;
+    // Fuel per flip; only for BudgetSpent runs of a metered module.
+    std::optional<double> fuel_per_flip() const;
 };
 
 // Classifies an isolated outcome for the benchmark.
 BenchRunKind bench_run_kind(const IsolatedOutcome &outcome);
 
-// Runs every seed `rounds` times with each module, one run at a time,
+// Runs every challenge `rounds` times with each module, one run at a time,
 // alternating which module goes first from round to round so that drift in
 // the machine's speed falls on both alike. `on_run` sees each run as it ends.
 std::vector<BenchRun> run_bench(const BenchRequest &request,
                                 const std::function<void(const BenchRun &)> &on_run = {});
 
-// The table: per seed the median flips/s of each module and the median
-// ratio metered/unmetered of the rounds where both runs counted; then the
-// medians over all counted runs and the median of every such paired ratio,
+// Where the two runs of a round differ in their reports (or, against
+// another module, in their memory figures): one line each, empty when they
+// all agree.
+std::vector<std::string> bench_disagreements(const BenchRequest &request,
+                                             const std::vector<BenchRun> &runs);
+
+// The table: per challenge the median search rate of each module, the
+// median of the per-round ratios A/B, the median set-up time of each and
+// their ratio, and fuel per flip; then the medians over all counted runs,
 // the runs counted apart, and the median call and wall times.
 std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs);
 

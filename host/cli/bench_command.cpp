@@ -1,5 +1,5 @@
-// velk bench: flips per second of the search, the metered module against
-// its unmetered build, side by side.
+// velk bench: search speed, set-up time and fuel per flip, the metered
+// module against its unmetered build or against another module, side by side.
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +9,10 @@
 
 #include "commands.h"
 #include "host/campaigns/bench.h"
+#include "host/campaigns/generate.h"
+#include "host/formats/challenge_file.h"
 #include "host/formats/hyperparameter_text.h"
+#include "host/formats/input_file.h"
 #include "host/run/memory_limit.h"
 #include "host/run/module.h"
 #include "options.h"
@@ -19,26 +22,41 @@ namespace velk::cli {
 namespace {
 
 constexpr char kFooter[] = R"(
+The challenges are generated from --track and --seeds, or read from FILEs
+(DIMACS CNF, plain, .gz or .xz, or the JSON form), so that other solvers
+can be timed on the same files. Each run is one isolated solve; runs go one
+at a time, the two modules alternating (and which goes first alternating
+from round to round).
+
 The module reports no flip count, but a solve that returns with no report
 after the first has made exactly max_flips flips, which velk computes from
-the challenge's size; flips/s is max_flips over the entry_point call's wall
-time (the solver's set-up included, the module's loading not). Solves that
-find a solution stop at an unknown flip count and are counted apart: pick a
-track whose seeds mostly exhaust the budget (a clause ratio above about
-4300 permille). Runs go one at a time, alternating metered and unmetered.
+the challenge's size. The call is split where the module's allocation
+requests say: the set-up runs from the call's start to its last allocation
+of at least 4 bytes per challenge clause, the search from there to its
+first release of that size (sat_maximize allocates nothing while it
+searches, and its last set-up allocation takes 8 bytes per clause). flips/s is max_flips
+over the search time; fuel/flip is the call's fuel over max_flips (metered
+modules only). Solves that find a solution stop at an unknown flip count
+and are counted apart: pick challenges that mostly exhaust the budget (a
+clause ratio above about 4300 permille). Every round's two runs must agree
+on their reports, and with --against on the three memory figures too; velk
+says where they do not and exits with status 8.
 
 Examples:
   velk bench --track num_variables=1000,clause_ratio_permille=4500 --seeds 0..4
-  velk bench --track num_variables=200,clause_ratio_permille=5000 --seeds 0..9 --rounds 5)";
+  velk bench --track num_variables=5000,clause_ratio_permille=4267 --seeds 0..2 --against old/sat_maximize.so
+  velk bench c5000.cnf c50000.cnf --rounds 5 --module build/bin/sat_maximize_unmetered.so --against old/sat_maximize_unmetered.so)";
 
 constexpr uint64_t kMostRounds = 1000000;
 
 struct BenchOptions {
-    std::string track;
+    std::vector<std::string> files;
+    std::optional<std::string> track;
     std::string seeds = "0..4";
     unsigned rounds = 3;
     std::optional<std::string> unmetered_path;
     host::IsolatedSolveRequest run;
+    std::optional<std::string> against_path;
 };
 
 // The unmetered build that sits beside the metered module.
@@ -48,22 +66,57 @@ std::string sibling_unmetered(const std::string &metered) {
            "sat_maximize_unmetered.so";
 }
 
+// The challenges of the options, and the heading that names them.
+void add_challenges(const BenchOptions &options, host::BenchRequest &request) {
+    if (options.track.has_value() == !options.files.empty())
+        throw host::CommandFailure(host::ExitStatus::BadInput,
+                                   "velk bench needs either --track or challenge files, not both.");
+    if (options.track) {
+        host::Track track = host::parse_track(*options.track);
+        host::SeedRange seeds = host::parse_seed_range(options.seeds);
+        for (uint64_t number = seeds.first;; ++number) {
+            request.challenges.push_back(host::BenchChallenge{
+                "seed " + std::to_string(number),
+                host::generate_challenge(host::seed_for_number(number, {}), track)});
+            if (number == seeds.last) break;
+        }
+        request.challenges_description = "track " + host::format_track(track) + ", seeds " +
+                                         std::to_string(seeds.first) + ".." +
+                                         std::to_string(seeds.last);
+        return;
+    }
+    for (const std::string &path : options.files)
+        request.challenges.push_back(
+            host::BenchChallenge{host::input_name(path), host::load_challenge_file(path)});
+    request.challenges_description = std::to_string(options.files.size()) + " challenge file" +
+                                     (options.files.size() == 1 ? "" : "s");
+}
+
 void run_bench_command(const BenchOptions &options) {
     if (options.run.hyperparameters) host::check_hyperparameter_text(*options.run.hyperparameters);
+    if (options.against_path && options.unmetered_path)
+        throw host::CommandFailure(host::ExitStatus::BadInput,
+                                   "velk bench takes --against or --unmetered, not both.");
     host::BenchRequest request;
-    request.track = host::parse_track(options.track);
-    request.seeds = host::parse_seed_range(options.seeds);
+    add_challenges(options, request);
     request.rounds = options.rounds;
-    request.metered_module = options.run.module_path;
-    request.unmetered_module =
-        options.unmetered_path.value_or(sibling_unmetered(options.run.module_path));
+    request.module_a = options.run.module_path;
+    if (options.against_path) {
+        request.against = true;
+        request.module_b = *options.against_path;
+        request.name_a = "module";
+        request.name_b = "against";
+    } else {
+        request.module_b =
+            options.unmetered_path.value_or(sibling_unmetered(options.run.module_path));
+    }
     if (options.run.fuel) request.fuel = *options.run.fuel;
     request.hyperparameters = options.run.hyperparameters;
     request.timeout_seconds = options.run.timeout_seconds;
     request.memory_limit = options.run.memory_limit.value_or(host::default_memory_limit());
 
     bool terminal = isatty(STDERR_FILENO) != 0;
-    uint64_t total = request.seeds.size() * request.rounds * 2, done = 0;
+    uint64_t total = request.challenges.size() * request.rounds * 2, done = 0;
     auto on_run = [&](const host::BenchRun &) {
         ++done;
         if (terminal)
@@ -72,36 +125,43 @@ void run_bench_command(const BenchOptions &options) {
     };
     std::vector<host::BenchRun> runs = host::run_bench(request, on_run);
     if (terminal) std::fputs("\r\033[K", stderr);
-    std::printf("metered   %s\nunmetered %s\n", request.metered_module.c_str(),
-                request.unmetered_module.c_str());
     std::fputs(host::bench_table(request, runs).c_str(), stdout);
+    if (!host::bench_disagreements(request, runs).empty())
+        command_exit_status = static_cast<int>(host::ExitStatus::NotVerified);
 }
 
 }  // namespace
 
 void add_bench_command(CLI::App &app) {
     auto options = std::make_shared<BenchOptions>();
-    auto *command =
-        app.add_subcommand("bench", "Flips per second: metered module against unmetered build");
+    auto *command = app.add_subcommand(
+        "bench", "Search speed and set-up time: the module against its unmetered build or another");
     command->footer(kFooter);
+    command
+        ->add_option("files", options->files,
+                     "Challenge files: DIMACS CNF (plain, .gz, .xz) or JSON")
+        ->type_name("FILE");
     command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
-        ->type_name("TRACK")
-        ->required();
+        ->type_name("TRACK");
     command->add_option("--seeds", options->seeds, "Seed numbers A..B (seed i: i little-endian)")
         ->type_name("A..B")
         ->capture_default_str();
-    command->add_option("--rounds", options->rounds, "Runs of each module per seed")
+    command->add_option("--rounds", options->rounds, "Runs of each module per challenge")
         ->type_name("N")
         ->capture_default_str()
         ->check(whole_number(1, kMostRounds));
     add_run_options(*command, options->run);
-    command->get_option("--module")->description("The metered module");
+    command->get_option("--module")->description("The module measured (A)");
     command->get_option("--fuel")->description(
         "Budget of the metered runs (default 2^62: never runs out)");
     command
         ->add_option("--unmetered", options->unmetered_path,
-                     "The unmetered build (default: sat_maximize_unmetered.so beside --module)")
+                     "B: its unmetered build (default: sat_maximize_unmetered.so beside --module)")
         ->type_name("PATH");
+    command
+        ->add_option("--against", options->against_path,
+                     "B: another module (another build, an earlier commit) instead")
+        ->type_name("MODULE");
     command->callback([options] { run_bench_command(*options); });
 }
 

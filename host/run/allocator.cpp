@@ -22,6 +22,32 @@ std::atomic<int64_t> live_bytes{0};
 std::atomic<uint64_t> allocation_limit{0};
 std::atomic<AllocErrorHandler> alloc_error_handler{nullptr};
 
+// The large-request clock: nanoseconds of the steady clock, 0 for none.
+std::atomic<size_t> clocked_bytes{0};
+std::atomic<int64_t> last_large_request{0};
+std::atomic<int64_t> first_large_release{0};
+
+int64_t clock_now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void note_request(size_t obtained) {
+    size_t least = clocked_bytes.load(std::memory_order_relaxed);
+    if (least == 0 || obtained < least) return;
+    last_large_request.store(clock_now(), std::memory_order_relaxed);
+    first_large_release.store(0, std::memory_order_relaxed);
+}
+
+void note_release(size_t released) {
+    size_t least = clocked_bytes.load(std::memory_order_relaxed);
+    if (least == 0 || released < least) return;
+    if (last_large_request.load(std::memory_order_relaxed) != 0 &&
+        first_large_release.load(std::memory_order_relaxed) == 0)
+        first_large_release.store(clock_now(), std::memory_order_relaxed);
+}
+
 void count_live(int64_t delta) { live_bytes.fetch_add(delta, std::memory_order_relaxed); }
 
 // True when granting `growth` more bytes would pass the allocation limit.
@@ -66,10 +92,30 @@ void set_allocation_limit(uint64_t bytes) {
 
 int64_t allocator_live_bytes() { return live_bytes.load(std::memory_order_relaxed); }
 
+void clock_large_requests(size_t least_bytes) {
+    if (least_bytes != 0) {
+        last_large_request.store(0, std::memory_order_relaxed);
+        first_large_release.store(0, std::memory_order_relaxed);
+    }
+    clocked_bytes.store(least_bytes, std::memory_order_relaxed);
+}
+
+LargeRequestTimes large_request_times() {
+    auto point = [](int64_t ns) -> std::optional<std::chrono::steady_clock::time_point> {
+        if (ns == 0) return std::nullopt;
+        return std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::nanoseconds(ns)));
+    };
+    return LargeRequestTimes{point(last_large_request.load(std::memory_order_relaxed)),
+                             point(first_large_release.load(std::memory_order_relaxed))};
+}
+
 void *allocate_block(size_t size, size_t align) {
     if (beyond_limit(size)) return nullptr;
     void *ptr = aligned(size, align);
     if (ptr != nullptr) count_live(static_cast<int64_t>(size));
+    note_request(size);
     return ptr;
 }
 
@@ -79,6 +125,7 @@ void *allocate_zeroed_block(size_t size, size_t align) {
     if (ptr == nullptr) return nullptr;
     if (align > kMallocAlignment) std::memset(ptr, 0, size);
     count_live(static_cast<int64_t>(size));
+    note_request(size);
     return ptr;
 }
 
@@ -97,12 +144,14 @@ void *reallocate_block(void *ptr, size_t old_size, size_t align, size_t new_size
     }
     if (moved != nullptr)
         count_live(static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size));
+    if (new_size > old_size) note_request(new_size - old_size);
     return moved;
 }
 
 void release_block(void *ptr, size_t size, size_t) {
     check_block_size(ptr, size, "a release");
     count_live(-static_cast<int64_t>(size));
+    note_release(size);
     std::free(ptr);
 }
 

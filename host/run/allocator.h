@@ -6,8 +6,10 @@
 // it is loaded.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace velk::host {
 
@@ -35,5 +37,20 @@ void set_allocation_limit(uint64_t bytes);
 // Bytes obtained through the entry points and not yet released, as the sizes
 // passed to them say; any process-wide leak or double release shows here.
 int64_t allocator_live_bytes();
+
+// With `least_bytes` above 0, the entry points note the time of the last
+// request that obtains at least that many bytes (an allocation of that size,
+// or a reallocation growing by it), and of the first release of that size
+// after it. A solver that allocates nothing while it searches, as
+// sat_maximize, thus marks the end of its set-up (its last large
+// allocation) and the start of its teardown; smaller requests are not
+// timed, so that the clock costs nothing measurable. Starting clears both
+// times; 0 stops the clock and keeps them.
+void clock_large_requests(size_t least_bytes);
+struct LargeRequestTimes {
+    std::optional<std::chrono::steady_clock::time_point> last_request;
+    std::optional<std::chrono::steady_clock::time_point> first_release_after;
+};
+LargeRequestTimes large_request_times();
 
 }  // namespace velk::host

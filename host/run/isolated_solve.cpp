@@ -81,6 +81,7 @@ void report_figures_at_exit() {
         SolveRequest solve_request;
         solve_request.challenge = &challenge;
         solve_request.hyperparameters = request.hyperparameters;
+        solve_request.time_phases = request.time_phases;
         solve_request.on_report = [&writer](const std::vector<uint8_t> &variables) {
             writer.write(RecordTag::Report, variables.data(), variables.size());
         };
@@ -89,6 +90,7 @@ void report_figures_at_exit() {
         SolveOutcome outcome = solve(module, solve_request);
         call_in_progress = false;
         if (outcome.error) writer.message(RecordTag::Error, *outcome.error);
+        if (request.time_phases) writer.phases(outcome.setup_seconds, outcome.search_seconds);
         writer.figures(RecordTag::After, outcome.after, outcome.call_seconds);
     } catch (const std::bad_alloc &) {
         // The host's own copies (the boundary challenge) did not fit.

@@ -32,6 +32,8 @@ struct IsolatedSolveRequest {
     // Bytes the module may hold at once through the allocation entry points;
     // a request beyond it ends the solve with status memory_limit.
     std::optional<uint64_t> memory_limit;
+    // Time the call's set-up and search apart (solve.h).
+    bool time_phases = false;
 };
 
 // The child could not be started: the system refused a pipe or a process

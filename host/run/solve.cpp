@@ -1,7 +1,10 @@
 #include "host/run/solve.h"
 
+#include "host/run/allocator.h"
+
 #include <velk/boundary.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -35,9 +38,27 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
     if (request.fuel) module.set_fuel(*request.fuel);
     SolveOutcome outcome;
     outcome.before = module.figures();
+    // sat_maximize's last set-up allocation is its list of unsatisfied
+    // clauses' positions, 8 bytes per working clause, and nearly every
+    // clause of a benchmark challenge is a working clause; its per-clause
+    // blocks and per-literal lists are smaller.
+    if (request.time_phases)
+        clock_large_requests(std::max<size_t>(4 * request.challenge->clauses.size(), 64));
     auto start = std::chrono::steady_clock::now();
     VelkErrorHandle result =
         module.entry_point()(challenge.get(), recorder.state(), ReportRecorder::table(), &text);
+    if (request.time_phases) {
+        clock_large_requests(0);
+        LargeRequestTimes times = large_request_times();
+        auto seconds = [](auto from, auto to) {
+            return std::chrono::duration<double>(to - from).count();
+        };
+        if (times.last_request) {
+            outcome.setup_seconds = seconds(start, *times.last_request);
+            if (times.first_release_after)
+                outcome.search_seconds = seconds(*times.last_request, *times.first_release_after);
+        }
+    }
     // Reading the error's message and releasing it is module code, which
     // charges fuel: the figures after the call are read once it is done, so
     // that the fuel used is the budget that lets the whole call complete.

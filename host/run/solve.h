@@ -21,6 +21,10 @@ struct SolveRequest {
     // Called with each report as it arrives, so that a caller can pass it on
     // before a later crash or fuel exhaustion ends the process.
     std::function<void(const std::vector<uint8_t> &)> on_report;
+    // Time the set-up and the search apart, by the large-request clock of
+    // the allocation entry points (allocator.h), large meaning at least 4
+    // bytes per challenge clause.
+    bool time_phases = false;
 };
 
 struct SolveOutcome {
@@ -34,6 +38,11 @@ struct SolveOutcome {
     MeteringFigures after;
     // Wall time of the entry_point call, the error's release included, in seconds.
     double call_seconds = 0;
+    // With time_phases: from the call's start to the module's last large
+    // allocation (its set-up), and from there to its first large release
+    // (its search); absent when the module made no such request.
+    std::optional<double> setup_seconds;
+    std::optional<double> search_seconds;
 };
 
 // Calls entry_point once on `request`'s challenge and records the outcome.

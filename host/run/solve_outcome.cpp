@@ -55,6 +55,8 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     outcome.before = records.before;
     outcome.after = records.after;
     outcome.call_seconds = records.call_seconds;
+    outcome.setup_seconds = records.setup_seconds;
+    outcome.search_seconds = records.search_seconds;
     outcome.memory_limit = end.memory_limit;
     outcome.refused_bytes = records.refused_bytes;
     outcome.wall_seconds = end.wall_seconds;

@@ -41,6 +41,9 @@ struct IsolatedOutcome {
     double wall_seconds = 0;
     // The entry_point call alone, timed in the child; absent unless it returned.
     std::optional<double> call_seconds;
+    // Its set-up and search apart, when the request asked (solve.h).
+    std::optional<double> setup_seconds;
+    std::optional<double> search_seconds;
     // What the child wrote on standard error (the module's failure reports).
     std::string diagnostics;
 

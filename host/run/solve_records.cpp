@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace velk::host {
@@ -76,6 +77,13 @@ void RecordWriter::memory_refused(uint64_t size, uint64_t align) const {
     write(RecordTag::MemoryRefused, payload, sizeof payload);
 }
 
+void RecordWriter::phases(std::optional<double> setup_seconds,
+                          std::optional<double> search_seconds) const {
+    double seconds[2] = {setup_seconds.value_or(std::nan("")),
+                         search_seconds.value_or(std::nan(""))};
+    write(RecordTag::Phases, seconds, sizeof seconds);
+}
+
 ChildRecords read_records(std::string_view stream) {
     ChildRecords records;
     size_t at = 0;
@@ -112,6 +120,14 @@ ChildRecords read_records(std::string_view stream) {
                 break;
             case RecordTag::MemoryRefused:
                 if (size >= 8) records.refused_bytes = read_u64(payload);
+                break;
+            case RecordTag::Phases:
+                if (size >= 2 * sizeof(double)) {
+                    double seconds[2];
+                    std::memcpy(seconds, payload, sizeof seconds);
+                    if (!std::isnan(seconds[0])) records.setup_seconds = seconds[0];
+                    if (!std::isnan(seconds[1])) records.search_seconds = seconds[1];
+                }
                 break;
         }
         at += kHeaderSize + size;

@@ -25,6 +25,7 @@ enum class RecordTag : char {
     After = 'A',          // figures after the call, then its seconds as a double
     AtExit = 'X',         // figures when the process exits during the call
     MemoryRefused = 'M',  // the size and alignment of a request beyond the memory limit
+    Phases = 'P',         // the set-up's and the search's seconds, as doubles (NaN: unknown)
 };
 
 // Writes records to `fd`; a failed write ends the child (its parent is gone,
@@ -37,6 +38,7 @@ public:
                  std::optional<double> seconds = std::nullopt) const;
     void message(RecordTag tag, std::string_view text) const;
     void memory_refused(uint64_t size, uint64_t align) const;
+    void phases(std::optional<double> setup_seconds, std::optional<double> search_seconds) const;
 
 private:
     void write_all(const void *data, size_t size) const;
@@ -54,6 +56,9 @@ struct ChildRecords {
     std::optional<double> call_seconds;
     // The request the memory limit refused.
     std::optional<uint64_t> refused_bytes;
+    // From a Phases record (solve.h, time_phases).
+    std::optional<double> setup_seconds;
+    std::optional<double> search_seconds;
 };
 
 // Decodes `stream`, stopping at a record cut short.

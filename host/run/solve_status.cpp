@@ -57,7 +57,8 @@ std::string exit_status_help() {
            "   5   timeout: --timeout ran out\n"
            "   6   signal: the solve process was killed by a signal\n"
            "   7   memory limit: the solve (or velk) ran out of the memory allowed\n"
-           "   8   not verified: the solution does not satisfy the challenge (verify)\n"
+           "   8   not verified: the solution does not satisfy the challenge (verify), or\n"
+           "       the two modules disagree on a report or memory figure (bench)\n"
            " 130   interrupted: SIGINT or SIGTERM; velk printed what it had\n";
 }
 

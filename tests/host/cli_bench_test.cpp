@@ -1,0 +1,65 @@
+// velk bench end to end: challenge files, the comparison with another module
+// and the agreement check.
+#include <gtest/gtest.h>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+// Ten variables and 200 clauses: unsatisfiable, so every solve spends its
+// whole budget of 3142212 flips, in a fraction of a second.
+std::string unsatisfiable_challenge(const ScratchDirectory &scratch) {
+    VelkRun generated =
+        run_velk({"generate", "--track", "num_variables=10,clause_ratio_permille=20000", "--format",
+                  "dimacs", "--output", scratch.file("dense.cnf")});
+    EXPECT_EQ(generated.exit_status, 0) << generated.err;
+    return scratch.file("dense.cnf");
+}
+
+TEST(VelkBench, AModuleAgainstItselfAgreesAndShowsEachFigure) {
+    ScratchDirectory scratch;
+    std::string challenge = unsatisfiable_challenge(scratch);
+    VelkRun run =
+        run_velk({"bench", challenge, "--rounds", "1", "--against", VELK_BENCH_METERED_MODULE});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.out.find("1 challenge file, 1 runs of each module"), std::string::npos);
+    std::vector<std::string> rows = lines(run.out);
+    bool found = false;
+    for (const std::string &row : rows) {
+        if (row.rfind(challenge, 0) != 0) continue;
+        found = true;
+        // Name, max_flips, two rates and their ratio, two set-up times and
+        // their ratio, and the fuel per flip of each: every one measured.
+        EXPECT_NE(row.find("3142212"), std::string::npos) << row;
+        EXPECT_EQ(row.find(" - "), std::string::npos) << row;
+    }
+    EXPECT_TRUE(found) << run.out;
+    EXPECT_NE(run.out.find("reports and memory figures agree in every round"), std::string::npos)
+        << run.out;
+}
+
+TEST(VelkBench, ModulesThatDisagreeAreNamedAndFailTheCommand) {
+    ScratchDirectory scratch;
+    std::string challenge = unsatisfiable_challenge(scratch);
+    VelkRun run =
+        run_velk({"bench", challenge, "--rounds", "1", "--against", VELK_CRASHING_MODULE});
+    EXPECT_EQ(run.exit_status, 8) << run.err;
+    EXPECT_NE(run.out.find("DISAGREE " + challenge + ", round 1: the reports differ"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(VelkBench, TakesEitherATrackOrFiles) {
+    ScratchDirectory scratch;
+    std::string challenge = unsatisfiable_challenge(scratch);
+    VelkRun both =
+        run_velk({"bench", challenge, "--track", "num_variables=10,clause_ratio_permille=20000"});
+    EXPECT_EQ(both.exit_status, 1);
+    EXPECT_EQ(both.err, "velk: velk bench needs either --track or challenge files, not both.\n");
+    VelkRun neither = run_velk({"bench"});
+    EXPECT_EQ(neither.exit_status, 1);
+}
+
+}  // namespace
+}  // namespace velk::testing

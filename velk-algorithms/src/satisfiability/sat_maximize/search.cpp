@@ -80,67 +80,82 @@ struct Scores {
     uint64_t front_count;
 };
 
+// The chosen clause's literals and the occurrence lists their flips could
+// break. With a length known where the clause is scored (kLength above 0),
+// both are looked up once and held in registers, kept in step with the
+// clause through the swap, so that nothing is read again after it (a store
+// to the clause may alias any literal); otherwise they are read from the
+// clause itself.
+template <uint64_t kLength>
+class ChosenLiterals {
+public:
+    ChosenLiterals(const FlipView &view, int32_t *literals) : literals_(literals) {
+        for (uint64_t i = 0; i < kLength; ++i) {
+            held_[i] = literals[i];
+            breakable_[i] = &breakable_by(view, held_[i]);
+        }
+    }
+    int32_t literal(uint64_t i) const { return held_[i]; }
+    const OccurrenceList &breakable(const FlipView &, uint64_t i) const { return *breakable_[i]; }
+    void swap_to_front(uint64_t position) {
+        std::swap(literals_[position], literals_[0]);
+        std::swap(held_[position], held_[0]);
+        std::swap(breakable_[position], breakable_[0]);
+    }
+
+private:
+    int32_t *literals_;
+    int32_t held_[kLength];
+    const OccurrenceList *breakable_[kLength];
+};
+
+template <>
+class ChosenLiterals<0> {
+public:
+    ChosenLiterals(const FlipView &, int32_t *literals) : literals_(literals) {}
+    int32_t literal(uint64_t i) const { return literals_[i]; }
+    const OccurrenceList &breakable(const FlipView &view, uint64_t i) const {
+        return breakable_by(view, literals_[i]);
+    }
+    void swap_to_front(uint64_t position) { std::swap(literals_[position], literals_[0]); }
+
+private:
+    int32_t *literals_;
+};
+
 // Swaps the literal at `front` to position 0 of the clause, then scores its
 // variables in their new order, ties going to the earliest. The clause's
 // occurrence lists are scattered, so all of them are asked for at once,
 // headers and then contents, before any is read; the flip will need the
 // lists of the literals themselves, so those are asked for too. The order
 // of the literals does not matter to the fetches, which need not wait for
-// the swap.
-__attribute__((always_inline)) inline Scores score_clause(const FlipView &view, int32_t *literals,
+// the swap. `kLength` is the clause's length where the caller knows it (three
+// literals, nearly every clause), so that the loops unroll and the literals
+// stay in registers; 0 takes `length` instead.
+template <uint64_t kLength>
+__attribute__((always_inline)) inline Scores score_clause(const FlipView &view, int32_t *clause,
                                                           uint64_t length, uint64_t front,
                                                           uint64_t num_clauses) {
+    if constexpr (kLength != 0) length = kLength;
+    ChosenLiterals<kLength> literals(view, clause);
     for (uint64_t i = 0; i < length; ++i) {
-        __builtin_prefetch(&breakable_by(view, literals[i]));
-        __builtin_prefetch(&satisfied_by(view, literals[i]));
+        __builtin_prefetch(&literals.breakable(view, i));
+        __builtin_prefetch(&satisfied_by(view, literals.literal(i)));
     }
     for (uint64_t i = 0; i < length; ++i) {
-        __builtin_prefetch(breakable_by(view, literals[i]).data());
-        __builtin_prefetch(satisfied_by(view, literals[i]).data());
+        __builtin_prefetch(literals.breakable(view, i).data());
+        __builtin_prefetch(satisfied_by(view, literals.literal(i)).data());
     }
-    std::swap(literals[front], literals[0]);
+    literals.swap_to_front(front);
 
     Scores scores{num_clauses, 0, 0};
     for (uint64_t i = 0; i < length; ++i) {
         uint64_t count =
-            break_count(view.true_count, breakable_by(view, literals[i]), scores.best_count);
+            break_count(view.true_count, literals.breakable(view, i), scores.best_count);
         if (i == 0) scores.front_count = count;
         if (count < scores.best_count) {
             scores.best_count = count;
-            scores.best_variable = variable_of(literals[i]);
-            if (count == 0) break;
-        }
-    }
-    return scores;
-}
-
-// The same for a clause of exactly three literals, with each list looked up
-// once and held in registers.
-__attribute__((always_inline)) inline Scores score_three(const FlipView &view, int32_t *literals,
-                                                         uint64_t front, uint64_t num_clauses) {
-    int32_t held[3] = {literals[0], literals[1], literals[2]};
-    const OccurrenceList *breakable[3];
-    for (int i = 0; i < 3; ++i) {
-        breakable[i] = &breakable_by(view, held[i]);
-        __builtin_prefetch(breakable[i]);
-        __builtin_prefetch(&satisfied_by(view, held[i]));
-    }
-    for (int i = 0; i < 3; ++i) {
-        __builtin_prefetch(breakable[i]->data());
-        __builtin_prefetch(satisfied_by(view, held[i]).data());
-    }
-    // Swapping position `front` with 0, in memory and among the held values.
-    std::swap(literals[front], literals[0]);
-    std::swap(held[front], held[0]);
-    std::swap(breakable[front], breakable[0]);
-
-    Scores scores{num_clauses, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        uint64_t count = break_count(view.true_count, *breakable[i], scores.best_count);
-        if (i == 0) scores.front_count = count;
-        if (count < scores.best_count) {
-            scores.best_count = count;
-            scores.best_variable = variable_of(held[i]);
+            scores.best_variable = variable_of(literals.literal(i));
             if (count == 0) break;
         }
     }
@@ -182,8 +197,8 @@ SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
         int32_t *literals = clause.data();
         uint64_t length = clause.size();
         uint64_t front = position_in_clause(r, length);
-        Scores scores = length == 3 ? score_three(view, literals, front, num_clauses)
-                                    : score_clause(view, literals, length, front, num_clauses);
+        Scores scores = length == 3 ? score_clause<3>(view, literals, length, front, num_clauses)
+                                    : score_clause<0>(view, literals, length, front, num_clauses);
 
         if (until_adaptation == 0) {
             walk.adapt(view.unsat_length);

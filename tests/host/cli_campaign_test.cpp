@@ -186,6 +186,19 @@ TEST(VelkCampaign, CsvHasAHeaderAndARowPerPair) {
         EXPECT_EQ(csv_separators(rows[i]), csv_separators(rows[0])) << rows[i];
 }
 
+// Standard error is a file here, as a scheduler's log is: a progress line
+// every --progress seconds, with the pairs done out of all.
+TEST(VelkCampaign, ProgressGoesToTheLogAtItsIntervalWhenNotATerminal) {
+    // Each solve searches for about a second, and --timeout bounds it.
+    VelkRun run =
+        run_velk({"batch", "--track", "num_variables=2000,clause_ratio_permille=4800", "--seeds",
+                  "0..1", "--jobs", "1", "--timeout", "1.5", "--progress", "1"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("/2 done, "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" pairs/s, "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+}
+
 TEST(VelkSummarize, OverlappingFilesCountEachLineOnceAndACutLastLineIsLeftOut) {
     ScratchDirectory scratch;
     std::vector<std::string> files = write_instances(scratch);

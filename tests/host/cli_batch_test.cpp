@@ -110,9 +110,10 @@ TEST(VelkBatch, CrashingModuleIsReportedForEverySeed) {
 
 TEST(VelkBatch, InterruptEndsTheSolvesAndStillPrintsTheSummary) {
     // Each seed searches for seconds; the interrupt comes before any ends.
-    VelkRun run = run_velk({"batch", "--track", "num_variables=2000,clause_ratio_permille=4800",
-                            "--seeds", "0..7", "--fuel", "1000000000000", "--jobs", "2"},
-                           {"", std::chrono::milliseconds(500)});
+    VelkRun run =
+        run_velk({"batch", "--track", "num_variables=2000,clause_ratio_permille=4800", "--seeds",
+                  "0..7", "--fuel", "1000000000000", "--jobs", "2"},
+                 {.interrupt_after = std::chrono::milliseconds(300), .after_first_child = true});
     EXPECT_EQ(run.exit_status, 130) << run.err;
     EXPECT_NE(run.err.find("of 8 finished (interrupted)"), std::string::npos) << run.err;
     EXPECT_LT(lines(run.out).size(), 8u);

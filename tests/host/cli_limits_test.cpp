@@ -22,7 +22,8 @@ TEST(VelkLimits, InterruptStopsTheSolveAndPrintsWhatIsKnown) {
     for (int signal_number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         RunOptions options;
-        options.interrupt_after = std::chrono::milliseconds(500);
+        options.interrupt_after = std::chrono::milliseconds(200);
+        options.after_first_child = true;
         options.interrupt_signal = signal_number;
         VelkRun text = run_velk({"solve", "--track", kLongTrack}, options);
         EXPECT_EQ(text.exit_status, 130) << text.err;
@@ -214,11 +215,12 @@ TEST(VelkLimits, EveryEndingHasItsExitStatus) {
          {"solve", "--track", kLongTrack},
          130,
          "interrupted",
-         std::chrono::milliseconds(500)},
+         std::chrono::milliseconds(200)},
     };
     for (const Case &c : cases) {
         RunOptions options;
         options.interrupt_after = c.interrupt_after;
+        options.after_first_child = true;
         VelkRun run = run_velk(c.args, options);
         EXPECT_EQ(run.exit_status, c.exit_status) << c.name << ": " << run.err;
         if (c.status)

@@ -64,8 +64,12 @@ inline std::string read_text_file(const std::string &path) {
 
 struct RunOptions {
     std::string standard_input;
-    // Sends `interrupt_signal` this long after the start, when set.
+    // Sends `interrupt_signal` this long after the start, when set; with
+    // `after_first_child`, this long after velk has forked its first child
+    // (a solve in progress, with velk's handlers long in place), so that a
+    // slow start (an emulator, a loaded machine) cannot outrun them.
     std::optional<std::chrono::milliseconds> interrupt_after;
+    bool after_first_child = false;
     int interrupt_signal = SIGINT;
     // A file standard output goes to instead of being captured (/dev/full).
     std::optional<std::string> standard_output;
@@ -78,6 +82,19 @@ struct RunOptions {
     // it is true, velk is killed with SIGKILL, as a lost machine ends it.
     std::function<bool()> kill_when;
 };
+
+// Returns once `pid` has a child process, or has ended.
+inline void wait_for_first_child(pid_t pid) {
+    std::string children =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    for (;;) {
+        std::ifstream list(children);
+        if (!list) return;
+        std::string first;
+        if (list >> first) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 // Runs velk with `args`; its standard streams go through files, so that
 // nothing here can block on a full pipe.
@@ -124,6 +141,7 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         _exit(127);
     }
     if (options.interrupt_after) {
+        if (options.after_first_child) wait_for_first_child(pid);
         std::this_thread::sleep_for(*options.interrupt_after);
         kill(pid, options.interrupt_signal);
     }

@@ -5,19 +5,10 @@
 #include <stdexcept>
 
 #include "host/campaigns/statistics.h"
+#include "host/formats/printf_text.h"
 #include "host/run/solve_status.h"
 
 namespace velk::host {
-
-namespace {
-
-std::string format(const char *pattern, auto... values) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
-
-}  // namespace
 
 SeedRecord seed_record_from_json(const nlohmann::json &line, const std::string &where) {
     auto bad = [&](const std::string &why) {
@@ -52,35 +43,36 @@ std::string summary_table(const std::vector<SeedRecord> &records, const SummaryC
     uint64_t finished = records.size();
     std::string out;
     if (context.planned)
-        out += format("pairs           %llu of %llu finished%s\n", (unsigned long long)finished,
-                      (unsigned long long)*context.planned,
-                      context.interrupted ? " (interrupted)" : "");
+        out += printf_text("pairs           %llu of %llu finished%s\n",
+                           (unsigned long long)finished, (unsigned long long)*context.planned,
+                           context.interrupted ? " (interrupted)" : "");
     else
-        out += format("pairs           %llu\n", (unsigned long long)finished);
+        out += printf_text("pairs           %llu\n", (unsigned long long)finished);
     double fraction = finished == 0 ? 0 : 100.0 * double(counts["satisfied"]) / double(finished);
-    out += format("satisfied       %llu (%.1f%%)\n", (unsigned long long)counts["satisfied"],
-                  fraction);
+    out += printf_text("satisfied       %llu (%.1f%%)\n", (unsigned long long)counts["satisfied"],
+                       fraction);
     for (SolveStatus kind : kSolveStatuses) {
         std::string status(status_name(kind));
         if (kind != SolveStatus::Satisfied && counts[status] != 0)
-            out += format("%-15s %llu\n", status.c_str(), (unsigned long long)counts[status]);
+            out += printf_text("%-15s %llu\n", status.c_str(), (unsigned long long)counts[status]);
     }
     for (const auto &[status, count] : counts) {
         bool known = false;
         for (SolveStatus kind : kSolveStatuses) known = known || status == status_name(kind);
-        if (!known) out += format("%-15s %llu\n", status.c_str(), (unsigned long long)count);
+        if (!known) out += printf_text("%-15s %llu\n", status.c_str(), (unsigned long long)count);
     }
     if (!fuel.empty())
-        out += format("fuel used       median %.0f, p90 %.0f, max %.0f\n", median(fuel),
-                      percentile(fuel, 90), maximum(fuel));
+        out += printf_text("fuel used       median %.0f, p90 %.0f, max %.0f\n", median(fuel),
+                           percentile(fuel, 90), maximum(fuel));
     if (!wall.empty())
-        out += format("wall per pair   median %.3f s, max %.3f s\n", median(wall), maximum(wall));
+        out +=
+            printf_text("wall per pair   median %.3f s, max %.3f s\n", median(wall), maximum(wall));
     if (context.total_seconds) {
-        out += format("total time      %.3f s\n", *context.total_seconds);
+        out += printf_text("total time      %.3f s\n", *context.total_seconds);
     } else {
         double sum = 0;
         for (double seconds : wall) sum += seconds;
-        out += format("summed wall     %.3f s\n", sum);
+        out += printf_text("summed wall     %.3f s\n", sum);
     }
     return out;
 }

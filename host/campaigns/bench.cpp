@@ -5,20 +5,15 @@
 #include <stdexcept>
 
 #include "host/campaigns/statistics.h"
+#include "host/formats/printf_text.h"
 #include "host/run/flip_budget.h"
 
 namespace velk::host {
 
 namespace {
 
-std::string format(const char *pattern, auto... values) {
-    char text[300];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
-
 std::string median_text(const std::vector<double> &values, const char *pattern) {
-    return values.empty() ? std::string("-") : format(pattern, median(values));
+    return values.empty() ? std::string("-") : printf_text(pattern, median(values));
 }
 
 // The figures of one side, or of the pairs of a round, over some runs.
@@ -159,8 +154,8 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
     }
 
     std::string out;
-    out += format("A %-9s %s\nB %-9s %s\n", request.name_a.c_str(), request.module_a.c_str(),
-                  request.name_b.c_str(), request.module_b.c_str());
+    out += printf_text("A %-9s %s\nB %-9s %s\n", request.name_a.c_str(), request.module_a.c_str(),
+                       request.name_b.c_str(), request.module_b.c_str());
     out += request.challenges_description + ", " + std::to_string(request.rounds) +
            " runs of each module per challenge, alternating\n";
     out +=
@@ -168,11 +163,11 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
         "allocation of 4 bytes per clause or more, search = from there to its first release of "
         "that size; ratio = A/B of the same round\n\n";
     const char *row = "%-22s %10s %11s %11s %7s %10s %10s %7s %9s %9s\n";
-    out += format(row, "challenge", "max_flips", "A flips/s", "B flips/s", "ratio", "A set-up",
-                  "B set-up", "ratio", "A fuel/fl", "B fuel/fl");
+    out += printf_text(row, "challenge", "max_flips", "A flips/s", "B flips/s", "ratio", "A set-up",
+                       "B set-up", "ratio", "A fuel/fl", "B fuel/fl");
     auto line = [&](const std::string &name, const std::string &flips, const Column &a,
                     const Column &b, const Pairs &pairs) {
-        out += format(
+        out += printf_text(
             row, name.c_str(), flips.c_str(), median_text(a.rates, "%.4g").c_str(),
             median_text(b.rates, "%.4g").c_str(), median_text(pairs.rate_ratios, "%.3f").c_str(),
             median_text(a.setups, "%.4f s").c_str(), median_text(b.setups, "%.4f s").c_str(),
@@ -185,18 +180,18 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
              by_challenge[1][index], pairs_of_challenge[index]);
     line("median", "", all[0], all[1], all_pairs);
     out += "\n";
-    out += format("runs counted            A %llu, B %llu\n", (unsigned long long)counted[0],
-                  (unsigned long long)counted[1]);
+    out += printf_text("runs counted            A %llu, B %llu\n", (unsigned long long)counted[0],
+                       (unsigned long long)counted[1]);
     if (solved[0] + solved[1] != 0)
-        out += format("solved (flips unknown)  A %llu, B %llu: not counted\n",
-                      (unsigned long long)solved[0], (unsigned long long)solved[1]);
+        out += printf_text("solved (flips unknown)  A %llu, B %llu: not counted\n",
+                           (unsigned long long)solved[0], (unsigned long long)solved[1]);
     if (failed[0] + failed[1] != 0)
-        out += format("failed                  A %llu, B %llu: not counted\n",
-                      (unsigned long long)failed[0], (unsigned long long)failed[1]);
-    out += format("median call time        A %.4f s, B %.4f s\n", median(all[0].calls),
-                  median(all[1].calls));
-    out += format("median wall time        A %.4f s, B %.4f s (fork, load, call, exit)\n",
-                  median(all[0].walls), median(all[1].walls));
+        out += printf_text("failed                  A %llu, B %llu: not counted\n",
+                           (unsigned long long)failed[0], (unsigned long long)failed[1]);
+    out += printf_text("median call time        A %.4f s, B %.4f s\n", median(all[0].calls),
+                       median(all[1].calls));
+    out += printf_text("median wall time        A %.4f s, B %.4f s (fork, load, call, exit)\n",
+                       median(all[0].walls), median(all[1].walls));
     std::vector<std::string> disagreements = bench_disagreements(request, runs);
     if (disagreements.empty())
         out += request.against ? "reports and memory figures agree in every round\n"

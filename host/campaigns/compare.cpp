@@ -8,16 +8,11 @@
 
 #include "host/campaigns/result_line.h"
 #include "host/campaigns/statistics.h"
+#include "host/formats/printf_text.h"
 
 namespace velk::host {
 
 namespace {
-
-std::string format(const char *pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 std::string field_text(const nlohmann::json &line, const char *name) {
     auto field = line.find(name);
@@ -121,26 +116,26 @@ std::string comparison_text(const Comparison &c, const std::string &a_name,
                             const std::string &b_name) {
     auto count = [](uint64_t n) { return (unsigned long long)n; };
     std::string out;
-    out += format("A                 %s (%llu pairs)\n", a_name.c_str(), count(c.a_lines));
-    out += format("B                 %s (%llu pairs)\n", b_name.c_str(), count(c.b_lines));
-    out += format("paired            %llu (in A only %llu, in B only %llu)\n", count(c.paired),
-                  count(c.a_only), count(c.b_only));
-    out += format("solved by both    %llu\n", count(c.solved_both));
-    out += format("solved by A only  %llu\n", count(c.solved_a_only));
-    out += format("solved by B only  %llu\n", count(c.solved_b_only));
-    out += format("solved by neither %llu\n", count(c.solved_neither));
+    out += printf_text("A                 %s (%llu pairs)\n", a_name.c_str(), count(c.a_lines));
+    out += printf_text("B                 %s (%llu pairs)\n", b_name.c_str(), count(c.b_lines));
+    out += printf_text("paired            %llu (in A only %llu, in B only %llu)\n", count(c.paired),
+                       count(c.a_only), count(c.b_only));
+    out += printf_text("solved by both    %llu\n", count(c.solved_both));
+    out += printf_text("solved by A only  %llu\n", count(c.solved_a_only));
+    out += printf_text("solved by B only  %llu\n", count(c.solved_b_only));
+    out += printf_text("solved by neither %llu\n", count(c.solved_neither));
     if (!c.fuel_ratios.empty())
-        out += format(
+        out += printf_text(
             "fuel ratio B/A    median %.4g, quartiles %.4g and %.4g (nearest rank), on "
             "%zu pairs both solved\n",
             median(c.fuel_ratios), percentile(c.fuel_ratios, 25), percentile(c.fuel_ratios, 75),
             c.fuel_ratios.size());
-    out += format(
+    out += printf_text(
         "sign test         B used less fuel on %llu, more on %llu, as much on %llu: "
         "two-sided p = %.4g\n",
         count(c.b_less), count(c.b_more), count(c.same), c.p_value);
-    out += format("status differs    on %llu pairs\n", count(c.status_differs));
-    out += format("reports differ    on %zu pairs\n", c.differences.size());
+    out += printf_text("status differs    on %llu pairs\n", count(c.status_differs));
+    out += printf_text("reports differ    on %zu pairs\n", c.differences.size());
     for (const ReportDifference &d : c.differences)
         out += "  " + d.instance + " seed " + d.seed + ": A " + d.a_text + "; B " + d.b_text + "\n";
     return out;

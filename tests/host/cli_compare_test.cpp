@@ -2,6 +2,8 @@
 // are worked out by hand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "host/campaigns/compare.h"
@@ -71,6 +73,22 @@ TEST(VelkCompare, CountsRatiosAndTheSignTestOfHandMadeFiles) {
     EXPECT_NE(run.err.find("the last line of " + scratch.file("a.jsonl") + " was cut short"),
               std::string::npos)
         << run.err;
+}
+
+// The table names its files in full, however long their paths.
+TEST(VelkCompare, NamesFilesWithLongPathsInFull) {
+    ScratchDirectory scratch;
+    std::filesystem::path folder = scratch.file(std::string(200, 'd'));
+    std::filesystem::create_directories(folder);
+    std::string a = (folder / "a.jsonl").string(), b = (folder / "b.jsonl").string();
+    std::ofstream(a) << line("p1", "satisfied", 1000);
+    std::ofstream(b) << line("p1", "satisfied", 900);
+    VelkRun run = run_velk({"compare", a, b});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.out.find("A                 " + a + " (1 pairs)\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("B                 " + b + " (1 pairs)\n"), std::string::npos)
+        << run.out;
 }
 
 TEST(VelkCompare, SignTestPValuesMatchTheBinomialTails) {

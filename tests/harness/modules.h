@@ -1,7 +1,12 @@
 // The solver modules under test, each loaded once per test process.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "host/formats/challenge_value.h"
 #include "host/run/module.h"
+#include "host/run/solve.h"
 
 namespace velk::testing {
 
@@ -17,5 +22,15 @@ inline host::Module &unmetered_module() {
 
 // A budget no test solve comes near.
 inline constexpr int64_t kAmpleFuel = int64_t{1} << 60;
+
+// One solve of `challenge` in this process, with that budget.
+inline host::SolveOutcome solve_on(host::Module &module, const host::ChallengeValue &challenge,
+                                   std::optional<std::string> text = std::nullopt) {
+    host::SolveRequest request;
+    request.challenge = &challenge;
+    request.hyperparameters = std::move(text);
+    request.fuel = kAmpleFuel;
+    return host::solve(module, request);
+}
 
 }  // namespace velk::testing

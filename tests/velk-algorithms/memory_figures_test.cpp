@@ -57,14 +57,7 @@ std::unique_ptr<Module> fresh_module(const char *path) {
 
 std::unique_ptr<Module> fresh_metered_module() { return fresh_module(VELK_METERED_MODULE); }
 
-SolveOutcome solve_on(Module &module, const ChallengeValue &challenge,
-                      std::optional<std::string> text = std::nullopt) {
-    SolveRequest request;
-    request.challenge = &challenge;
-    request.hyperparameters = std::move(text);
-    request.fuel = testing::kAmpleFuel;
-    return solve(module, request);
-}
+using testing::solve_on;
 
 // Three clauses over three variables; simplification needs three passes and
 // leaves no working clause.

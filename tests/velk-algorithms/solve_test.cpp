@@ -16,14 +16,7 @@ namespace {
 
 constexpr char kPanic[] = "Panic occurred calling solve_challenge";
 
-SolveOutcome solve_on(Module &module, const ChallengeValue &challenge,
-                      std::optional<std::string> text = std::nullopt) {
-    SolveRequest request;
-    request.challenge = &challenge;
-    request.hyperparameters = std::move(text);
-    request.fuel = testing::kAmpleFuel;
-    return solve(module, request);
-}
+using testing::solve_on;
 
 ChallengeValue challenge_of(uint64_t n, std::vector<std::vector<int32_t>> clauses) {
     ChallengeValue challenge;

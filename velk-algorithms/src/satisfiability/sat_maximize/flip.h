@@ -69,12 +69,12 @@ __attribute__((always_inline)) inline void append_unsat(FlipView &view, uint64_t
 // of one list are distinct, so the pair's counts are independent.
 __attribute__((always_inline)) inline void gain_true_literal(FlipView &view,
                                                              const OccurrenceList &list) {
-    const uint64_t *clause = list.data();
-    const uint64_t *end = clause + list.size();
+    OccurrencePairs entries(list);
     uint8_t *true_count = view.true_count;
-    for (; end - clause >= 2; clause += 2) {
-        uint64_t first = clause[0];
-        uint64_t second = clause[1];
+    while (!entries.done()) {
+        const uint64_t *pair = entries.next();
+        uint64_t first = pair[0];
+        uint64_t second = pair[1];
         uint8_t first_old = true_count[first];
         uint8_t second_old = true_count[second];
         true_count[first] = static_cast<uint8_t>(first_old + 1);
@@ -84,8 +84,8 @@ __attribute__((always_inline)) inline void gain_true_literal(FlipView &view,
             if (second_old == 0) remove_unsat(view, second);
         }
     }
-    if (clause != end) {
-        uint64_t last = *clause;
+    if (entries.has_last()) {
+        uint64_t last = entries.last();
         uint8_t old_count = true_count[last];
         true_count[last] = static_cast<uint8_t>(old_count + 1);
         if (old_count == 0) remove_unsat(view, last);
@@ -96,12 +96,12 @@ __attribute__((always_inline)) inline void gain_true_literal(FlipView &view,
 // list, in the list's order. Stepped by pairs as above.
 __attribute__((always_inline)) inline void lose_true_literal(FlipView &view,
                                                              const OccurrenceList &list) {
-    const uint64_t *clause = list.data();
-    const uint64_t *end = clause + list.size();
+    OccurrencePairs entries(list);
     uint8_t *true_count = view.true_count;
-    for (; end - clause >= 2; clause += 2) {
-        uint64_t first = clause[0];
-        uint64_t second = clause[1];
+    while (!entries.done()) {
+        const uint64_t *pair = entries.next();
+        uint64_t first = pair[0];
+        uint64_t second = pair[1];
         uint8_t first_new = static_cast<uint8_t>(true_count[first] - 1);
         uint8_t second_new = static_cast<uint8_t>(true_count[second] - 1);
         true_count[first] = first_new;
@@ -111,8 +111,8 @@ __attribute__((always_inline)) inline void lose_true_literal(FlipView &view,
             if (second_new == 0) append_unsat(view, second);
         }
     }
-    if (clause != end) {
-        uint64_t last = *clause;
+    if (entries.has_last()) {
+        uint64_t last = entries.last();
         uint8_t new_count = static_cast<uint8_t>(true_count[last] - 1);
         true_count[last] = new_count;
         if (new_count == 0) append_unsat(view, last);

@@ -74,7 +74,7 @@ TEST(VelkBatch, ShardsPartitionTheSeedsExactlyAndSummarizeMergesThem) {
     ASSERT_EQ(summary.exit_status, 0) << summary.err;
     EXPECT_NE(summary.out.find("pairs           11\n"), std::string::npos) << summary.out;
     EXPECT_NE(summary.out.find("fuel_exhausted  11\n"), std::string::npos) << summary.out;
-    VelkRun piped = run_velk({"summarize"}, {merged, std::nullopt});
+    VelkRun piped = run_velk({"summarize"}, {.standard_input = merged});
     EXPECT_EQ(piped.out, summary.out);
 
     VelkRun broken =

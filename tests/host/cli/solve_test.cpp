@@ -105,7 +105,7 @@ TEST(VelkSolve, EveryFormOfAChallengeSolvesAlike) {
     for (const Form &form : forms) {
         std::vector<std::string> args = {"solve", "--fuel", kAmpleFuelText, "--json"};
         args.insert(args.end(), form.args.begin(), form.args.end());
-        VelkRun run = run_velk(args, {form.standard_input, std::nullopt});
+        VelkRun run = run_velk(args, {.standard_input = form.standard_input});
         ASSERT_EQ(run.exit_status, 10) << form.name << ": " << run.err;
         EXPECT_EQ(deterministic_part(run), expected) << form.name;
     }

@@ -3,12 +3,61 @@
 #include <utility>
 
 #include "support/failure.h"
+#include "support/memory.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 
 namespace {
 
 enum class ClauseFate { Kept, Dropped, Unit, Contradiction };
+
+// The private copy of the challenge's clauses that the first pass takes, as
+// the allocator sees it: the clause records, then a block of each clause's
+// length. The first pass reads the literals where the challenge holds them
+// (the same literals: the challenge is only read), so a block holds
+// nothing, and the records' storage holds only the blocks' addresses, for
+// their release: a third of it is written where whole records would fill
+// it.
+class ChallengeCopy {
+public:
+    ChallengeCopy() = default;
+    ChallengeCopy(const ChallengeCopy &) = delete;
+    ChallengeCopy &operator=(const ChallengeCopy &) = delete;
+    ~ChallengeCopy() { release(); }
+
+    void obtain_for(const velk::List<Clause> &clauses) {
+        uint64_t count = clauses.size();
+        if (count == 0) return;
+        size_t record_bytes = velk::request_bytes(count, sizeof(Clause), alignof(Clause));
+        blocks_ = static_cast<void **>(velk::obtain(record_bytes, alignof(Clause)));
+        clauses_ = &clauses;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t length = clauses[i].size();
+            void *block = nullptr;
+            if (length != 0)
+                block = velk::obtain(velk::request_bytes(length, sizeof(int32_t), alignof(int32_t)),
+                                     alignof(int32_t));
+            blocks_[i] = block;
+            obtained_ = i + 1;
+        }
+    }
+
+    // Each clause's block in order, then the records.
+    void release() {
+        if (clauses_ == nullptr) return;
+        const velk::List<Clause> &clauses = *clauses_;
+        for (uint64_t i = 0; i < obtained_; ++i)
+            if (blocks_[i] != nullptr)
+                velk::release(blocks_[i], clauses[i].size() * sizeof(int32_t), alignof(int32_t));
+        velk::release(blocks_, clauses.size() * sizeof(Clause), alignof(Clause));
+        clauses_ = nullptr;
+    }
+
+private:
+    const velk::List<Clause> *clauses_ = nullptr;
+    void **blocks_ = nullptr;
+    uint64_t obtained_ = 0;
+};
 
 struct Pass {
     uint64_t num_variables;
@@ -24,14 +73,35 @@ struct Pass {
     uint64_t variable_index(int32_t literal) const {
         if (literal == INT32_MIN) [[unlikely]]
             refuse_most_negative_literal();
-        uint32_t bits = static_cast<uint32_t>(literal);
-        uint64_t variable = literal > 0 ? bits : 0u - bits;
+        uint64_t variable = magnitude(literal);
         // A literal 0 wraps to the largest index and fails the same check.
         velk::check_index(variable - 1, num_variables);
         return variable - 1;
     }
 
     void refuse_most_negative_literal(VELK_HERE_DEFAULTS) const;
+
+    // Whether the three literals name distinct variables, none of them
+    // fixed: such a clause is kept as it is. Any other clause, one with a
+    // literal out of range included, takes the literal-by-literal path,
+    // which fails at the right literal. Tests are combined without
+    // short-circuits, so that the common case is one straight run.
+    bool keeps_three(const int32_t *literals) const {
+        uint64_t a = magnitude(literals[0]) - 1;
+        uint64_t b = magnitude(literals[1]) - 1;
+        uint64_t c = magnitude(literals[2]) - 1;
+        if (!((a < num_variables) & (b < num_variables) & (c < num_variables))) return false;
+        const uint8_t *made_true = fixed_true.data();
+        const uint8_t *made_false = fixed_false.data();
+        unsigned fixed = made_true[a] | made_false[a] | made_true[b] | made_false[b] |
+                         made_true[c] | made_false[c];
+        return (fixed == 0) & (a != b) & (a != c) & (b != c);
+    }
+
+    static uint64_t magnitude(int32_t literal) {
+        uint32_t bits = static_cast<uint32_t>(literal);
+        return literal > 0 ? bits : 0u - bits;
+    }
 
     // Leaves the kept literals of `clause` in clause_buffer; says its fate.
     ClauseFate examine(const Clause &clause) {
@@ -78,8 +148,17 @@ struct Pass {
 
     // One pass from `current` into `next`; false on a contradiction (no clause after it examined).
     bool run(const velk::List<Clause> &current, velk::List<Clause> &next) {
+        // The buffer would grow while taking a kept clause of three literals
+        // in turn: only once it holds three does such a clause skip it.
+        bool three_fit = clause_buffer.capacity() >= 3;
         for (const Clause &clause : current) {
-            switch (examine(clause)) {
+            if (clause.size() == 3 && three_fit && keeps_three(clause.data())) {
+                next.push_back(Clause::copy_of(clause.data(), 3));
+                continue;
+            }
+            ClauseFate fate = examine(clause);
+            three_fit = clause_buffer.capacity() >= 3;
+            switch (fate) {
                 case ClauseFate::Contradiction:
                     return false;
                 case ClauseFate::Dropped:
@@ -110,9 +189,9 @@ Simplification simplify_clauses(const velk::List<Clause> &clauses, uint64_t num_
     result.fixed_true = velk::List<uint8_t>::zeroed(num_variables);
     result.fixed_false = velk::List<uint8_t>::zeroed(num_variables);
 
-    velk::List<Clause> current = velk::List<Clause>::with_capacity(clauses.size());
-    for (const Clause &clause : clauses)
-        current.push_back(Clause::copy_of(clause.data(), clause.size()));
+    ChallengeCopy copy;
+    copy.obtain_for(clauses);
+    velk::List<Clause> current;
 
     // Every pass's output list starts with room for half the challenge's
     // clauses; the scratch list is sized from the first clause, which is
@@ -124,12 +203,14 @@ Simplification simplify_clauses(const velk::List<Clause> &clauses, uint64_t num_
     for (;;) {
         ++result.passes;
         Pass pass{num_variables, result.fixed_true, result.fixed_false, result.clause_buffer};
-        if (!pass.run(current, next)) {
+        bool first = result.passes == 1;
+        if (!pass.run(first ? clauses : current, next)) {
             result.contradiction = true;
             return result;
         }
         // The pass's input is released whether or not it changed anything;
         // a pass that found its input empty changes nothing and ends here.
+        if (first) copy.release();
         current = std::move(next);
         if (!pass.changed) break;
         next = velk::List<Clause>::with_capacity(next_room);

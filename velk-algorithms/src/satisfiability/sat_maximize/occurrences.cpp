@@ -28,8 +28,14 @@ void prefetch_slots(Occurrences &occurrences, const Clause &clause) {
     }
 }
 
+__attribute__((always_inline)) void reserve_list(OccurrenceList &list, uint64_t room) {
+    if (list.capacity() == 0) list = OccurrenceList::with_capacity(room);
+}
+
 // Reserves, then fills, every list. Reserving in a pass of its own, in
 // literal order, fixes the order in which the lists obtain their storage.
+// Clauses of three literals, nearly all of them, take a straight run
+// without a loop: fewer blocks to charge.
 template <bool kAskAhead>
 void fill_lists(Occurrences &occurrences, const velk::List<Clause> &working_clauses,
                 uint64_t room) {
@@ -37,18 +43,30 @@ void fill_lists(Occurrences &occurrences, const velk::List<Clause> &working_clau
     for (uint64_t c = 0; c < num_clauses; ++c) {
         if (kAskAhead && c + kAhead < num_clauses)
             prefetch_records(occurrences, working_clauses[c + kAhead]);
-        for (int32_t literal : working_clauses[c]) {
-            OccurrenceList &list = occurrences_of(occurrences, literal);
-            if (list.capacity() == 0) list = OccurrenceList::with_capacity(room);
+        const Clause &clause = working_clauses[c];
+        if (clause.size() == 3) {
+            const int32_t *literals = clause.data();
+            reserve_list(occurrences_of(occurrences, literals[0]), room);
+            reserve_list(occurrences_of(occurrences, literals[1]), room);
+            reserve_list(occurrences_of(occurrences, literals[2]), room);
+            continue;
         }
+        for (int32_t literal : clause) reserve_list(occurrences_of(occurrences, literal), room);
     }
     for (uint64_t c = 0; c < num_clauses; ++c) {
         if (kAskAhead && c + 2 * kAhead < num_clauses)
             prefetch_records(occurrences, working_clauses[c + 2 * kAhead]);
         if (kAskAhead && c + kAhead < num_clauses)
             prefetch_slots(occurrences, working_clauses[c + kAhead]);
-        for (int32_t literal : working_clauses[c])
-            occurrences_of(occurrences, literal).push_back(c);
+        const Clause &clause = working_clauses[c];
+        if (clause.size() == 3) {
+            const int32_t *literals = clause.data();
+            occurrences_of(occurrences, literals[0]).push_back(c);
+            occurrences_of(occurrences, literals[1]).push_back(c);
+            occurrences_of(occurrences, literals[2]).push_back(c);
+            continue;
+        }
+        for (int32_t literal : clause) occurrences_of(occurrences, literal).push_back(c);
     }
 }
 

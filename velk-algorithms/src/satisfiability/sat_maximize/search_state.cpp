@@ -13,9 +13,11 @@ namespace {
 // Largest clause whose true count fits the count's byte.
 constexpr uint64_t kMaxClauseLength = UINT8_MAX;
 
+// One load whichever the sign, and no branch.
 bool literal_is_true(int32_t literal, const velk::List<uint8_t> &assignment) {
-    return literal > 0 ? assignment[static_cast<uint64_t>(literal) - 1] != 0
-                       : assignment[uint64_t{0u - static_cast<uint32_t>(literal)} - 1] == 0;
+    uint32_t bits = static_cast<uint32_t>(literal);
+    uint64_t variable = literal > 0 ? bits : 0u - bits;
+    return (assignment[variable - 1] != 0) == (literal > 0);
 }
 
 }  // namespace
@@ -34,8 +36,14 @@ SearchState build_search_state(velk::List<Clause> working_clauses, uint64_t num_
         // for unsatisfied (or satisfied) when it is not.
         if (clause.size() > kMaxClauseLength) [[unlikely]]
             velk::raise_failure("a working clause holds more than 255 literals");
+        const int32_t *literals = clause.data();
         uint8_t count = 0;
-        for (int32_t literal : clause) count += literal_is_true(literal, assignment);
+        if (clause.size() == 3)
+            count = literal_is_true(literals[0], assignment) +
+                    literal_is_true(literals[1], assignment) +
+                    literal_is_true(literals[2], assignment);
+        else
+            for (int32_t literal : clause) count += literal_is_true(literal, assignment);
         true_count[c] = count;
     }
 

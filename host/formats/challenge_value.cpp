@@ -4,10 +4,10 @@
 
 namespace velk::host {
 
-VelkLiteralList literal_list_record(std::vector<int32_t> &storage, uint64_t length) {
+VelkLiteralList literal_list_record(const std::vector<int32_t> &storage, uint64_t length) {
     // An empty list's address is its element alignment, never read.
-    int32_t *address =
-        storage.empty() ? reinterpret_cast<int32_t *>(alignof(int32_t)) : storage.data();
+    int32_t *address = storage.empty() ? reinterpret_cast<int32_t *>(alignof(int32_t))
+                                       : const_cast<int32_t *>(storage.data());
     return VelkLiteralList{storage.size(), address, length};
 }
 
@@ -24,11 +24,10 @@ VelkChallenge challenge_record(const ChallengeValue &value,
     return record;
 }
 
-BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value)
-    : literal_storage_(value.clauses) {
-    clause_records_.reserve(literal_storage_.size());
-    for (std::vector<int32_t> &storage : literal_storage_)
-        clause_records_.push_back(literal_list_record(storage, storage.size()));
+BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value) {
+    clause_records_.reserve(value.clauses.size());
+    for (const std::vector<int32_t> &clause : value.clauses)
+        clause_records_.push_back(literal_list_record(clause, clause.size()));
     record_ = challenge_record(value, clause_records_);
 }
 

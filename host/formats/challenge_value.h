@@ -26,8 +26,9 @@ struct ChallengeValue {
 };
 
 // The boundary record of one clause held in `storage`, whose first `length`
-// literals are the clause; the capacity is the storage's size.
-VelkLiteralList literal_list_record(std::vector<int32_t> &storage, uint64_t length);
+// literals are the clause; the capacity is the storage's size. A module
+// only reads a challenge, so the record may point into const storage.
+VelkLiteralList literal_list_record(const std::vector<int32_t> &storage, uint64_t length);
 
 // The boundary record of `value`'s seed and variable count with its clauses
 // in `clause_records`, whose first value.clauses.size() records are the
@@ -35,8 +36,9 @@ VelkLiteralList literal_list_record(std::vector<int32_t> &storage, uint64_t leng
 VelkChallenge challenge_record(const ChallengeValue &value,
                                std::vector<VelkLiteralList> &clause_records);
 
-// The boundary form of a ChallengeValue, owning the storage it points into;
-// every list's capacity is its length.
+// The boundary form of a ChallengeValue: its clause records point into the
+// value's own clauses, which must outlive it; every list's capacity is its
+// length.
 class BoundaryChallenge {
 public:
     explicit BoundaryChallenge(const ChallengeValue &value);
@@ -46,7 +48,6 @@ public:
     const VelkChallenge *get() const { return &record_; }
 
 private:
-    std::vector<std::vector<int32_t>> literal_storage_;
     std::vector<VelkLiteralList> clause_records_;
     VelkChallenge record_{};
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -30,44 +31,42 @@ public:
     ChallengeValue parse() {
         if (text_.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
             throw std::invalid_argument(source_ + ": the file is empty.");
-        size_t position = 0;
-        while (position < text_.size()) {
-            size_t end = text_.find('\n', position);
-            if (end == std::string_view::npos) end = text_.size();
+        const char *const end = text_.data() + text_.size();
+        const char *line = text_.data();
+        while (line != end) {
             ++line_number_;
-            if (!read_line(text_.substr(position, end - position))) break;
-            position = end + 1;
+            const char *first = line;
+            while (first != end && is_blank(*first)) ++first;
+            if (first == end) break;
+            if (*first != 'c' && *first != 'p' && *first != '%') {
+                // A blank line too: its first byte is its end.
+                line = *first == '\n' ? first + 1 : read_literal_line(first);
+                continue;
+            }
+            if (*first == '%') break;
+            const void *found = std::memchr(first, '\n', static_cast<size_t>(end - first));
+            const char *line_end = found != nullptr ? static_cast<const char *>(found) : end;
+            std::string_view text(line, static_cast<size_t>(line_end - line));
+            if (*first == 'c')
+                read_comment(text);
+            else
+                read_header(text);
+            line = line_end == end ? end : line_end + 1;
         }
         finish();
         return std::move(challenge_);
     }
 
 private:
+    // Words of more digits go through std::from_chars, which also decides
+    // whether they fit; these always fit in 64 bits.
+    static constexpr size_t kShortDigits = 18;
+
     [[noreturn]] void fail(const std::string &problem, uint64_t line) const {
         throw std::invalid_argument(source_ + " line " + std::to_string(line) + ": " + problem +
                                     ".");
     }
     [[noreturn]] void fail(const std::string &problem) const { fail(problem, line_number_); }
-
-    // False when the line ends the formula.
-    bool read_line(std::string_view line) {
-        size_t first = 0;
-        while (first < line.size() && is_blank(line[first])) ++first;
-        if (first == line.size()) return true;
-        switch (line[first]) {
-            case 'c':
-                read_comment(line);
-                return true;
-            case 'p':
-                read_header(line);
-                return true;
-            case '%':
-                return false;
-            default:
-                read_literals(line);
-                return true;
-        }
-    }
 
     // Only a well-formed "c seed <64 hex digits>" line is a seed; any other
     // comment, "c seed 12345" included, is a comment.
@@ -113,43 +112,86 @@ private:
                             [&] { challenge_.clauses.reserve(room); });
     }
 
-    void read_literals(std::string_view line) {
-        size_t position = 0;
-        for (std::string_view word = next_word(line, position); !word.empty();
-             word = next_word(line, position)) {
-            auto literal = parse_integer<int64_t>(word);
-            if (!literal)
-                fail("'" + escaped(word) + "' is neither an integer literal nor a 'c' or 'p' line");
-            if (header_line_ == 0) fail("a clause comes before the 'p cnf' header");
-            if (*literal == 0) {
-                end_clause();
+    // Reads the literals of the line that starts at `from` (its first
+    // non-blank byte) and returns where the next line starts. The common
+    // word, a sign and up to 18 digits, is read here in one pass; any other
+    // word goes through the general reader.
+    const char *read_literal_line(const char *from) {
+        const char *const end = text_.data() + text_.size();
+        const char *p = from;
+        while (true) {
+            while (p != end && is_blank(*p)) ++p;
+            if (p == end) return end;
+            if (*p == '\n') return p + 1;
+            const char *word = p;
+            bool negative = *p == '-';
+            if (negative) ++p;
+            const char *digits = p;
+            uint64_t magnitude = 0;
+            while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
+                magnitude = magnitude * 10 + static_cast<unsigned char>(*p - '0');
+                ++p;
+            }
+            size_t count = static_cast<size_t>(p - digits);
+            if (count == 0 || count > kShortDigits || (p != end && *p != '\n' && !is_blank(*p))) {
+                while (p != end && *p != '\n' && !is_blank(*p)) ++p;
+                read_word(std::string_view(word, static_cast<size_t>(p - word)));
                 continue;
             }
-            uint64_t variable = *literal < 0 ? 0 - static_cast<uint64_t>(*literal)
-                                             : static_cast<uint64_t>(*literal);
-            if (variable > challenge_.num_variables)
-                fail("the literal " + std::string(word) + " names a variable beyond the " +
-                     std::to_string(challenge_.num_variables) + " of the header");
-            if (!clause_open_) {
-                if (challenge_.clauses.size() == declared_clauses_)
-                    fail("more clauses than the " + std::to_string(declared_clauses_) +
-                         " the header announces");
-                challenge_.clauses.emplace_back();
-                clause_open_ = true;
-            }
-            challenge_.clauses.back().push_back(static_cast<int32_t>(*literal));
+            add_literal(negative, magnitude, word, p);
         }
     }
 
-    void end_clause() {
-        if (!clause_open_) {
-            // A bare 0 is an empty clause.
-            if (challenge_.clauses.size() == declared_clauses_)
-                fail("more clauses than the " + std::to_string(declared_clauses_) +
-                     " the header announces");
-            challenge_.clauses.emplace_back();
+    // Any word of a clause line, as std::from_chars reads integers.
+    void read_word(std::string_view word) {
+        auto literal = parse_integer<int64_t>(word);
+        if (!literal)
+            fail("'" + escaped(word) + "' is neither an integer literal nor a 'c' or 'p' line");
+        uint64_t magnitude =
+            *literal < 0 ? 0 - static_cast<uint64_t>(*literal) : static_cast<uint64_t>(*literal);
+        add_literal(*literal < 0, magnitude, word.data(), word.data() + word.size());
+    }
+
+    // The literal written as [`word`, `word_end`): a sign and a magnitude
+    // that fits in 64 bits. Inlined into the line's loop; what fails is
+    // said apart.
+    [[gnu::always_inline]] void add_literal(bool negative, uint64_t magnitude, const char *word,
+                                            const char *word_end) {
+        if (header_line_ == 0) fail_before_header();
+        if (magnitude == 0) {
+            end_clause();
+            return;
         }
+        if (magnitude > challenge_.num_variables) fail_beyond_variables(word, word_end);
+        if (!clause_open_) {
+            if (challenge_.clauses.size() == declared_clauses_) fail_beyond_clauses();
+            clause_open_ = true;
+        }
+        // At most kMaxVariables: the negation fits too.
+        int32_t value = static_cast<int32_t>(magnitude);
+        clause_.push_back(negative ? -value : value);
+    }
+
+    // Each clause is stored at its exact size, one allocation apiece.
+    void end_clause() {
+        // A bare 0 is an empty clause.
+        if (!clause_open_ && challenge_.clauses.size() == declared_clauses_) fail_beyond_clauses();
+        challenge_.clauses.emplace_back(clause_.begin(), clause_.end());
+        clause_.clear();
         clause_open_ = false;
+    }
+
+    [[noreturn, gnu::noinline, gnu::cold]] void fail_before_header() const {
+        fail("a clause comes before the 'p cnf' header");
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void fail_beyond_variables(const char *word,
+                                                                      const char *word_end) const {
+        fail("the literal " + std::string(word, word_end) + " names a variable beyond the " +
+             std::to_string(challenge_.num_variables) + " of the header");
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] void fail_beyond_clauses() const {
+        fail("more clauses than the " + std::to_string(declared_clauses_) +
+             " the header announces");
     }
 
     void finish() {
@@ -170,6 +212,8 @@ private:
     uint64_t seed_line_ = 0;
     uint64_t declared_clauses_ = 0;
     bool clause_open_ = false;
+    // The literals of the open clause.
+    std::vector<int32_t> clause_;
     ChallengeValue challenge_;
 };
 

@@ -18,6 +18,8 @@ namespace velk::host {
 namespace {
 
 std::atomic<int64_t> live_bytes{0};
+// Set once no other thread can reach the entry points.
+std::atomic<bool> counted_in_one_thread{false};
 // 0: no limit.
 std::atomic<uint64_t> allocation_limit{0};
 std::atomic<AllocErrorHandler> alloc_error_handler{nullptr};
@@ -48,7 +50,15 @@ void note_release(size_t released) {
         first_large_release.store(clock_now(), std::memory_order_relaxed);
 }
 
-void count_live(int64_t delta) { live_bytes.fetch_add(delta, std::memory_order_relaxed); }
+void count_live(int64_t delta) {
+    // The locked add is most of an entry point's own cost; with one thread
+    // a load and a store count the same.
+    if (counted_in_one_thread.load(std::memory_order_relaxed))
+        live_bytes.store(live_bytes.load(std::memory_order_relaxed) + delta,
+                         std::memory_order_relaxed);
+    else
+        live_bytes.fetch_add(delta, std::memory_order_relaxed);
+}
 
 // True when granting `growth` more bytes would pass the allocation limit.
 bool beyond_limit(size_t growth) {
@@ -89,6 +99,8 @@ void *aligned(size_t size, size_t align) {
 void set_allocation_limit(uint64_t bytes) {
     allocation_limit.store(bytes, std::memory_order_relaxed);
 }
+
+void count_in_this_thread_only() { counted_in_one_thread.store(true, std::memory_order_relaxed); }
 
 int64_t allocator_live_bytes() { return live_bytes.load(std::memory_order_relaxed); }
 

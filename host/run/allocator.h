@@ -34,6 +34,11 @@ AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler);
 // points above `bytes` (0: no limit), as a memory limit for a solve.
 void set_allocation_limit(uint64_t bytes);
 
+// Declares that from now on only the calling thread reaches the entry
+// points, as in a solve's child process, alone after fork(): the live count
+// is then kept without an atomic read-modify-write. There is no way back.
+void count_in_this_thread_only();
+
 // Bytes obtained through the entry points and not yet released, as the sizes
 // passed to them say; any process-wide leak or double release shows here.
 int64_t allocator_live_bytes();

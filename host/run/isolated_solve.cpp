@@ -67,6 +67,8 @@ void report_figures_at_exit() {
     close_range(3, static_cast<unsigned>(record_fd) - 1, 0);
     close_range(static_cast<unsigned>(record_fd) + 1, ~0u, 0);
 
+    // The one thread of the process, as after any fork(); the module starts none.
+    count_in_this_thread_only();
     RecordWriter writer(record_fd);
     child_records = &writer;
     if (request.memory_limit) {

@@ -20,6 +20,15 @@
 
 namespace velk {
 
+// Room for max(2 * room, room + 1, 4) elements: what a full list of `room`
+// grows to. The capacity-overflow failure when that exceeds 64 bits.
+inline uint64_t grown_room(uint64_t room) {
+    uint64_t doubled = room > UINT64_MAX / 2 ? UINT64_MAX : 2 * room;
+    uint64_t grown = doubled > 4 ? doubled : 4;
+    if (grown <= room) raise_failure("capacity overflow");
+    return grown;
+}
+
 template <class T>
 class List {
 public:
@@ -131,9 +140,7 @@ private:
     }
 
     void grow() {
-        uint64_t doubled = capacity_ > UINT64_MAX / 2 ? UINT64_MAX : 2 * capacity_;
-        uint64_t room = doubled > 4 ? doubled : 4;
-        if (room <= capacity_) raise_failure("capacity overflow");
+        uint64_t room = grown_room(capacity_);
         size_t bytes = request_bytes(room, sizeof(T), alignof(T));
         if (capacity_ == 0)
             data_ = static_cast<T *>(obtain(bytes, alignof(T)));

@@ -1,126 +1,159 @@
-// The flip's order of appends and removals.
+// The flip's order of appends and removals, and the clause states and break
+// counts it keeps, in both layouts of the search's working data.
 #include "satisfiability/sat_maximize/flip.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
+
+#include "satisfiability/sat_maximize/search_layout.h"
+#include "stage_fixtures.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 namespace {
 
-// A hand-made state of ten clauses over one variable of interest (index 0),
-// whose arrays a FlipView can point into.
-struct Fixture {
-    velk::List<OccurrenceList> pos;
-    velk::List<OccurrenceList> neg;
-    std::vector<uint8_t> assignment = {0};
-    std::vector<uint8_t> true_count = std::vector<uint8_t>(10, 1);
-    std::vector<uint64_t> unsat = std::vector<uint64_t>(10, 0);
-    std::vector<uint64_t> position = std::vector<uint64_t>(10, kAbsent);
-    uint64_t unsat_length = 0;
+using testing::Clauses;
 
-    Fixture(const std::vector<uint64_t> &positive, const std::vector<uint64_t> &negative) {
-        pos.push_back(OccurrenceList::copy_of(positive.data(), positive.size()));
-        neg.push_back(OccurrenceList::copy_of(negative.data(), negative.size()));
-    }
+// The state set-up builds for `clauses` with every variable false (imposed
+// as fixed values, so that nothing is drawn).
+SearchState all_false(const Clauses &clauses, uint64_t n) {
+    velk::List<uint8_t> none = velk::List<uint8_t>::zeroed(n);
+    velk::List<uint8_t> every = velk::List<uint8_t>::zeroed(n);
+    for (uint64_t v = 0; v < n; ++v) every[v] = 1;
+    return build_search_state(testing::clause_list(clauses), n, none, every, FastRng::from_u64(1));
+}
 
-    void list_unsat(const std::vector<uint64_t> &clauses) {
-        for (uint64_t c : clauses) {
-            position[c] = unsat_length;
-            unsat[unsat_length++] = c;
-            true_count[c] = 0;
-        }
-    }
-
-    FlipView view() {
-        return FlipView{pos.data(),   neg.data(),   assignment.data(), true_count.data(),
-                        unsat.data(), unsat_length, position.data()};
-    }
-
-    static std::vector<uint64_t> listed(const FlipView &view) {
-        return std::vector<uint64_t>(view.unsat_clauses, view.unsat_clauses + view.unsat_length);
+struct Compact {
+    static CompactView lay_out(SearchState &state) {
+        EXPECT_TRUE(compact_layout_fits(state));
+        return lay_out_compact(state);
     }
 };
 
-TEST(RemoveUnsatTest, TheLastElementFillsTheHole) {
-    Fixture fixture({}, {});
-    fixture.list_unsat({4, 9, 2});
-    FlipView view = fixture.view();
-    remove_unsat(view, 4);
-    EXPECT_EQ(Fixture::listed(view), (std::vector<uint64_t>{2, 9}));
-    EXPECT_EQ(fixture.position[2], 0u);
-    EXPECT_EQ(fixture.position[9], 1u);
-    EXPECT_EQ(fixture.position[4], kAbsent);
+struct Wide {
+    static WideView lay_out(SearchState &state) { return lay_out_wide(state); }
+};
+
+template <class Layout>
+class FlipTest : public ::testing::Test {};
+
+using Layouts = ::testing::Types<Compact, Wide>;
+TYPED_TEST_SUITE(FlipTest, Layouts);
+
+template <class View>
+std::vector<uint64_t> listed(const View &view) {
+    return std::vector<uint64_t>(view.unsat_clauses, view.unsat_clauses + view.unsat_length);
 }
 
-TEST(RemoveUnsatTest, RemovingTheLastElementMovesNothing) {
-    Fixture fixture({}, {});
-    fixture.list_unsat({4, 9, 2});
-    FlipView view = fixture.view();
-    remove_unsat(view, 2);
-    EXPECT_EQ(Fixture::listed(view), (std::vector<uint64_t>{4, 9}));
-    EXPECT_EQ(fixture.position[4], 0u);
-    EXPECT_EQ(fixture.position[9], 1u);
-    EXPECT_EQ(fixture.position[2], kAbsent);
+// Checks every clause state and break count of `view` against a count made
+// afresh from the assignment.
+template <class View>
+void expect_consistent(const View &view, const Clauses &clauses, uint64_t n) {
+    std::vector<uint32_t> breaks(n, 0);
+    for (uint64_t c = 0; c < clauses.size(); ++c) {
+        unsigned count = 0;
+        uint64_t sole = 0;
+        for (int32_t literal : clauses[c]) {
+            uint64_t v = static_cast<uint64_t>(std::abs(literal)) - 1;
+            if ((view.assignment[v] != 0) == (literal > 0)) ++count, sole = v;
+        }
+        ASSERT_EQ(true_count_of(view.clause_state[c]), count) << "clause " << c;
+        if (count == 0) ASSERT_EQ(view.unsat_clauses[state_payload(view.clause_state[c])], c);
+        if (count == 1) {
+            ASSERT_EQ(state_payload(view.clause_state[c]), sole) << "clause " << c;
+            ++breaks[sole];
+        }
+    }
+    uint64_t unsat = 0;
+    for (uint64_t c = 0; c < clauses.size(); ++c) unsat += true_count_of(view.clause_state[c]) == 0;
+    ASSERT_EQ(view.unsat_length, unsat);
+    for (uint64_t v = 0; v < n; ++v) ASSERT_EQ(view.breaks.of(v), breaks[v]) << "variable " << v;
 }
 
-TEST(FlipTest, TurningTrueAppendsBeforeItRemovesAndTurningBackReverses) {
-    // neg = [3, 7] with counts 1 and 2, pos = [5] with count 0; clause 9,
-    // unsatisfied too, has nothing to do with the variable but shows where
-    // the moves land.
-    Fixture fixture({5}, {3, 7});
-    fixture.true_count[7] = 2;
-    fixture.list_unsat({5, 9});
-    FlipView view = fixture.view();
+// Variable 1 (index 0) occurs positively in clause 0 (unsatisfied) and
+// negatively in clauses 1 (its only true literal) and 2; clauses 3 to 7 pad
+// the state, 3 and 4 unsatisfied.
+const Clauses kAroundVariableOne = {{1, 5}, {-1, 5}, {-1, -5}, {2, 5},
+                                    {3, 4}, {-3, 4}, {3, -4},  {-3, -4}};
+
+TYPED_TEST(FlipTest, TurningTrueAppendsBeforeItRemovesAndTurningBackReverses) {
+    SearchState state = all_false(kAroundVariableOne, 5);
+    auto view = TypeParam::lay_out(state);
+    ASSERT_EQ(listed(view), (std::vector<uint64_t>{0, 3, 4}));
+    EXPECT_EQ(view.breaks.of(0), 1u);
 
     flip_variable(view, 0);
-    // 3 was appended ([5, 9, 3]) and then 5 removed, the last element
-    // filling its place. Removing first would have left [9, 3].
-    EXPECT_EQ(Fixture::listed(view), (std::vector<uint64_t>{3, 9}));
-    EXPECT_EQ(fixture.position[3], 0u);
-    EXPECT_EQ(fixture.position[9], 1u);
-    EXPECT_EQ(fixture.position[5], kAbsent);
-    EXPECT_EQ(fixture.true_count[3], 0u);
-    EXPECT_EQ(fixture.true_count[7], 1u);
-    EXPECT_EQ(fixture.true_count[5], 1u);
-    EXPECT_EQ(fixture.assignment[0], 1u);
+    // 1 was appended ([0, 3, 4, 1]) and then 0 removed, the last element
+    // filling its place. Removing first would have left [3, 4, 1].
+    EXPECT_EQ(listed(view), (std::vector<uint64_t>{1, 3, 4}));
+    EXPECT_EQ(view.assignment[0], 1u);
+    expect_consistent(view, kAroundVariableOne, 5);
+    EXPECT_EQ(view.breaks.of(0), 1u);  // clause 0
+    EXPECT_EQ(view.breaks.of(4), 1u);  // clause 2, by -5 alone
 
     flip_variable(view, 0);
-    // Turning false removes 3 first ([9]), then appends 5. Appending first
-    // would have left [5, 9].
-    EXPECT_EQ(Fixture::listed(view), (std::vector<uint64_t>{9, 5}));
-    EXPECT_EQ(fixture.position[5], 1u);
-    EXPECT_EQ(fixture.position[9], 0u);
-    EXPECT_EQ(fixture.position[3], kAbsent);
-    EXPECT_EQ(fixture.true_count[3], 1u);
-    EXPECT_EQ(fixture.true_count[7], 2u);
-    EXPECT_EQ(fixture.true_count[5], 0u);
-    EXPECT_EQ(fixture.assignment[0], 0u);
+    // Turning false removes 1 first (4 fills its place: [4, 3]), then
+    // appends 0. Appending first would have left [0, 3, 4].
+    EXPECT_EQ(listed(view), (std::vector<uint64_t>{4, 3, 0}));
+    EXPECT_EQ(view.assignment[0], 0u);
+    expect_consistent(view, kAroundVariableOne, 5);
 }
 
-TEST(FlipTest, TheOrderOfSeveralTransitionsFollowsTheLists) {
-    // The variable turns false: the listed clauses 1 and 6 of its negation
-    // gain a true literal and leave, then 2 and 8, whose one true literal
-    // was the variable's, are appended in list order.
-    Fixture fixture({2, 8}, {1, 6});
-    fixture.assignment[0] = 1;
-    fixture.list_unsat({6, 4, 1});
-    FlipView view = fixture.view();
+TYPED_TEST(FlipTest, AVariableOccurringNowhereOnlyChangesItsValue) {
+    Clauses clauses = {{2, 3}, {-2, 3}, {2, -3}, {-2, -3}, {2, 4}, {3, 4}, {-4, 2}, {-4, 3}};
+    SearchState state = all_false(clauses, 4);
+    auto view = TypeParam::lay_out(state);
+    std::vector<uint64_t> before = listed(view);
     flip_variable(view, 0);
-    // Remove 1 (last: [6, 4]), remove 6 ([4]), append 2 and 8.
-    EXPECT_EQ(Fixture::listed(view), (std::vector<uint64_t>{4, 2, 8}));
-    for (uint64_t i = 0; i < view.unsat_length; ++i)
-        EXPECT_EQ(fixture.position[view.unsat_clauses[i]], i);
+    EXPECT_EQ(view.assignment[0], 1u);
+    EXPECT_EQ(view.breaks.of(0), 0u);
+    EXPECT_EQ(listed(view), before);
+    expect_consistent(view, clauses, 4);
 }
 
-TEST(FlipTest, AVariableOccurringNowhereOnlyChangesItsValue) {
-    Fixture fixture({}, {});
-    fixture.list_unsat({4});
-    FlipView view = fixture.view();
-    flip_variable(view, 0);
-    EXPECT_EQ(fixture.assignment[0], 1u);
-    EXPECT_EQ(Fixture::listed(view), (std::vector<uint64_t>{4}));
-    EXPECT_EQ(fixture.true_count, (std::vector<uint8_t>{1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
+// Random clauses of two to five literals over a few variables, so that
+// clauses with many true literals and variables with many occurrences are
+// common, flipped at random: every state and count stays what a fresh
+// count gives, and both layouts keep the same list.
+TYPED_TEST(FlipTest, RandomFlipsKeepEveryStateAndCountExact) {
+    constexpr uint64_t n = 12;
+    FastRng rng = FastRng::from_u64(7);
+    Clauses clauses;
+    for (int c = 0; c < 60; ++c) {
+        std::vector<int32_t> clause;
+        uint64_t length = 2 + rng.next64() % 4;
+        std::vector<bool> used(n, false);
+        while (clause.size() < length) {
+            uint64_t v = rng.next64() % n;
+            if (used[v]) continue;
+            used[v] = true;
+            clause.push_back(rng.next64() % 2 ? static_cast<int32_t>(v + 1)
+                                              : -static_cast<int32_t>(v + 1));
+        }
+        clauses.push_back(clause);
+    }
+    SearchState state = all_false(clauses, n);
+    SearchState twin = all_false(clauses, n);
+    auto view = TypeParam::lay_out(state);
+    WideView reference = lay_out_wide(twin);
+    for (int flip = 0; flip < 400; ++flip) {
+        uint64_t v = rng.next64() % n;
+        flip_variable(view, v);
+        flip_variable(reference, v);
+        ASSERT_NO_FATAL_FAILURE(expect_consistent(view, clauses, n)) << "after flip " << flip;
+        ASSERT_EQ(listed(view), listed(reference)) << "after flip " << flip;
+    }
+}
+
+TEST(CompactLayoutTest, FitsWhenTheBreakCountsFindRoomAboveTheStates) {
+    // Five variables take a mask of 7: eight clauses leave room for 8
+    // counts only when there are more than 7.
+    SearchState fits = all_false(kAroundVariableOne, 5);
+    EXPECT_TRUE(compact_layout_fits(fits));
+    Clauses seven(kAroundVariableOne.begin(), kAroundVariableOne.end() - 1);
+    SearchState too_few = all_false(seven, 5);
+    EXPECT_FALSE(compact_layout_fits(too_few));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "challenges/satisfiability/challenge.h"
@@ -25,9 +26,9 @@ inline Clauses clause_values(const velk::List<Clause> &list) {
     return values;
 }
 
-template <class T>
-std::vector<T> values(const velk::List<T> &list) {
-    return std::vector<T>(list.begin(), list.end());
+template <class Range>
+auto values(const Range &list) {
+    return std::vector<std::remove_cvref_t<decltype(*list.begin())>>(list.begin(), list.end());
 }
 
 // Variables (1-based) whose byte is set.

@@ -4,14 +4,12 @@
 #include <cstdint>
 
 #include "challenges/satisfiability/challenge.h"
+#include "occurrence_list.h"
 #include "support/list.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 
 using velk_challenges::satisfiability::Clause;
-
-// Working-clause indices of one literal's occurrences, ascending.
-using OccurrenceList = velk::List<uint64_t>;
 
 struct Occurrences {
     velk::List<OccurrenceList> pos;

@@ -5,6 +5,7 @@
 #include "bernoulli_draw.h"
 #include "flip.h"
 #include "report.h"
+#include "search_layout.h"
 #include "walk_probability.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
@@ -19,44 +20,6 @@ namespace {
 __attribute__((always_inline)) inline uint64_t variable_of(int32_t literal) {
     uint32_t bits = static_cast<uint32_t>(literal);
     return uint64_t{literal > 0 ? bits : 0u - bits} - 1;
-}
-
-// Every literal of an unsatisfied clause is false, so the polarity that is
-// true for its variable is the literal's negation: the clauses that flipping
-// the variable could break are those of -literal, and the clauses it
-// satisfies are those of the literal.
-__attribute__((always_inline)) inline const OccurrenceList &breakable_by(const FlipView &view,
-                                                                         int32_t literal) {
-    return literal > 0 ? view.neg_occurrences[variable_of(literal)]
-                       : view.pos_occurrences[variable_of(literal)];
-}
-
-__attribute__((always_inline)) inline const OccurrenceList &satisfied_by(const FlipView &view,
-                                                                         int32_t literal) {
-    return literal > 0 ? view.pos_occurrences[variable_of(literal)]
-                       : view.neg_occurrences[variable_of(literal)];
-}
-
-// The clauses of `list` whose only true literal is the variable's: those its
-// flip would break. Every clause of the list holds that true literal, so a
-// count of exactly 1 is a count below 2, which is a compare and an add with
-// carry where equality needs a flag set into a register. Once the count
-// reaches `limit` the variable cannot win and counting may stop, with any
-// result of at least `limit`; the test is made once per pair of clauses.
-__attribute__((always_inline)) inline uint64_t break_count(const uint8_t *true_count,
-                                                           const OccurrenceList &list,
-                                                           uint64_t limit) {
-    const uint64_t *occurrence = list.data();
-    const uint64_t *end = occurrence + list.size();
-    uint64_t count = 0;
-    while (end - occurrence >= 2) {
-        count += true_count[occurrence[0]] < 2;
-        count += true_count[occurrence[1]] < 2;
-        occurrence += 2;
-        if (count >= limit) return count;
-    }
-    if (occurrence != end) count += true_count[*occurrence] < 2;
-    return count;
 }
 
 // r mod length. Almost every clause has three literals, and a remainder by
@@ -75,103 +38,81 @@ struct Scores {
     // Smallest break count and the first variable that has it.
     uint64_t best_count;
     uint64_t best_variable;
-    // Break count of the front literal's variable, counted in full: it is
-    // scored first, against no rival.
+    // Break count of the front literal's variable.
     uint64_t front_count;
 };
 
-// The chosen clause's literals and the occurrence lists their flips could
-// break. With a length known where the clause is scored (kLength above 0),
-// both are looked up once and held in registers, kept in step with the
-// clause through the swap, so that nothing is read again after it (a store
-// to the clause may alias any literal); otherwise they are read from the
-// clause itself.
-template <uint64_t kLength>
-class ChosenLiterals {
-public:
-    ChosenLiterals(const FlipView &view, int32_t *literals) : literals_(literals) {
-        for (uint64_t i = 0; i < kLength; ++i) {
-            held_[i] = literals[i];
-            breakable_[i] = &breakable_by(view, held_[i]);
-        }
-    }
-    int32_t literal(uint64_t i) const { return held_[i]; }
-    const OccurrenceList &breakable(const FlipView &, uint64_t i) const { return *breakable_[i]; }
-    void swap_to_front(uint64_t position) {
-        std::swap(literals_[position], literals_[0]);
-        std::swap(held_[position], held_[0]);
-        std::swap(breakable_[position], breakable_[0]);
-    }
+// Asks for the records of the clause's variables, and for the lists that the
+// flip will walk, all at once before any is read: they are scattered.
+template <class View>
+__attribute__((always_inline)) inline void prefetch_variable(const View &view, uint64_t variable) {
+    __builtin_prefetch(&view.pos_occurrences[variable]);
+    __builtin_prefetch(&view.neg_occurrences[variable]);
+}
 
-private:
-    int32_t *literals_;
-    int32_t held_[kLength];
-    const OccurrenceList *breakable_[kLength];
-};
+template <class View>
+__attribute__((always_inline)) inline void prefetch_lists(const View &view, uint64_t variable) {
+    __builtin_prefetch(view.pos_occurrences[variable].data());
+    __builtin_prefetch(view.neg_occurrences[variable].data());
+}
 
-template <>
-class ChosenLiterals<0> {
-public:
-    ChosenLiterals(const FlipView &, int32_t *literals) : literals_(literals) {}
-    int32_t literal(uint64_t i) const { return literals_[i]; }
-    const OccurrenceList &breakable(const FlipView &view, uint64_t i) const {
-        return breakable_by(view, literals_[i]);
+// Takes `variable` as the best so far when its break count is smaller.
+template <class View>
+__attribute__((always_inline)) inline void consider(const View &view, Scores &scores,
+                                                    uint64_t variable) {
+    uint64_t count = view.breaks.of(variable);
+    if (count < scores.best_count) {
+        scores.best_count = count;
+        scores.best_variable = variable;
     }
-    void swap_to_front(uint64_t position) { std::swap(literals_[position], literals_[0]); }
-
-private:
-    int32_t *literals_;
-};
+}
 
 // Swaps the literal at `front` to position 0 of the clause, then scores its
-// variables in their new order, ties going to the earliest. The clause's
-// occurrence lists are scattered, so all of them are asked for at once,
-// headers and then contents, before any is read; the flip will need the
-// lists of the literals themselves, so those are asked for too. The order
-// of the literals does not matter to the fetches, which need not wait for
-// the swap. `kLength` is the clause's length where the caller knows it (three
-// literals, nearly every clause), so that the loops unroll and the literals
-// stay in registers; 0 takes `length` instead.
-template <uint64_t kLength>
-__attribute__((always_inline)) inline Scores score_clause(const FlipView &view, int32_t *clause,
-                                                          uint64_t length, uint64_t front,
-                                                          uint64_t num_clauses) {
-    if constexpr (kLength != 0) length = kLength;
-    ChosenLiterals<kLength> literals(view, clause);
-    for (uint64_t i = 0; i < length; ++i) {
-        __builtin_prefetch(&literals.breakable(view, i));
-        __builtin_prefetch(&satisfied_by(view, literals.literal(i)));
-    }
-    for (uint64_t i = 0; i < length; ++i) {
-        __builtin_prefetch(literals.breakable(view, i).data());
-        __builtin_prefetch(satisfied_by(view, literals.literal(i)).data());
-    }
-    literals.swap_to_front(front);
-
-    Scores scores{num_clauses, 0, 0};
-    for (uint64_t i = 0; i < length; ++i) {
-        uint64_t count =
-            break_count(view.true_count, literals.breakable(view, i), scores.best_count);
-        if (i == 0) scores.front_count = count;
-        if (count < scores.best_count) {
-            scores.best_count = count;
-            scores.best_variable = variable_of(literals.literal(i));
-            if (count == 0) break;
-        }
-    }
+// variables in their new order by the break counts that the flip keeps,
+// ties going to the earliest.
+template <class View>
+__attribute__((always_inline)) inline Scores score_clause(const View &view, int32_t *clause,
+                                                          uint64_t length, uint64_t front) {
+    for (uint64_t i = 0; i < length; ++i) prefetch_variable(view, variable_of(clause[i]));
+    for (uint64_t i = 0; i < length; ++i) prefetch_lists(view, variable_of(clause[i]));
+    std::swap(clause[front], clause[0]);
+    uint64_t front_variable = variable_of(clause[0]);
+    uint64_t front_count = view.breaks.of(front_variable);
+    Scores scores{front_count, front_variable, front_count};
+    for (uint64_t i = 1; i < length; ++i) consider(view, scores, variable_of(clause[i]));
     return scores;
 }
 
-}  // namespace
+// The same for a clause of three literals, held in registers: the swap's
+// stores to the clause would otherwise make every literal be read again.
+template <class View>
+__attribute__((always_inline)) inline Scores score_three(const View &view, int32_t *clause,
+                                                         uint64_t front) {
+    uint64_t first = variable_of(clause[0]);
+    uint64_t second = variable_of(clause[1]);
+    uint64_t third = variable_of(clause[2]);
+    prefetch_variable(view, first);
+    prefetch_variable(view, second);
+    prefetch_variable(view, third);
+    prefetch_lists(view, first);
+    prefetch_lists(view, second);
+    prefetch_lists(view, third);
+    std::swap(clause[front], clause[0]);
+    uint64_t front_variable = front == 0 ? first : front == 1 ? second : third;
+    uint64_t front_count = view.breaks.of(front_variable);
+    Scores scores{front_count, front_variable, front_count};
+    consider(view, scores, front == 1 ? first : second);
+    consider(view, scores, front == 2 ? first : third);
+    return scores;
+}
 
-SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
-                         SaveSolution save_solution) {
-    // Everything an iteration reads is copied out of the lists into locals,
-    // so that it stays in registers across the one-byte count stores (which
-    // may alias any memory).
-    FlipView view = flip_view(state);
+// The search on one layout of its working data. Everything an iteration
+// reads is copied out of the lists into locals, so that it stays in
+// registers across the flip's stores.
+template <class View>
+SearchOutcome search_with(SearchState &state, View view, const SearchParameters &parameters,
+                          SaveSolution save_solution) {
     Clause *clauses = state.working_clauses.data();
-    uint64_t num_clauses = state.working_clauses.size();
     uint64_t max_flips = parameters.max_flips;
     FastRng rng = state.rng;
     WalkProbability walk(parameters.improvement_threshold, view.unsat_length);
@@ -187,7 +128,7 @@ SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
     for (;;) {
         if (view.unsat_length == 0) {
             state.rng = rng;
-            settle_unsat_length(state, view);
+            settle_unsat_length(state, view.unsat_length);
             report(save_solution, std::move(state.assignment));
             return SearchOutcome{flips, true};
         }
@@ -197,8 +138,8 @@ SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
         int32_t *literals = clause.data();
         uint64_t length = clause.size();
         uint64_t front = position_in_clause(r, length);
-        Scores scores = length == 3 ? score_clause<3>(view, literals, length, front, num_clauses)
-                                    : score_clause<0>(view, literals, length, front, num_clauses);
+        Scores scores = length == 3 ? score_three(view, literals, front)
+                                    : score_clause(view, literals, length, front);
 
         if (until_adaptation == 0) {
             walk.adapt(view.unsat_length);
@@ -233,10 +174,19 @@ SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
         ++flips;
         if (flips == max_flips) {
             state.rng = rng;
-            settle_unsat_length(state, view);
+            settle_unsat_length(state, view.unsat_length);
             return SearchOutcome{flips, false};
         }
     }
+}
+
+}  // namespace
+
+SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
+                         SaveSolution save_solution) {
+    if (compact_layout_fits(state))
+        return search_with(state, lay_out_compact(state), parameters, save_solution);
+    return search_with(state, lay_out_wide(state), parameters, save_solution);
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

@@ -46,6 +46,12 @@ std::vector<uint64_t> listed(const View &view) {
     return std::vector<uint64_t>(view.unsat_clauses, view.unsat_clauses + view.unsat_length);
 }
 
+// Where a listed clause's position is kept in each layout.
+uint64_t position_of(const CompactView &view, uint64_t c) { return view.unsat_position[c]; }
+uint64_t position_of(const WideView &view, uint64_t c) {
+    return WideView::payload(view.clause_state[c]);
+}
+
 // Checks every clause state and break count of `view` against a count made
 // afresh from the assignment.
 template <class View>
@@ -59,16 +65,16 @@ void expect_consistent(const View &view, const Clauses &clauses, uint64_t n) {
             if ((view.assignment[v] != 0) == (literal > 0)) ++count, sole = v;
         }
         ASSERT_EQ(true_count_of(view.clause_state[c]), count) << "clause " << c;
-        if (count == 0) ASSERT_EQ(view.unsat_clauses[state_payload(view.clause_state[c])], c);
+        if (count == 0) ASSERT_EQ(view.unsat_clauses[position_of(view, c)], c);
         if (count == 1) {
-            ASSERT_EQ(state_payload(view.clause_state[c]), sole) << "clause " << c;
+            ASSERT_EQ(view.payload(view.clause_state[c]), sole) << "clause " << c;
             ++breaks[sole];
         }
     }
     uint64_t unsat = 0;
     for (uint64_t c = 0; c < clauses.size(); ++c) unsat += true_count_of(view.clause_state[c]) == 0;
     ASSERT_EQ(view.unsat_length, unsat);
-    for (uint64_t v = 0; v < n; ++v) ASSERT_EQ(view.breaks.of(v), breaks[v]) << "variable " << v;
+    for (uint64_t v = 0; v < n; ++v) ASSERT_EQ(view.break_count(v), breaks[v]) << "variable " << v;
 }
 
 // Variable 1 (index 0) occurs positively in clause 0 (unsatisfied) and
@@ -81,7 +87,7 @@ TYPED_TEST(FlipTest, TurningTrueAppendsBeforeItRemovesAndTurningBackReverses) {
     SearchState state = all_false(kAroundVariableOne, 5);
     auto view = TypeParam::lay_out(state);
     ASSERT_EQ(listed(view), (std::vector<uint64_t>{0, 3, 4}));
-    EXPECT_EQ(view.breaks.of(0), 1u);
+    EXPECT_EQ(view.break_count(0), 1u);
 
     flip_variable(view, 0);
     // 1 was appended ([0, 3, 4, 1]) and then 0 removed, the last element
@@ -89,8 +95,8 @@ TYPED_TEST(FlipTest, TurningTrueAppendsBeforeItRemovesAndTurningBackReverses) {
     EXPECT_EQ(listed(view), (std::vector<uint64_t>{1, 3, 4}));
     EXPECT_EQ(view.assignment[0], 1u);
     expect_consistent(view, kAroundVariableOne, 5);
-    EXPECT_EQ(view.breaks.of(0), 1u);  // clause 0
-    EXPECT_EQ(view.breaks.of(4), 1u);  // clause 2, by -5 alone
+    EXPECT_EQ(view.break_count(0), 1u);  // clause 0
+    EXPECT_EQ(view.break_count(4), 1u);  // clause 2, by -5 alone
 
     flip_variable(view, 0);
     // Turning false removes 1 first (4 fills its place: [4, 3]), then
@@ -107,7 +113,7 @@ TYPED_TEST(FlipTest, AVariableOccurringNowhereOnlyChangesItsValue) {
     std::vector<uint64_t> before = listed(view);
     flip_variable(view, 0);
     EXPECT_EQ(view.assignment[0], 1u);
-    EXPECT_EQ(view.breaks.of(0), 0u);
+    EXPECT_EQ(view.break_count(0), 0u);
     EXPECT_EQ(listed(view), before);
     expect_consistent(view, clauses, 4);
 }

@@ -22,36 +22,20 @@ __attribute__((always_inline)) inline uint64_t variable_of(int32_t literal) {
     return uint64_t{literal > 0 ? bits : 0u - bits} - 1;
 }
 
-// r mod length. Almost every clause has three literals, and a remainder by
-// 3 is a multiplication where a general one is a division. Written out, as
-// the compiler would otherwise fold the two cases back into the division.
-__attribute__((always_inline)) inline uint64_t position_in_clause(uint64_t r, uint64_t length) {
-    if (length != 3) return r % length;
-    constexpr uint64_t kInverseOfThree = 0xAAAAAAAAAAAAAAABull;  // ceil(2^65 / 3)
-    uint64_t quotient =
-        static_cast<uint64_t>((static_cast<unsigned __int128>(r) * kInverseOfThree) >> 65);
-    return r - 3 * quotient;
-}
-
 // The outcome of scoring the chosen clause.
 struct Scores {
     // Smallest break count and the first variable that has it.
-    uint64_t best_count;
+    uint32_t best_count;
     uint64_t best_variable;
     // Break count of the front literal's variable.
-    uint64_t front_count;
+    uint32_t front_count;
 };
 
-// Asks for the records of the clause's variables, and for the lists that the
-// flip will walk, all at once before any is read: they are scattered.
+// Asks for the lists that the flip would walk if it chose the candidate,
+// before any is read: they are scattered. Reading the lists' addresses
+// fetches the variable's records as well.
 template <class View>
-__attribute__((always_inline)) inline void prefetch_variable(const View &view, uint64_t variable) {
-    __builtin_prefetch(&view.pos_occurrences[variable]);
-    __builtin_prefetch(&view.neg_occurrences[variable]);
-}
-
-template <class View>
-__attribute__((always_inline)) inline void prefetch_lists(const View &view, uint64_t variable) {
+__attribute__((always_inline)) inline void prefetch_candidate(const View &view, uint64_t variable) {
     __builtin_prefetch(view.pos_occurrences[variable].data());
     __builtin_prefetch(view.neg_occurrences[variable].data());
 }
@@ -60,7 +44,7 @@ __attribute__((always_inline)) inline void prefetch_lists(const View &view, uint
 template <class View>
 __attribute__((always_inline)) inline void consider(const View &view, Scores &scores,
                                                     uint64_t variable) {
-    uint64_t count = view.breaks.of(variable);
+    uint32_t count = view.break_count(variable);
     if (count < scores.best_count) {
         scores.best_count = count;
         scores.best_variable = variable;
@@ -73,11 +57,10 @@ __attribute__((always_inline)) inline void consider(const View &view, Scores &sc
 template <class View>
 __attribute__((always_inline)) inline Scores score_clause(const View &view, int32_t *clause,
                                                           uint64_t length, uint64_t front) {
-    for (uint64_t i = 0; i < length; ++i) prefetch_variable(view, variable_of(clause[i]));
-    for (uint64_t i = 0; i < length; ++i) prefetch_lists(view, variable_of(clause[i]));
+    for (uint64_t i = 0; i < length; ++i) prefetch_candidate(view, variable_of(clause[i]));
     std::swap(clause[front], clause[0]);
     uint64_t front_variable = variable_of(clause[0]);
-    uint64_t front_count = view.breaks.of(front_variable);
+    uint32_t front_count = view.break_count(front_variable);
     Scores scores{front_count, front_variable, front_count};
     for (uint64_t i = 1; i < length; ++i) consider(view, scores, variable_of(clause[i]));
     return scores;
@@ -91,15 +74,12 @@ __attribute__((always_inline)) inline Scores score_three(const View &view, int32
     uint64_t first = variable_of(clause[0]);
     uint64_t second = variable_of(clause[1]);
     uint64_t third = variable_of(clause[2]);
-    prefetch_variable(view, first);
-    prefetch_variable(view, second);
-    prefetch_variable(view, third);
-    prefetch_lists(view, first);
-    prefetch_lists(view, second);
-    prefetch_lists(view, third);
+    prefetch_candidate(view, first);
+    prefetch_candidate(view, second);
+    prefetch_candidate(view, third);
     std::swap(clause[front], clause[0]);
     uint64_t front_variable = front == 0 ? first : front == 1 ? second : third;
-    uint64_t front_count = view.breaks.of(front_variable);
+    uint32_t front_count = view.break_count(front_variable);
     Scores scores{front_count, front_variable, front_count};
     consider(view, scores, front == 1 ? first : second);
     consider(view, scores, front == 2 ? first : third);
@@ -120,10 +100,15 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
     // so its draw's threshold is worked out then rather than at each draw.
     static_assert(WalkProbability::kWalkProbabilityCeiling < 1.0);
     uint64_t walk_threshold = 0;
-    // Counts down to the next adaptation: flips % interval == 0 without the
-    // remainder.
-    uint64_t until_adaptation = 0;
+    // The flip count at which the walk probability next adapts: flips %
+    // interval == 0 without the remainder.
+    uint64_t next_adaptation = 0;
     uint64_t flips = 0;
+    // The next clause draw, made one iteration early so that its clause can
+    // be fetched ahead (below), with the stream as it stands after it; `rng`
+    // takes it over only when the iteration that uses it begins.
+    FastRng after_draw = rng;
+    uint64_t next_draw = after_draw.next64();
 
     for (;;) {
         if (view.unsat_length == 0) {
@@ -133,20 +118,21 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
             return SearchOutcome{flips, true};
         }
 
-        uint64_t r = rng.next64();
+        uint64_t r = next_draw;
+        rng = after_draw;
         Clause &clause = clauses[view.unsat_clauses[r % view.unsat_length]];
         int32_t *literals = clause.data();
         uint64_t length = clause.size();
-        uint64_t front = position_in_clause(r, length);
-        Scores scores = length == 3 ? score_three(view, literals, front)
-                                    : score_clause(view, literals, length, front);
+        // Almost every clause has three literals: r % 3 is a multiplication
+        // where a general remainder is a division.
+        Scores scores = length == 3 ? score_three(view, literals, r % 3)
+                                    : score_clause(view, literals, length, r % length);
 
-        if (until_adaptation == 0) {
+        if (flips == next_adaptation) {
             walk.adapt(view.unsat_length);
             walk_threshold = bernoulli_threshold(walk.probability());
-            until_adaptation = WalkProbability::kAdaptationInterval;
+            next_adaptation += WalkProbability::kAdaptationInterval;
         }
-        --until_adaptation;
 
         uint64_t flipped = scores.best_variable;
         uint64_t breaks = scores.best_count;
@@ -161,10 +147,11 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
         // clause this flip surely satisfies; a wrong guess (or a position
         // the flip rewrites) only wastes the fetch. Positions past the
         // current end are not read, their slots not having been written.
+        after_draw = rng;
+        next_draw = after_draw.next64();
         uint64_t guessed_length = view.unsat_length + breaks - 1;
         if (guessed_length != 0) {
-            FastRng ahead = rng;
-            uint64_t slot = ahead.next64() % guessed_length;
+            uint64_t slot = next_draw % guessed_length;
             if (slot >= view.unsat_length) slot = view.unsat_length - 1;
             __builtin_prefetch(clauses[view.unsat_clauses[slot]].data());
         }

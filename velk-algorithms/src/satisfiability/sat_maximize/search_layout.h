@@ -1,7 +1,8 @@
 // The search's working data, laid over the storage that set-up obtained for
 // the state, so that the search allocates nothing. From the layout on,
-// unsat_position and true_count no longer hold what their names say; a view
-// is valid while the state's lists keep their storage.
+// unsat_clauses, unsat_position and true_count no longer hold what their
+// names say (only unsat_clauses' length, settled at the end, stays
+// meaningful); a view is valid while the state's lists keep their storage.
 #pragma once
 
 #include "flip.h"
@@ -9,31 +10,27 @@
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 
-// 32-bit clause states in the first half of unsat_position's storage, and
-// the break counts in a dense array in its second half.
-using CompactView = FlipView<uint32_t, DenseBreakCounts>;
-// 64-bit clause states in place of unsat_position's entries, and the break
-// counts in the positive occurrence records.
-using WideView = FlipView<uint64_t, RecordBreakCounts>;
-
-// Whether the compact layout holds `state`: every variable and every
-// position fits a state's 24 bits above its count, and the clauses' storage
-// leaves room for a break count per masked payload.
+// Whether the compact layout holds `state`: the payload bits that cover every
+// variable leave 8 bits for the count, every position fits 32 bits, and
+// unsat_position's storage, 8 bytes a clause, has room for the 32-bit states
+// and a break count per payload.
 bool compact_layout_fits(const SearchState &state);
 
-// Each clause's state from its true count (and, when listed, its position),
-// and every variable's break count. The unsatisfied list stays as set-up
-// left it. lay_out_compact requires compact_layout_fits.
+// CompactView: the states, then the break counts, in unsat_position's
+// storage; the 32-bit unsatisfied list, then the positions, in
+// unsat_clauses'. Requires compact_layout_fits.
 CompactView lay_out_compact(SearchState &state);
+
+// WideView: the states in place of unsat_position's entries, the break
+// counts in the positive occurrence records, the list as set-up left it.
 WideView lay_out_wide(SearchState &state);
 
-// Gives `state`'s unsatisfied list the view's length. The elements already
-// stand in the list's room, written through the view; a longer list takes
-// them over one by one, each element onto itself, without growing.
+// Gives `state`'s unsatisfied list the view's length, without growing: its
+// room was reserved for every clause.
 inline void settle_unsat_length(SearchState &state, uint64_t unsat_length) {
     velk::List<uint64_t> &list = state.unsat_clauses;
     list.truncate(unsat_length);
-    while (list.size() < unsat_length) list.push_back(list.data()[list.size()]);
+    while (list.size() < unsat_length) list.push_back(0);
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

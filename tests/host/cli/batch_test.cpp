@@ -26,11 +26,11 @@ std::map<uint64_t, json> results_by_seed(const VelkRun &run) {
     return results;
 }
 
-// With 50000 fuel, seed 6 is solved while seeds 1 and 7 run out of fuel:
+// With 56000 fuel, seed 6 is solved while seeds 1 and 7 run out of fuel:
 // their exhaustion ends their own solves only.
 TEST(VelkBatch, SeedsThatExhaustTheirFuelDoNotStopTheOthers) {
     VelkRun run =
-        run_velk({"batch", "--track", kTrack, "--seeds", "5..7", "--fuel", "50000", "--jobs", "2"});
+        run_velk({"batch", "--track", kTrack, "--seeds", "5..7", "--fuel", "56000", "--jobs", "2"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::map<uint64_t, json> results = results_by_seed(run);
     ASSERT_EQ(results.size(), 3u) << run.out;

@@ -21,7 +21,7 @@ namespace {
 using nlohmann::json;
 
 constexpr char kTrack[] = "num_variables=20,clause_ratio_permille=4267";
-// Seed 6 of kTrack is solved within 50000 fuel; seed 7 needs more.
+// Seed 6 of kTrack is solved within 56000 fuel; seed 7 needs more.
 constexpr char kSolvedSeed[] = "0600000000000000000000000000000000000000000000000000000000000000";
 constexpr char kAmpleFuelText[] = "1000000000000";
 

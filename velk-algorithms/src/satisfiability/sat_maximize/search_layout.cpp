@@ -69,18 +69,33 @@ CompactView lay_out_compact(SearchState &state) {
     for (uint64_t i = 0; i < unsat_length; ++i)
         set_word(position_storage, word_at(list_storage, i), static_cast<uint32_t>(i));
 
-    for (uint64_t c = 0; c < num_clauses; ++c) {
-        uint8_t count = state.true_count[c];
-        uint32_t payload = count == 0 ? 0 : static_cast<uint32_t>(true_variable_sum(state, c));
-        set_word(state_storage, c, payload << shift | count);
-    }
+    // One pass for the states and the break counts; as every payload indexes
+    // the counts, a clause adds 0 to some count where its own is not 1.
     unsigned char *count_storage = state_storage + 4 * num_clauses;
-    uint64_t payloads = uint64_t{1} << (32 - shift);
-    std::memset(count_storage, 0, payloads * sizeof(uint32_t));
-    auto *clause_state = reinterpret_cast<uint32_t *>(state_storage);
     auto *break_counts = reinterpret_cast<uint32_t *>(count_storage);
-    for (uint64_t c = 0; c < num_clauses; ++c)
-        if (true_count_of(clause_state[c]) == 1) ++break_counts[clause_state[c] >> shift];
+    std::memset(count_storage, 0, (uint64_t{1} << (32 - shift)) * sizeof(uint32_t));
+    const uint8_t *assignment = state.assignment.data();
+    auto true_variable = [assignment](int32_t literal) {
+        uint64_t v = variable_index(literal);
+        return (assignment[v] != 0) == (literal > 0) ? v : 0;
+    };
+    for (uint64_t c = 0; c < num_clauses; ++c) {
+        const Clause &clause = state.working_clauses[c];
+        const int32_t *literals = clause.data();
+        uint64_t sum;
+        if (clause.size() == 3) {
+            sum = true_variable(literals[0]) + true_variable(literals[1]) +
+                  true_variable(literals[2]);
+        } else {
+            sum = 0;
+            for (uint64_t i = 0; i < clause.size(); ++i) sum += true_variable(literals[i]);
+        }
+        uint8_t count = state.true_count[c];
+        uint32_t word = static_cast<uint32_t>(sum) << shift | count;
+        set_word(state_storage, c, word);
+        break_counts[word >> shift] += count == 1;
+    }
+    auto *clause_state = reinterpret_cast<uint32_t *>(state_storage);
 
     return CompactView{state.pos_occurrences.data(),
                        state.neg_occurrences.data(),

@@ -1,6 +1,5 @@
 #include "host/formats/challenge_file.h"
 
-#include <future>
 #include <stdexcept>
 
 #include "host/formats/challenge_json.h"
@@ -43,13 +42,9 @@ ChallengeValue load_challenge_file(const std::string &path, const std::optional<
 ChallengeFile read_challenge_file(const std::string &path, const std::optional<Seed> &dimacs_seed,
                                   uint64_t input_limit) {
     std::string content = read_input_file(path, input_limit);
-    // Hashing a large text takes a good part of the time its parsing does:
-    // it runs alongside (or, without a thread to spare, when asked for).
-    std::future<std::string> digest = std::async(std::launch::async | std::launch::deferred,
-                                                 [&content] { return sha256_hex(content); });
     ChallengeFile file;
     file.challenge = parse_challenge_content(content, input_name(path), dimacs_seed);
-    file.content_sha256 = digest.get();
+    file.content_sha256 = sha256_hex(content);
     return file;
 }
 

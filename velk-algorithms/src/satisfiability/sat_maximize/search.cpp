@@ -86,10 +86,31 @@ __attribute__((always_inline)) inline Scores score_three(const View &view, int32
     return scores;
 }
 
+// From this many variables on, the per-variable records (48 bytes a
+// variable) outgrow the nearer caches: once a flip is done, the records of
+// the next clause's variables are asked for, so that its scoring finds
+// them. Below it the asking would cost more fuel than it saves time.
+constexpr uint64_t kFarApartVariables = uint64_t{1} << 15;
+
+// Asks for the records of the variables of the clause that the next
+// iteration will choose with `draw` (the flip being done, the list is final).
+template <class View>
+__attribute__((always_inline)) inline void prefetch_next_records(const View &view,
+                                                                 const Clause *clauses,
+                                                                 uint64_t draw) {
+    if (view.unsat_length == 0) return;
+    const Clause &next = clauses[view.unsat_clauses[draw % view.unsat_length]];
+    for (int32_t literal : next) {
+        uint64_t offset = variable_of(literal) * sizeof(OccurrenceList);
+        __builtin_prefetch(reinterpret_cast<const char *>(view.pos_occurrences) + offset);
+        __builtin_prefetch(reinterpret_cast<const char *>(view.neg_occurrences) + offset);
+    }
+}
+
 // The search on one layout of its working data. Everything an iteration
 // reads is copied out of the lists into locals, so that it stays in
 // registers across the flip's stores.
-template <class View>
+template <bool kFarApart, class View>
 SearchOutcome search_with(SearchState &state, View view, const SearchParameters &parameters,
                           SaveSolution save_solution) {
     Clause *clauses = state.working_clauses.data();
@@ -157,6 +178,7 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
         }
 
         flip_variable(view, flipped);
+        if constexpr (kFarApart) prefetch_next_records(view, clauses, next_draw);
 
         ++flips;
         if (flips == max_flips) {
@@ -171,9 +193,12 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
 
 SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
                          SaveSolution save_solution) {
-    if (compact_layout_fits(state))
-        return search_with(state, lay_out_compact(state), parameters, save_solution);
-    return search_with(state, lay_out_wide(state), parameters, save_solution);
+    bool far_apart = state.assignment.size() >= kFarApartVariables;
+    if (!compact_layout_fits(state))
+        return search_with<true>(state, lay_out_wide(state), parameters, save_solution);
+    if (far_apart)
+        return search_with<true>(state, lay_out_compact(state), parameters, save_solution);
+    return search_with<false>(state, lay_out_compact(state), parameters, save_solution);
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

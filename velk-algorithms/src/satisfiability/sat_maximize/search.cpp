@@ -178,7 +178,16 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
         }
 
         flip_variable(view, flipped);
-        if constexpr (kFarApart) prefetch_next_records(view, clauses, next_draw);
+        if constexpr (kFarApart) {
+            prefetch_next_records(view, clauses, next_draw);
+            // The clause after the next one is drawn by the first or the
+            // second draw after `next_draw`, as the next iteration walks or
+            // not; both records are asked for, at today's list length.
+            FastRng ahead = after_draw;
+            uint64_t length = view.unsat_length != 0 ? view.unsat_length : 1;
+            __builtin_prefetch(&clauses[view.unsat_clauses[ahead.next64() % length]]);
+            __builtin_prefetch(&clauses[view.unsat_clauses[ahead.next64() % length]]);
+        }
 
         ++flips;
         if (flips == max_flips) {

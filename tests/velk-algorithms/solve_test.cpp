@@ -91,8 +91,11 @@ TEST(SolveTest, VariablesFixedBySimplificationAreReportedAtOnce) {
 
 TEST(SolveTest, EveryReportAfterTheFirstSatisfiesTheChallenge) {
     int solved = 0;
+    // At 1000 permille there are fewer clauses than a break count per
+    // variable would need beside the compact clause states: the search takes
+    // its wide layout.
     for (uint64_t n : {20, 60, 150})
-        for (uint32_t ratio : {3000u, 3800u})
+        for (uint32_t ratio : {1000u, 3000u, 3800u})
             for (uint8_t seed_byte = 1; seed_byte <= 3; ++seed_byte) {
                 ChallengeValue challenge = generated(n, ratio, seed_byte);
                 SolveOutcome outcome = solve_on(testing::metered_module(), challenge);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "challenges/satisfiability/challenge.h"
+#include "literal.h"
 #include "occurrence_list.h"
 #include "support/list.h"
 
@@ -53,8 +54,7 @@ private:
 
 // The list that `literal` belongs to.
 inline OccurrenceList &occurrences_of(Occurrences &occurrences, int32_t literal) {
-    return literal > 0 ? occurrences.pos[static_cast<uint64_t>(literal) - 1]
-                       : occurrences.neg[uint64_t{0u - static_cast<uint32_t>(literal)} - 1];
+    return (literal > 0 ? occurrences.pos : occurrences.neg)[variable_index(literal)];
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

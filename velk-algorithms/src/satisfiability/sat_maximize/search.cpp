@@ -15,13 +15,6 @@ namespace {
 // The loop's helpers are all forced inline: a call would flush the metering
 // counters and cost more than the work of most of them.
 
-// 0-based variable of a literal. The magnitude is taken unsigned, so that
-// -2^31 names variable 2^31 (there may be that many).
-__attribute__((always_inline)) inline uint64_t variable_of(int32_t literal) {
-    uint32_t bits = static_cast<uint32_t>(literal);
-    return uint64_t{literal > 0 ? bits : 0u - bits} - 1;
-}
-
 // The outcome of scoring the chosen clause.
 struct Scores {
     // Smallest break count and the first variable that has it.
@@ -57,12 +50,12 @@ __attribute__((always_inline)) inline void consider(const View &view, Scores &sc
 template <class View>
 __attribute__((always_inline)) inline Scores score_clause(const View &view, int32_t *clause,
                                                           uint64_t length, uint64_t front) {
-    for (uint64_t i = 0; i < length; ++i) prefetch_candidate(view, variable_of(clause[i]));
+    for (uint64_t i = 0; i < length; ++i) prefetch_candidate(view, variable_index(clause[i]));
     std::swap(clause[front], clause[0]);
-    uint64_t front_variable = variable_of(clause[0]);
+    uint64_t front_variable = variable_index(clause[0]);
     uint32_t front_count = view.break_count(front_variable);
     Scores scores{front_count, front_variable, front_count};
-    for (uint64_t i = 1; i < length; ++i) consider(view, scores, variable_of(clause[i]));
+    for (uint64_t i = 1; i < length; ++i) consider(view, scores, variable_index(clause[i]));
     return scores;
 }
 
@@ -71,9 +64,9 @@ __attribute__((always_inline)) inline Scores score_clause(const View &view, int3
 template <class View>
 __attribute__((always_inline)) inline Scores score_three(const View &view, int32_t *clause,
                                                          uint64_t front) {
-    uint64_t first = variable_of(clause[0]);
-    uint64_t second = variable_of(clause[1]);
-    uint64_t third = variable_of(clause[2]);
+    uint64_t first = variable_index(clause[0]);
+    uint64_t second = variable_index(clause[1]);
+    uint64_t third = variable_index(clause[2]);
     prefetch_candidate(view, first);
     prefetch_candidate(view, second);
     prefetch_candidate(view, third);
@@ -87,24 +80,31 @@ __attribute__((always_inline)) inline Scores score_three(const View &view, int32
 }
 
 // From this many variables on, the per-variable records (48 bytes a
-// variable) outgrow the nearer caches: once a flip is done, the records of
-// the next clause's variables are asked for, so that its scoring finds
-// them. Below it the asking would cost more fuel than it saves time.
+// variable) and the clause records outgrow the nearer caches, and are asked
+// for further ahead once a flip is done; below it the asking would cost
+// more fuel than it saves time.
 constexpr uint64_t kFarApartVariables = uint64_t{1} << 15;
 
-// Asks for the records of the variables of the clause that the next
-// iteration will choose with `draw` (the flip being done, the list is final).
+// Once a flip is done the list is final, and `next_draw` (the next
+// iteration's draw, with the stream after it in `after_draw`) names the next
+// clause exactly: its variables' records are asked for, so that its scoring
+// finds them. The clause after it is drawn by the first or the second draw
+// after `next_draw`, as the next iteration walks or not: both clause
+// records are asked for, at today's list length.
 template <class View>
-__attribute__((always_inline)) inline void prefetch_next_records(const View &view,
-                                                                 const Clause *clauses,
-                                                                 uint64_t draw) {
+__attribute__((always_inline)) inline void prefetch_after_flip(const View &view,
+                                                               const Clause *clauses,
+                                                               uint64_t next_draw,
+                                                               FastRng after_draw) {
+    // With no clause left the next iteration ends the search.
     if (view.unsat_length == 0) return;
-    const Clause &next = clauses[view.unsat_clauses[draw % view.unsat_length]];
+    const Clause &next = clauses[view.unsat_clauses[next_draw % view.unsat_length]];
     for (int32_t literal : next) {
-        uint64_t offset = variable_of(literal) * sizeof(OccurrenceList);
-        __builtin_prefetch(reinterpret_cast<const char *>(view.pos_occurrences) + offset);
-        __builtin_prefetch(reinterpret_cast<const char *>(view.neg_occurrences) + offset);
+        __builtin_prefetch(&view.pos_occurrences[variable_index(literal)]);
+        __builtin_prefetch(&view.neg_occurrences[variable_index(literal)]);
     }
+    __builtin_prefetch(&clauses[view.unsat_clauses[after_draw.next64() % view.unsat_length]]);
+    __builtin_prefetch(&clauses[view.unsat_clauses[after_draw.next64() % view.unsat_length]]);
 }
 
 // The search on one layout of its working data. Everything an iteration
@@ -158,7 +158,7 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
         uint64_t flipped = scores.best_variable;
         uint64_t breaks = scores.best_count;
         if (scores.best_count != 0 && rng.next64() < walk_threshold) {
-            flipped = variable_of(literals[0]);
+            flipped = variable_index(literals[0]);
             breaks = scores.front_count;
         }
 
@@ -178,16 +178,7 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
         }
 
         flip_variable(view, flipped);
-        if constexpr (kFarApart) {
-            prefetch_next_records(view, clauses, next_draw);
-            // The clause after the next one is drawn by the first or the
-            // second draw after `next_draw`, as the next iteration walks or
-            // not; both records are asked for, at today's list length.
-            FastRng ahead = after_draw;
-            uint64_t length = view.unsat_length != 0 ? view.unsat_length : 1;
-            __builtin_prefetch(&clauses[view.unsat_clauses[ahead.next64() % length]]);
-            __builtin_prefetch(&clauses[view.unsat_clauses[ahead.next64() % length]]);
-        }
+        if constexpr (kFarApart) prefetch_after_flip(view, clauses, next_draw, after_draw);
 
         ++flips;
         if (flips == max_flips) {
@@ -198,16 +189,23 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
     }
 }
 
+// The search on `view`, asking further ahead when the variables are far
+// apart.
+template <class View>
+SearchOutcome search_on(SearchState &state, View view, const SearchParameters &parameters,
+                        SaveSolution save_solution) {
+    if (state.assignment.size() >= kFarApartVariables)
+        return search_with<true>(state, view, parameters, save_solution);
+    return search_with<false>(state, view, parameters, save_solution);
+}
+
 }  // namespace
 
 SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
                          SaveSolution save_solution) {
-    bool far_apart = state.assignment.size() >= kFarApartVariables;
-    if (!compact_layout_fits(state))
-        return search_with<true>(state, lay_out_wide(state), parameters, save_solution);
-    if (far_apart)
-        return search_with<true>(state, lay_out_compact(state), parameters, save_solution);
-    return search_with<false>(state, lay_out_compact(state), parameters, save_solution);
+    if (compact_layout_fits(state))
+        return search_on(state, lay_out_compact(state), parameters, save_solution);
+    return search_on(state, lay_out_wide(state), parameters, save_solution);
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

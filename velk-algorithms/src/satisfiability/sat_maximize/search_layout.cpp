@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "literal.h"
 #include "support/failure.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
@@ -10,11 +11,6 @@ namespace {
 
 constexpr unsigned kCountBits = 8;
 
-uint64_t variable_index(int32_t literal) {
-    uint32_t bits = static_cast<uint32_t>(literal);
-    return uint64_t{literal > 0 ? bits : 0u - bits} - 1;
-}
-
 // Bits that hold every 0-based variable below n, at least 1.
 unsigned payload_bits(uint64_t n) {
     unsigned bits = 1;
@@ -22,13 +18,17 @@ unsigned payload_bits(uint64_t n) {
     return bits;
 }
 
-// The sum of clause c's true variables, as set-up's assignment has them.
-uint64_t true_variable_sum(const SearchState &state, uint64_t c) {
-    const uint8_t *assignment = state.assignment.data();
+// The sum of the clause's true variables under `assignment`, without a
+// branch; three literals, nearly every clause, in a straight run.
+uint64_t true_variable_sum(const Clause &clause, const uint8_t *assignment) {
+    auto true_variable = [assignment](int32_t literal) {
+        return literal_is_true(literal, assignment) ? variable_index(literal) : 0;
+    };
+    const int32_t *literals = clause.data();
+    if (clause.size() == 3)
+        return true_variable(literals[0]) + true_variable(literals[1]) + true_variable(literals[2]);
     uint64_t sum = 0;
-    for (int32_t literal : state.working_clauses[c])
-        if ((assignment[variable_index(literal)] != 0) == (literal > 0))
-            sum += variable_index(literal);
+    for (uint64_t i = 0; i < clause.size(); ++i) sum += true_variable(literals[i]);
     return sum;
 }
 
@@ -75,21 +75,8 @@ CompactView lay_out_compact(SearchState &state) {
     auto *break_counts = reinterpret_cast<uint32_t *>(count_storage);
     std::memset(count_storage, 0, (uint64_t{1} << (32 - shift)) * sizeof(uint32_t));
     const uint8_t *assignment = state.assignment.data();
-    auto true_variable = [assignment](int32_t literal) {
-        uint64_t v = variable_index(literal);
-        return (assignment[v] != 0) == (literal > 0) ? v : 0;
-    };
     for (uint64_t c = 0; c < num_clauses; ++c) {
-        const Clause &clause = state.working_clauses[c];
-        const int32_t *literals = clause.data();
-        uint64_t sum;
-        if (clause.size() == 3) {
-            sum = true_variable(literals[0]) + true_variable(literals[1]) +
-                  true_variable(literals[2]);
-        } else {
-            sum = 0;
-            for (uint64_t i = 0; i < clause.size(); ++i) sum += true_variable(literals[i]);
-        }
+        uint64_t sum = true_variable_sum(state.working_clauses[c], assignment);
         uint8_t count = state.true_count[c];
         uint32_t word = static_cast<uint32_t>(sum) << shift | count;
         set_word(state_storage, c, word);
@@ -116,10 +103,12 @@ WideView lay_out_wide(SearchState &state) {
     OccurrenceList *pos = state.pos_occurrences.data();
     for (uint64_t v = 0; v < state.pos_occurrences.size(); ++v) pos[v].break_count = 0;
     uint64_t *clause_state = state.unsat_position.data();
+    const uint8_t *assignment = state.assignment.data();
     for (uint64_t c = 0; c < num_clauses; ++c) {
         uint8_t count = state.true_count[c];
         // A listed clause's position is read before its slot takes the state.
-        uint64_t payload = count == 0 ? state.unsat_position[c] : true_variable_sum(state, c);
+        uint64_t payload = count == 0 ? state.unsat_position[c]
+                                      : true_variable_sum(state.working_clauses[c], assignment);
         clause_state[c] = payload << WideView::kPayloadShift | count;
         if (count == 1) ++pos[payload].break_count;
     }

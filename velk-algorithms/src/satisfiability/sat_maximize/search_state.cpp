@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "initial_assignment.h"
+#include "literal.h"
 #include "occurrences.h"
 #include "support/failure.h"
 
@@ -12,13 +13,6 @@ namespace {
 
 // Largest clause whose true count fits the count's byte.
 constexpr uint64_t kMaxClauseLength = UINT8_MAX;
-
-// One load whichever the sign, and no branch.
-bool literal_is_true(int32_t literal, const velk::List<uint8_t> &assignment) {
-    uint32_t bits = static_cast<uint32_t>(literal);
-    uint64_t variable = literal > 0 ? bits : 0u - bits;
-    return (assignment[variable - 1] != 0) == (literal > 0);
-}
 
 }  // namespace
 
@@ -30,6 +24,7 @@ SearchState build_search_state(velk::List<Clause> working_clauses, uint64_t num_
 
     uint64_t num_clauses = working_clauses.size();
     velk::List<uint8_t> true_count = velk::List<uint8_t>::zeroed(num_clauses);
+    const uint8_t *truth = assignment.data();
     for (uint64_t c = 0; c < num_clauses; ++c) {
         const Clause &clause = working_clauses[c];
         // A longer clause could wrap its count during the search and pass
@@ -39,11 +34,10 @@ SearchState build_search_state(velk::List<Clause> working_clauses, uint64_t num_
         const int32_t *literals = clause.data();
         uint8_t count = 0;
         if (clause.size() == 3)
-            count = literal_is_true(literals[0], assignment) +
-                    literal_is_true(literals[1], assignment) +
-                    literal_is_true(literals[2], assignment);
+            count = literal_is_true(literals[0], truth) + literal_is_true(literals[1], truth) +
+                    literal_is_true(literals[2], truth);
         else
-            for (int32_t literal : clause) count += literal_is_true(literal, assignment);
+            for (int32_t literal : clause) count += literal_is_true(literal, truth);
         true_count[c] = count;
     }
 

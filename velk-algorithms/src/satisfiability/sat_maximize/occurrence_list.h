@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "support/failure.h"
 #include "support/list.h"
@@ -53,19 +52,11 @@ public:
         return list;
     }
 
-    // A copy with room for exactly its length.
-    static OccurrenceList copy_of(const uint64_t *items, uint64_t count) {
-        OccurrenceList list = with_capacity(count);
-        for (uint64_t i = 0; i < count; ++i) list.push_back(items[i]);
-        return list;
-    }
-
     uint64_t size() const { return length_; }
     uint64_t capacity() const { return capacity_; }
     const uint64_t *data() const { return data_; }
     const uint64_t *begin() const { return data_; }
     const uint64_t *end() const { return data_ + length_; }
-    const uint64_t &operator[](uint64_t i) const { return data_[i]; }
 
     void push_back(uint64_t clause) {
         if (length_ == capacity_) grow();

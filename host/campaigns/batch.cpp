@@ -21,16 +21,17 @@
 #include "host/run/flip_budget.h"
 #include "host/run/interrupt_signals.h"
 #include "host/run/memory_limit.h"
+#include "host/run/solve_pool.h"
 
 namespace velk::host {
 
 namespace {
 
-// One pair being solved.
+// One pair being solved: what its result line says, and the challenge its
+// solve reads until the outcome is taken.
 struct Job {
     CampaignPair pair;
     ChallengeValue challenge;
-    std::unique_ptr<IsolatedSolve> solve;
 };
 
 // The last file instance read, for the other seeds of the same instance.
@@ -116,7 +117,6 @@ unsigned available_processors() {
 BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks) {
     CampaignPlan plan(request);
     InterruptGuard guard;
-    auto interrupted = [&guard] { return guard.interrupted(); };
     auto start = std::chrono::steady_clock::now();
     BatchRun run;
     run.planned = plan.size();
@@ -132,7 +132,7 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     InstanceCache cache;
     // A pair's challenge, read or generated; its solve starts apart.
     auto prepare_job = [&](uint64_t position) {
-        auto job = std::make_unique<Job>();
+        auto job = std::make_shared<Job>();
         size_t index = position / request.range.size();
         const CampaignInstance &instance = request.instances[index];
         job->pair.instance = &instance;
@@ -163,59 +163,40 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
         return job;
     };
 
-    std::vector<std::unique_ptr<Job>> running;
     std::optional<uint64_t> next = plan.next();
-    std::vector<pollfd> entries;
+    PoolJobs jobs;
+    jobs.start_next = [&]() -> std::optional<PoolJob> {
+        if (!next) return std::nullopt;
+        std::shared_ptr<Job> job = prepare_job(*next);
+        SolveRequest solve = request.solve;
+        solve.challenge = &job->challenge;
+        // Refused by the system, the pair is prepared again when a solve ends.
+        auto child = std::make_unique<IsolatedSolve>(solve);
+        next = plan.next();
+        IsolatedSolve *running = child.get();
+        return PoolJob{std::move(child), [&, job, running] {
+                           IsolatedOutcome outcome = running->outcome();
+                           // A module that cannot be loaded fails every pair alike.
+                           if (outcome.setup_failed)
+                               throw CommandFailure(ExitStatus::ModuleError, *outcome.error);
+                           ++progress.done;
+                           if (outcome.status == SolveStatus::Satisfied) ++progress.satisfied;
+                           if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
+                           report_progress();
+                       }};
+    };
+    if (callbacks.on_progress)
+        jobs.after_wait = [&] {
+            if (seconds_since(last_progress) >= 1) report_progress();
+        };
+
     report_progress();
-    run.jobs = request.jobs;
-    while ((next || !running.empty()) && !interrupted()) {
-        while (running.size() < run.jobs && next && !interrupted()) {
-            std::unique_ptr<Job> job = prepare_job(*next);
-            try {
-                job->solve = std::make_unique<IsolatedSolve>(job->challenge, request.solve);
-            } catch (const SolveStartError &) {
-                // Out of descriptors or processes: go on with the solves
-                // running, and start this pair when one of them ends.
-                if (running.empty()) throw;
-                run.jobs = static_cast<unsigned>(running.size());
-                break;
-            }
-            next = plan.next();
-            running.push_back(std::move(job));
-        }
-
-        entries.assign(1, pollfd{guard.fd(), POLLIN, 0});
-        int timeout = callbacks.on_progress ? 1000 : -1;
-        for (const auto &job : running) {
-            job->solve->add_poll_entries(entries);
-            int limit = job->solve->poll_timeout_ms();
-            if (limit >= 0) timeout = timeout < 0 ? limit : std::min(timeout, limit);
-        }
-        if (poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for the solves: ") +
-                                     std::strerror(errno) + ".");
-        if (interrupted()) break;
-
-        for (size_t i = 0; i < running.size();) {
-            Job &job = *running[i];
-            if (!job.solve->advance()) {
-                ++i;
-                continue;
-            }
-            IsolatedOutcome outcome = job.solve->outcome(job.challenge);
-            // A module that cannot be loaded fails every pair alike.
-            if (outcome.setup_failed) throw CommandFailure(ExitStatus::ModuleError, *outcome.error);
-            ++progress.done;
-            if (outcome.status == SolveStatus::Satisfied) ++progress.satisfied;
-            if (callbacks.on_result) callbacks.on_result(job.pair, outcome);
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-            report_progress();
-        }
-        if (callbacks.on_progress && seconds_since(last_progress) >= 1) report_progress();
-    }
-    // Destroying the jobs kills and reaps any solve still running.
-    running.clear();
-    run.interrupted = interrupted();
+    PoolSettings settings;
+    settings.jobs = request.jobs;
+    settings.interrupts = &guard;
+    PoolRun pool = run_pool(settings, jobs);
+    run.jobs = pool.jobs;
+    run.interrupted = pool.interrupted;
     run.total_seconds = seconds_since(start);
     return run;
 }

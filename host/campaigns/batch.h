@@ -26,7 +26,8 @@ struct BatchRequest {
     std::vector<uint8_t> seed_prefix;
     // Solves running at once, at least 1.
     unsigned jobs = 1;
-    IsolatedSolveRequest solve;
+    // How each pair solves (defaults applied); its challenge is the pair's.
+    SolveRequest solve;
     // The most text an instance file may hold.
     uint64_t input_limit = kDefaultInputLimit;
     // The pairs already done (pair_key), left out.
@@ -101,9 +102,10 @@ private:
 // Solves every planned pair, keeping `jobs` solves running. SIGINT or
 // SIGTERM during the run kills the running solves (their pairs are not
 // reported) and returns what finished, with `interrupted` set. Throws
-// std::invalid_argument when a challenge cannot be read or generated, and
-// std::runtime_error when a solve cannot start (the module fails to load),
-// after ending the other solves.
+// std::invalid_argument when a challenge cannot be read or generated,
+// CommandFailure (module error) when the module fails to load, and
+// SupervisionError when the system refuses the first solve, after ending
+// the other solves.
 BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks);
 
 // The number of processors this process may run on.

@@ -7,6 +7,7 @@
 #include "host/campaigns/statistics.h"
 #include "host/formats/printf_text.h"
 #include "host/run/flip_budget.h"
+#include "host/run/solve_defaults.h"
 
 namespace velk::host {
 
@@ -53,15 +54,12 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
         for (unsigned round = 0; round < request.rounds; ++round) {
             for (int turn = 0; turn < 2; ++turn) {
                 int side = (turn == 0) == (round % 2 == 0) ? 0 : 1;
-                IsolatedSolveRequest solve;
-                solve.module_path = side == 0 ? request.module_a : request.module_b;
-                solve.fuel = request.fuel;
-                solve.hyperparameters = request.hyperparameters;
-                solve.timeout_seconds = request.timeout_seconds;
-                solve.memory_limit = request.memory_limit;
+                SolveRequest solve = request.run;
+                solve.challenge = &challenge;
+                if (side == 1) solve.module_path = request.module_b;
                 solve.time_phases = true;
-                IsolatedOutcome outcome = run_isolated(challenge, solve);
-                if (outcome.setup_failed) throw std::runtime_error(*outcome.error);
+                IsolatedOutcome outcome = run_isolated(solve);
+                if (outcome.setup_failed) throw ModuleLoadError(*outcome.error);
                 BenchRun run;
                 run.challenge = index;
                 run.round = round;
@@ -154,8 +152,9 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
     }
 
     std::string out;
-    out += printf_text("A %-9s %s\nB %-9s %s\n", request.name_a.c_str(), request.module_a.c_str(),
-                       request.name_b.c_str(), request.module_b.c_str());
+    out += printf_text("A %-9s %s\nB %-9s %s\n", request.name_a.c_str(),
+                       request.run.module_path.c_str(), request.name_b.c_str(),
+                       request.module_b.c_str());
     out += request.challenges_description + ", " + std::to_string(request.rounds) +
            " runs of each module per challenge, alternating\n";
     out +=

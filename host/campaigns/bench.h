@@ -39,19 +39,15 @@ struct BenchRequest {
     std::vector<BenchChallenge> challenges;
     // Runs of each module per challenge.
     unsigned rounds = 3;
-    // The module measured (A) and the one it is measured against (B), with
-    // their names in the table.
-    std::string module_a, module_b;
+    // How each run solves (defaults applied): its module_path is the module
+    // measured (A); time_phases is set for every run.
+    SolveRequest run;
+    // The module A is measured against (B); the names of both in the table.
+    std::string module_b;
     std::string name_a = "metered", name_b = "unmetered";
     // B is a module of its own rather than A's unmetered build: the two
     // must then agree on the memory figures too, not only on the reports.
     bool against = false;
-    // Budget for metered runs: enough that fuel never runs out.
-    int64_t fuel = int64_t{1} << 62;
-    std::optional<std::string> hyperparameters;
-    std::optional<double> timeout_seconds;
-    // Bytes the module may hold at once in each run.
-    uint64_t memory_limit = 0;
 };
 
 // How one run ended, as far as the rate is concerned.

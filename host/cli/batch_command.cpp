@@ -21,9 +21,8 @@
 #include "host/formats/hyperparameter_text.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
-#include "host/run/build_identity.h"
 #include "host/run/memory_limit.h"
-#include "host/run/module.h"
+#include "host/run/solve_defaults.h"
 #include "host/run/solve_status.h"
 #include "options.h"
 
@@ -76,7 +75,7 @@ struct BatchOptions {
     std::optional<std::string> seed_prefix;
     std::optional<unsigned> jobs;
     std::string shard = "1/1";
-    host::IsolatedSolveRequest solve;
+    host::SolveRequest solve;
     std::string format = "json";
     std::optional<std::string> resume;
     uint64_t input_limit = host::kDefaultInputLimit;
@@ -156,23 +155,15 @@ void run_batch_command(const BatchOptions &options) {
     request.jobs = options.jobs.value_or(host::available_processors());
     request.solve = options.solve;
     request.input_limit = options.input_limit;
-    if (!request.solve.fuel) request.solve.fuel = host::kLargestFuelBudget;
-    // Solves run side by side: by default they share what one solve would get.
-    if (!request.solve.memory_limit)
-        request.solve.memory_limit = host::default_memory_limit() / request.jobs;
+    host::apply_solve_defaults(request.solve, {host::kLargestFuelBudget, request.jobs});
     for (const host::CampaignInstance &instance : request.instances)
         if (instance.track)
             host::check_track_solve_fits(*instance.track, *request.solve.memory_limit);
+    host::ModuleIdentity module = host::identify_module(request.solve.module_path);
     host::CampaignIdentity identity;
-    identity.module_path = request.solve.module_path;
-    try {
-        identity.module_sha256 = host::module_identity(request.solve.module_path);
-    } catch (const std::runtime_error &error) {
-        throw host::CommandFailure(
-            host::ExitStatus::ModuleError,
-            "cannot load module " + request.solve.module_path + ": " + error.what());
-    }
-    identity.velk_build = host::velk_build_description();
+    identity.module_path = module.path;
+    identity.module_sha256 = module.sha256;
+    identity.velk_build = module.velk_build;
     identity.fuel = request.solve.fuel;
     identity.memory_limit = request.solve.memory_limit;
 

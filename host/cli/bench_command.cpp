@@ -13,8 +13,7 @@
 #include "host/formats/challenge_file.h"
 #include "host/formats/hyperparameter_text.h"
 #include "host/formats/input_file.h"
-#include "host/run/memory_limit.h"
-#include "host/run/module.h"
+#include "host/run/solve_defaults.h"
 #include "options.h"
 
 namespace velk::cli {
@@ -55,7 +54,7 @@ struct BenchOptions {
     std::string seeds = "0..4";
     unsigned rounds = 3;
     std::optional<std::string> unmetered_path;
-    host::IsolatedSolveRequest run;
+    host::SolveRequest run;
     std::optional<std::string> against_path;
 };
 
@@ -100,7 +99,8 @@ void run_bench_command(const BenchOptions &options) {
     host::BenchRequest request;
     add_challenges(options, request);
     request.rounds = options.rounds;
-    request.module_a = options.run.module_path;
+    request.run = options.run;
+    host::apply_solve_defaults(request.run, {host::kBenchFuelBudget});
     if (options.against_path) {
         request.against = true;
         request.module_b = *options.against_path;
@@ -110,10 +110,6 @@ void run_bench_command(const BenchOptions &options) {
         request.module_b =
             options.unmetered_path.value_or(sibling_unmetered(options.run.module_path));
     }
-    if (options.run.fuel) request.fuel = *options.run.fuel;
-    request.hyperparameters = options.run.hyperparameters;
-    request.timeout_seconds = options.run.timeout_seconds;
-    request.memory_limit = options.run.memory_limit.value_or(host::default_memory_limit());
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     uint64_t total = request.challenges.size() * request.rounds * 2, done = 0;

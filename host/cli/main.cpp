@@ -14,6 +14,8 @@
 #include "host/formats/out_of_memory.h"
 #include "host/formats/output_file.h"
 #include "host/run/build_identity.h"
+#include "host/run/solve_defaults.h"
+#include "host/run/solve_pool.h"
 #include "host/run/solve_status.h"
 
 namespace {
@@ -103,6 +105,12 @@ int main(int argc, char **argv) {
     } catch (const velk::host::OutputError &error) {
         std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
         return static_cast<int>(ExitStatus::OutputFailed);
+    } catch (const velk::host::SupervisionError &error) {
+        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
+        return static_cast<int>(ExitStatus::OutputFailed);
+    } catch (const velk::host::ModuleLoadError &error) {
+        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
+        return static_cast<int>(ExitStatus::ModuleError);
     } catch (const velk::host::CommandFailure &error) {
         std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
         return static_cast<int>(error.status());

@@ -4,8 +4,8 @@
 
 #include "commands.h"
 #include "host/formats/output_file.h"
-#include "host/run/module.h"
 #include "host/run/module_help.h"
+#include "host/run/solve_defaults.h"
 
 namespace velk::cli {
 

@@ -8,7 +8,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/size_text.h"
 #include "host/run/memory_limit.h"
-#include "host/run/module.h"
+#include "host/run/solve_defaults.h"
 
 namespace velk::cli {
 
@@ -46,7 +46,7 @@ CLI::Validator positive_seconds() {
         "");
 }
 
-void add_run_options(CLI::App &command, host::IsolatedSolveRequest &request) {
+void add_run_options(CLI::App &command, host::SolveRequest &request) {
     request.module_path = host::default_module_path();
     command.add_option("--module", request.module_path, "Solver module to load")
         ->type_name("PATH")

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "host/run/isolated_solve.h"
+#include "host/run/solve_request.h"
 
 namespace velk::cli {
 
 // --module, --fuel, --hyperparameters, --timeout and --memory-limit: how each solve of
 // solve, batch and bench runs, stored into `request`.
-void add_run_options(CLI::App &command, host::IsolatedSolveRequest &request);
+void add_run_options(CLI::App &command, host::SolveRequest &request);
 
 // --input-limit SIZE: the most text an input file may hold.
 void add_input_limit_option(CLI::App &command, uint64_t &limit);

@@ -19,12 +19,11 @@
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
-#include "host/run/build_identity.h"
 #include "host/run/flip_budget.h"
 #include "host/run/interrupt_signals.h"
 #include "host/run/isolated_solve.h"
 #include "host/run/memory_limit.h"
-#include "host/run/module.h"
+#include "host/run/solve_defaults.h"
 #include "host/run/solve_output.h"
 #include "options.h"
 
@@ -65,7 +64,7 @@ struct SolveOptions {
     std::string challenge_flag;
     std::optional<std::string> seed;
     std::optional<std::string> track;
-    host::IsolatedSolveRequest request;
+    host::SolveRequest request;
     uint64_t input_limit = host::kDefaultInputLimit;
     bool json = false;
     std::string solution_path;
@@ -115,14 +114,14 @@ void run_solve(const SolveOptions &options) {
     // From the start: an interrupt while the challenge is read still ends
     // with the interrupted outcome.
     host::InterruptGuard interrupts;
-    host::IsolatedSolveRequest request = options.request;
+    host::SolveRequest request = options.request;
     if (request.hyperparameters) host::check_hyperparameter_text(*request.hyperparameters);
     // A path that cannot be written is found now, not after a long solve.
     if (!options.solution_path.empty()) host::check_output_file(options.solution_path);
-    if (!request.fuel) request.fuel = host::kLargestFuelBudget;
-    if (!request.memory_limit) request.memory_limit = host::default_memory_limit();
+    host::apply_solve_defaults(request);
     SolveInput input = build_challenge(options);
     const host::ChallengeValue &challenge = input.challenge;
+    request.challenge = &challenge;
     host::check_solve_fits(challenge, *request.memory_limit, input.name);
 
     host::RunRecord record;
@@ -133,17 +132,12 @@ void run_solve(const SolveOptions &options) {
     if (challenge.num_variables != 0)
         record.max_flips = host::max_flips(challenge.clauses.size(), challenge.num_variables);
     record.memory_limit = *request.memory_limit;
-    record.module_path = request.module_path;
-    try {
-        record.module_sha256 = host::module_identity(request.module_path);
-    } catch (const std::runtime_error &error) {
-        throw host::CommandFailure(
-            host::ExitStatus::ModuleError,
-            "cannot load module " + request.module_path + ": " + error.what());
-    }
-    record.velk_build = host::velk_build_description();
+    host::ModuleIdentity module = host::identify_module(request.module_path);
+    record.module_path = module.path;
+    record.module_sha256 = module.sha256;
+    record.velk_build = module.velk_build;
 
-    host::IsolatedOutcome outcome = host::run_isolated(challenge, request, &interrupts);
+    host::IsolatedOutcome outcome = host::run_isolated(request, &interrupts);
     if (outcome.setup_failed)
         throw host::CommandFailure(host::ExitStatus::ModuleError, *outcome.error);
     // The module's own failure reports, as it wrote them.

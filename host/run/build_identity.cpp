@@ -1,6 +1,5 @@
 #include "host/run/build_identity.h"
 
-#include "host/formats/content_hash.h"
 #include "velk_build_commit.h"
 
 namespace velk::host {
@@ -17,7 +16,5 @@ std::string velk_build_description() {
 #endif
     return "velk " + velk_version() + " (commit " VELK_BUILD_COMMIT ", " + compiler + ")";
 }
-
-std::string module_identity(const std::string &path) { return file_sha256_hex(path); }
 
 }  // namespace velk::host

@@ -37,11 +37,6 @@ uint64_t physical_memory_bytes() {
     return saturating(static_cast<uint64_t>(pages), static_cast<uint64_t>(page));
 }
 
-uint64_t default_memory_limit() {
-    uint64_t physical = physical_memory_bytes();
-    return physical == 0 ? uint64_t{1} << 30 : physical / 4 * 3;
-}
-
 uint64_t parse_memory_limit(std::string_view text) {
     uint64_t limit = parse_size(text);
     uint64_t physical = physical_memory_bytes();

@@ -14,11 +14,6 @@ namespace velk::host {
 // The machine's physical memory in bytes (0 when unknown).
 uint64_t physical_memory_bytes();
 
-// The memory limit of a solve when none is given: three quarters of the
-// physical memory, leaving the rest to velk, the system and other work
-// (1 GiB when the physical memory is unknown).
-uint64_t default_memory_limit();
-
 // The --memory-limit text as bytes (size_text.h). Throws
 // std::invalid_argument with one sentence when it is no size, or more than
 // the physical memory (a limit the machine cannot enforce).

@@ -126,15 +126,4 @@ MeteringFigures Module::figures() const {
                            read_global(max_memory_usage_)};
 }
 
-std::string default_module_path() {
-    if (const char *env = std::getenv("VELK_MODULE"); env != nullptr && *env != '\0') return env;
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return "sat_maximize.so";
-    std::string exe(buffer, static_cast<size_t>(length));
-    size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) +
-           "sat_maximize.so";
-}
-
 }  // namespace velk::host

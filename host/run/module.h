@@ -8,10 +8,6 @@
 
 namespace velk::host {
 
-// The budget velk stores when none is asked for: the largest, so that the
-// search's own flip budget bounds the run.
-inline constexpr int64_t kLargestFuelBudget = INT64_MAX;
-
 // The five metering globals of a module, read at one moment.
 struct MeteringFigures {
     int64_t fuel_remaining = 0;
@@ -49,9 +45,5 @@ private:
     int64_t *curr_memory_usage_ = nullptr;
     int64_t *max_memory_usage_ = nullptr;
 };
-
-// The module a tool uses when none is named: $VELK_MODULE, else
-// sat_maximize.so beside the running executable.
-std::string default_module_path();
 
 }  // namespace velk::host

@@ -2,30 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/formats/challenge_value.h"
 #include "host/run/module.h"
+#include "host/run/solve_request.h"
 
 namespace velk::host {
-
-struct SolveRequest {
-    const ChallengeValue *challenge = nullptr;
-    // The hyperparameter text; absent when empty optional.
-    std::optional<std::string> hyperparameters;
-    // The fuel budget stored before the call; by default the module's value stands.
-    std::optional<int64_t> fuel;
-    // Called with each report as it arrives, so that a caller can pass it on
-    // before a later crash or fuel exhaustion ends the process.
-    std::function<void(const std::vector<uint8_t> &)> on_report;
-    // Time the set-up and the search apart, by the large-request clock of
-    // the allocation entry points (allocator.h), large meaning at least 4
-    // bytes per challenge clause.
-    bool time_phases = false;
-};
 
 struct SolveOutcome {
     // Every report, copied in report order: one 0/1 byte per variable.

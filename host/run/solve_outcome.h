@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/formats/challenge_value.h"
+#include "host/run/child_process.h"
 #include "host/run/module.h"
 #include "host/run/solve_records.h"
 #include "host/run/solve_status.h"
@@ -49,19 +50,6 @@ struct IsolatedOutcome {
 
     // Fuel charged during the call, when both figures are known.
     std::optional<uint64_t> fuel_used() const;
-};
-
-// What a child left when it was reaped.
-struct ChildEnd {
-    std::string records;
-    int wait_status = 0;
-    bool timed_out = false;
-    bool interrupted = false;
-    // The tail of its standard output, and the head of its standard error.
-    std::string output;
-    std::string diagnostics;
-    double wall_seconds = 0;
-    uint64_t memory_limit = 0;
 };
 
 // The outcome of `end`; `challenge` is the one solved, against which the

@@ -1,0 +1,217 @@
+#include "host/run/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace velk::host {
+
+namespace {
+
+[[noreturn]] void start_child(const ChildStart &start, int records, int output, int diagnostics,
+                              pid_t parent) {
+    // Die with the parent; and stay out of the terminal's process group, so
+    // that Ctrl-C reaches the parent, which ends its children itself.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    setpgid(0, 0);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+
+    // The record pipe must not be one of the descriptors replaced below.
+    int record_fd = records < 3 ? fcntl(records, F_DUPFD, 3) : records;
+    int null_input = open("/dev/null", O_RDONLY);
+    if (null_input >= 0) dup2(null_input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(diagnostics, STDERR_FILENO);
+
+    // Only the three standard streams and the record pipe stay open: the
+    // pipes of sibling children, inherited from the parent, are closed.
+    close_range(3, static_cast<unsigned>(record_fd) - 1, 0);
+    close_range(static_cast<unsigned>(record_fd) + 1, ~0u, 0);
+
+    start.body(record_fd);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+void make_pipe(int fds[2]) {
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw SupervisionError(std::string("cannot create a pipe for a solve process: ") +
+                               std::strerror(errno) + ".");
+}
+
+constexpr size_t kReadChunk = size_t{1} << 16;
+
+}  // namespace
+
+ChildProcess::ChildProcess(const ChildStart &start)
+    : memory_limit_(start.memory_limit), read_buffer_(kReadChunk) {
+    int records[2], output[2] = {-1, -1}, diagnostics[2] = {-1, -1};
+    make_pipe(records);
+    auto close_all = [&] {
+        for (int fd :
+             {records[0], records[1], output[0], output[1], diagnostics[0], diagnostics[1]})
+            if (fd >= 0) close(fd);
+    };
+    try {
+        make_pipe(output);
+        make_pipe(diagnostics);
+    } catch (...) {
+        close_all();
+        throw;
+    }
+    // Buffered text of the parent would otherwise be written twice.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t parent = getpid();
+    start_ = std::chrono::steady_clock::now();
+    pid_ = fork();
+    if (pid_ < 0) {
+        int error = errno;
+        close_all();
+        throw SupervisionError(std::string("cannot start a solve process: ") +
+                               std::strerror(error) + ".");
+    }
+    if (pid_ == 0) {
+        close(records[0]);
+        close(output[0]);
+        close(diagnostics[0]);
+        start_child(start, records[1], output[1], diagnostics[1], parent);
+    }
+    close(records[1]);
+    close(output[1]);
+    close(diagnostics[1]);
+    records_ = Stream{records[0], {}, SIZE_MAX, false};
+    // The signature line comes last; the failure reports first.
+    output_ = Stream{output[0], {}, size_t{1} << 16, true};
+    diagnostics_ = Stream{diagnostics[0], {}, size_t{1} << 16, false};
+    for (Stream *stream : {&records_, &output_, &diagnostics_})
+        fcntl(stream->fd, F_SETFL, fcntl(stream->fd, F_GETFL) | O_NONBLOCK);
+    // Readable once the child has ended, whoever holds its pipes.
+    exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (start.timeout_seconds) {
+        auto limit = std::chrono::duration<double>(*start.timeout_seconds);
+        deadline_ = start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (!reaped_) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    for (Stream *stream : {&records_, &output_, &diagnostics_})
+        if (stream->fd >= 0) close(stream->fd);
+    if (exit_fd_ >= 0) close(exit_fd_);
+}
+
+void ChildProcess::add_poll_entries(std::vector<pollfd> &entries) const {
+    for (const Stream *stream : {&records_, &output_, &diagnostics_})
+        if (stream->fd >= 0) entries.push_back(pollfd{stream->fd, POLLIN, 0});
+    if (exit_fd_ >= 0 && !reaped_) entries.push_back(pollfd{exit_fd_, POLLIN, 0});
+}
+
+int ChildProcess::poll_timeout_ms() const {
+    if (reaped_) return 0;
+    // Without a process descriptor the child's end is noticed by looking
+    // again every so often: its pipes may outlive it (a grandchild holding them).
+    int limit = exit_fd_ >= 0 ? -1 : 50;
+    if (deadline_ && !timed_out_) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        *deadline_ - std::chrono::steady_clock::now())
+                        .count();
+        int until_deadline =
+            left <= 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, 1 << 30));
+        limit = limit < 0 ? until_deadline : std::min(limit, until_deadline);
+    }
+    return limit;
+}
+
+void ChildProcess::drain(Stream &stream) {
+    if (stream.fd < 0) return;
+    while (true) {
+        ssize_t got = read(stream.fd, read_buffer_.data(), read_buffer_.size());
+        if (got > 0) {
+            stream.data.append(read_buffer_.data(), static_cast<size_t>(got));
+            if (stream.data.size() > stream.limit) {
+                if (stream.keep_tail)
+                    stream.data.erase(0, stream.data.size() - stream.limit);
+                else
+                    stream.data.resize(stream.limit);
+            }
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        close(stream.fd);
+        stream.fd = -1;
+        return;
+    }
+}
+
+void ChildProcess::drain_all() {
+    drain(records_);
+    drain(output_);
+    drain(diagnostics_);
+}
+
+void ChildProcess::reap(bool wait) {
+    pid_t done;
+    do {
+        done = waitpid(pid_, &wait_status_, wait ? 0 : WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done != pid_) return;
+    reaped_ = true;
+    wall_seconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    // Everything the child wrote is in its pipes by now.
+    drain_all();
+}
+
+bool ChildProcess::advance() {
+    if (reaped_) return true;
+    drain_all();
+    if (deadline_ && !timed_out_ && std::chrono::steady_clock::now() >= *deadline_) {
+        timed_out_ = true;
+        kill(pid_, SIGKILL);
+    }
+    reap(timed_out_);
+    return reaped_;
+}
+
+void ChildProcess::cancel() {
+    if (!reaped_) kill(pid_, SIGKILL);
+}
+
+void ChildProcess::interrupt() {
+    if (reaped_) return;
+    interrupted_ = true;
+    kill(pid_, SIGKILL);
+    reap(true);
+}
+
+ChildEnd ChildProcess::end() const {
+    ChildEnd end;
+    end.records = records_.data;
+    end.wait_status = wait_status_;
+    end.timed_out = timed_out_;
+    end.interrupted = interrupted_;
+    end.output = output_.data;
+    end.diagnostics = diagnostics_.data;
+    end.wall_seconds = wall_seconds_;
+    end.memory_limit = memory_limit_;
+    return end;
+}
+
+}  // namespace velk::host

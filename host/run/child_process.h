@@ -1,0 +1,101 @@
+// A child process that velk starts and watches: its standard input on
+// /dev/null, its standard output and error captured (bounded), a pipe of
+// records of its own, a time limit, and its end (exit status or signal)
+// once reaped. What the child runs is the caller's: a module solve
+// (isolated_solve.h) or any other program (the body may exec one). A
+// ChildProcess is a SupervisedChild, so the solve pool (solve_pool.h) runs
+// it beside others.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/run/solve_pool.h"
+
+namespace velk::host {
+
+// What a child left when it was reaped.
+struct ChildEnd {
+    // What it wrote on its record pipe, whole.
+    std::string records;
+    int wait_status = 0;
+    bool timed_out = false;
+    bool interrupted = false;
+    // The tail of its standard output, and the head of its standard error.
+    std::string output;
+    std::string diagnostics;
+    // From fork to reaping, seen by the parent.
+    double wall_seconds = 0;
+    // The memory limit it ran under (0: none).
+    uint64_t memory_limit = 0;
+};
+
+struct ChildStart {
+    // Runs in the child, the one thread of a forked copy of this process,
+    // with the record pipe's descriptor (3 or above; every other descriptor
+    // but the standard three is closed). It must not return: it ends with
+    // _exit (or exec), and the child ends with status 0 if it returns.
+    std::function<void(int records_fd)> body;
+    std::optional<double> timeout_seconds;
+    // Recorded in the child's end.
+    uint64_t memory_limit = 0;
+};
+
+class ChildProcess : public SupervisedChild {
+public:
+    // Forks the child and starts `start.body` in it. Throws
+    // SupervisionError when the system refuses a pipe or the process.
+    explicit ChildProcess(const ChildStart &start);
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    // Kills and reaps a child still running.
+    ~ChildProcess() override;
+
+    void add_poll_entries(std::vector<pollfd> &entries) const override;
+    int poll_timeout_ms() const override;
+    bool advance() override;
+    // Kills and reaps the child, keeping what it wrote so far: its end is
+    // then `interrupted`.
+    void interrupt() override;
+    // Kills the child now (what it leaves is then of no use).
+    void cancel();
+
+    // What the child left, complete once advance() has returned true or
+    // interrupt() was called.
+    ChildEnd end() const;
+
+private:
+    struct Stream {
+        int fd = -1;
+        std::string data;
+        size_t limit = 0;
+        bool keep_tail = false;
+    };
+    void drain(Stream &stream);
+    void drain_all();
+    void reap(bool wait);
+
+    pid_t pid_ = -1;
+    // A process descriptor of the child (-1 where the kernel has none).
+    int exit_fd_ = -1;
+    bool reaped_ = false;
+    bool timed_out_ = false;
+    bool interrupted_ = false;
+    int wait_status_ = 0;
+    uint64_t memory_limit_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    double wall_seconds_ = 0;
+    Stream records_, output_, diagnostics_;
+    // On the heap: a small stack (ulimit -s) must not end velk.
+    std::vector<char> read_buffer_;
+};
+
+}  // namespace velk::host

@@ -1,0 +1,48 @@
+#include "host/run/solve_defaults.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/formats/content_hash.h"
+#include "host/run/build_identity.h"
+#include "host/run/memory_limit.h"
+
+namespace velk::host {
+
+std::string default_module_path() {
+    if (const char *env = std::getenv("VELK_MODULE"); env != nullptr && *env != '\0') return env;
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return "sat_maximize.so";
+    std::string exe(buffer, static_cast<size_t>(length));
+    size_t slash = exe.rfind('/');
+    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) +
+           "sat_maximize.so";
+}
+
+uint64_t default_memory_limit() {
+    uint64_t physical = physical_memory_bytes();
+    return physical == 0 ? uint64_t{1} << 30 : physical / 4 * 3;
+}
+
+void apply_solve_defaults(SolveRequest &request, const SolveDefaults &defaults) {
+    if (!request.fuel) request.fuel = defaults.fuel;
+    if (!request.memory_limit)
+        request.memory_limit = default_memory_limit() / std::max(defaults.solves_at_once, 1u);
+}
+
+ModuleIdentity identify_module(const std::string &path) {
+    ModuleIdentity identity;
+    identity.path = path;
+    try {
+        identity.sha256 = file_sha256_hex(path);
+    } catch (const std::runtime_error &error) {
+        throw ModuleLoadError("cannot load module " + path + ": " + error.what());
+    }
+    identity.velk_build = velk_build_description();
+    return identity;
+}
+
+}  // namespace velk::host

@@ -1,0 +1,64 @@
+// The defaults of every solve, in one place: the module loaded when none
+// is named, the fuel budget and the memory limit when none is given, and
+// the identity of the module and of velk that every run records. solve,
+// batch and bench all take them from here.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "host/run/solve_request.h"
+
+namespace velk::host {
+
+// The budget velk stores when none is asked for: the largest, so that the
+// search's own flip budget bounds the run.
+inline constexpr int64_t kLargestFuelBudget = INT64_MAX;
+
+// The bench's budget when none is asked for: enough that fuel never runs
+// out, with room for the fuel a run charges past it.
+inline constexpr int64_t kBenchFuelBudget = int64_t{1} << 62;
+
+// The module a tool uses when none is named: $VELK_MODULE, else
+// sat_maximize.so beside the running executable.
+std::string default_module_path();
+
+// The memory limit of a solve when none is given: three quarters of the
+// physical memory, leaving the rest to velk, the system and other work
+// (1 GiB when the physical memory is unknown).
+uint64_t default_memory_limit();
+
+struct SolveDefaults {
+    // The budget of a request that names none.
+    int64_t fuel = kLargestFuelBudget;
+    // Solves running side by side: by default they share what one solve
+    // would get.
+    unsigned solves_at_once = 1;
+};
+
+// Fills what the user left unset in `request`: the fuel budget and the
+// memory limit (default_memory_limit() shared among the solves at once).
+void apply_solve_defaults(SolveRequest &request, const SolveDefaults &defaults = {});
+
+// What a run records of the code that made it.
+struct ModuleIdentity {
+    std::string path;
+    // The SHA-256 of the module file's bytes, 64 hexadecimal digits: two
+    // builds of the same sources on the same toolchain agree; any change of
+    // code or metering shows.
+    std::string sha256;
+    // velk's own build (velk_build_description).
+    std::string velk_build;
+};
+
+// The module could not be loaded or read.
+class ModuleLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws ModuleLoadError naming the path when the module cannot be read.
+ModuleIdentity identify_module(const std::string &path);
+
+}  // namespace velk::host

@@ -1,0 +1,95 @@
+// The one supervision loop of velk: a pool of child processes, several
+// running at once, each watched until it ends. `solve` runs one module
+// solve in it, `batch` a campaign's pairs, `bench` its runs one at a time.
+//
+// The pool supervises anything that implements SupervisedChild: a module
+// solve (IsolatedSolve, isolated_solve.h), or any other process started
+// with ChildProcess (child_process.h), such as another solver's
+// executable. To run processes of a new kind, implement SupervisedChild
+// (or own a ChildProcess and forward to it), and hand the pool a
+// PoolJobs::start_next that starts them one by one: the pool asks for the
+// next job while it has room, waits on every child's descriptors at once,
+// advances each, and hands each finished job back through its on_end.
+#pragma once
+
+#include <poll.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/run/interrupt_signals.h"
+
+namespace velk::host {
+
+// A child process as the pool sees it.
+class SupervisedChild {
+public:
+    virtual ~SupervisedChild() = default;
+    // Appends the descriptors to wait on while the child runs.
+    virtual void add_poll_entries(std::vector<pollfd> &entries) const = 0;
+    // How long a wait may last before this child needs attention again, in
+    // milliseconds; -1 for no limit.
+    virtual int poll_timeout_ms() const = 0;
+    // Reads what the child has written, enforces its limits and reaps it
+    // when it is done; never blocks. True once it has finished.
+    virtual bool advance() = 0;
+    // Kills and reaps the child, keeping what it wrote so far.
+    virtual void interrupt() = 0;
+};
+
+// The system refused what starting or watching a child takes: a pipe, a
+// process, a wait (too many open files or processes).
+class SupervisionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One job of the pool: its child, started, and what to do once it ends.
+struct PoolJob {
+    std::unique_ptr<SupervisedChild> child;
+    // Called once the child has finished (or was interrupted, with
+    // PoolSettings::finish_interrupted); may throw, which ends the pool's
+    // run (the other children are killed and reaped).
+    std::function<void()> on_end;
+};
+
+struct PoolJobs {
+    // Starts the next job, or returns none when no job is left. Throws
+    // SupervisionError when the system refuses the child: with children
+    // running, the pool then runs fewer at once and asks for the same job
+    // again once one of them ends; with none running, the error ends the run.
+    std::function<std::optional<PoolJob>()> start_next;
+    // Called after every wait, at least about once a second, when set.
+    std::function<void()> after_wait;
+};
+
+struct PoolSettings {
+    // Children running at once, at least 1.
+    unsigned jobs = 1;
+    // SIGINT or SIGTERM, when given, stops the run.
+    const InterruptGuard *interrupts = nullptr;
+    // On an interrupt: false kills the running children without a word
+    // (their jobs are lost); true interrupts each (SupervisedChild::
+    // interrupt) and hands it to its on_end, and starts the jobs not yet
+    // started all the same so that every job has an end (for a command of
+    // one solve, which reports its outcome `interrupted`).
+    bool finish_interrupted = false;
+};
+
+struct PoolRun {
+    // Children that ran at once: the settings', or fewer when the system
+    // refused more.
+    unsigned jobs = 0;
+    bool interrupted = false;
+};
+
+// Runs every job of `jobs` to its end, keeping `settings.jobs` children
+// running. Throws SupervisionError when the system refuses a wait, or the
+// first child while none runs.
+PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs);
+
+}  // namespace velk::host

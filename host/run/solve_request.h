@@ -1,0 +1,43 @@
+// What one solve is asked to do: the one request type of every solve,
+// whether it runs in this process (solve.h) or in a child (isolated_solve.h).
+// A command fills it from its options and solve_defaults.h fills what the
+// user left unset.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/formats/challenge_value.h"
+
+namespace velk::host {
+
+struct SolveRequest {
+    // The challenge; the caller keeps it alive for the whole solve, and for
+    // an isolated solve until its outcome has been read.
+    const ChallengeValue *challenge = nullptr;
+    // The module to load in the child (an in-process solve is handed the
+    // module loaded).
+    std::string module_path;
+    // The fuel budget stored before the call; by default the module's value stands.
+    std::optional<int64_t> fuel;
+    // The hyperparameter text; absent when empty optional.
+    std::optional<std::string> hyperparameters;
+    // Wall time after which the child is killed (isolated solves only).
+    std::optional<double> timeout_seconds;
+    // Bytes the module may hold at once through the allocation entry points;
+    // a request beyond it ends the solve with status memory_limit (isolated
+    // solves only: the child enforces it).
+    std::optional<uint64_t> memory_limit;
+    // Time the set-up and the search apart, by the large-request clock of
+    // the allocation entry points (allocator.h).
+    bool time_phases = false;
+    // Called with each report as it arrives, so that a caller can pass it on
+    // before a later crash or fuel exhaustion ends the process (in-process
+    // solves; an isolated solve's child streams its reports to the parent).
+    std::function<void(const std::vector<uint8_t> &)> on_report;
+};
+
+}  // namespace velk::host

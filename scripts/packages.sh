@@ -14,6 +14,11 @@ library_packages=(zlib1g-dev liblzma-dev libbz2-dev libssl-dev libgtest-dev libm
 build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-config
                 nlohmann-json3-dev libcli11-dev libbenchmark-dev libcairo2-dev)
 
+# What the tests run beside the build: python3 and jq for the README's
+# example transcripts (scripts/readme_examples.py), and a headless browser
+# that opens velk report's page.
+test_packages=(python3 jq chromium)
+
 # The cluster recipes' test (scripts/slurm.sh): a one-node Slurm cluster and
 # GNU parallel.
 cluster_packages=(slurm-wlm munge parallel)

@@ -6,6 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELK_BUILD_DIR:-$root/build}
+. "$root/scripts/packages.sh"
+need_packages test "${test_packages[@]}"
 "$root/scripts/setup.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 "$root/scripts/slurm.sh"

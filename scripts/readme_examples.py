@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""The README's example transcripts, produced from the files they create.
+
+Every indented block of README.md that shows a command with a `$ ` prompt
+follows a marker line `<!-- example: NAME -->`; this script runs the
+commands of each NAME below, in a scratch folder holding `build` (the build
+folder) and `examples` (the repository's), and prints what they print.
+
+  readme_examples.py --update [--build DIR]   rewrite README.md's blocks
+                                              (and docs/cactus.png)
+  readme_examples.py --check [--build DIR]    compare them, figures that
+                                              change per machine or build
+                                              masked; exit status 1 and a
+                                              diff when they differ
+
+The build folder is build/ unless --build (or $VELK_BUILD_DIR) names
+another. Paths of the build and the repository are shown as under
+/home/me/velk, so the README reads the same whoever regenerates it.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+README = os.path.join(ROOT, "README.md")
+SHOWN_ROOT = "/home/me/velk"
+
+# Makes `count` instances of a track in `folder`, as a campaign's recipe
+# does: the seed numbers 1..count, one DIMACS file each.
+def instances(folder, prefix, variables, count):
+    return (f"mkdir -p {folder} && for i in $(seq {count}); do build/bin/velk generate --seed $i \\\n"
+            f"      --track num_variables={variables},clause_ratio_permille=4267 --format dimacs "
+            f"--output {folder}/{prefix}-$i.cnf; done")
+
+# (name, commands, masks): the commands run in order by bash in one scratch
+# folder shared by all examples, so that a later example reads what an
+# earlier one wrote. `timings` masks every decimal figure (the bench's
+# speeds and ratios), beyond the masks every example gets.
+EXAMPLES = [
+    ("solve", ["build/bin/velk solve examples/small.json"], ()),
+    ("broken", [r"printf 'p cnf 5 3\n1 -2 3 0\nc a comment\n4 5 0\n-7 1 0\n' > broken.cnf",
+                "build/bin/velk solve broken.cnf"], ()),
+    ("solve-json", ["build/bin/velk solve examples/small.json --json --fuel 1000000"], ()),
+    ("generate", [
+        "build/bin/velk generate --track num_variables=50,clause_ratio_permille=4267 "
+        "--format dimacs --output c.cnf",
+        "head -4 c.cnf",
+        "build/bin/velk generate --seed 1 --track num_variables=3,clause_ratio_permille=1000",
+    ], ()),
+    ("verify", [
+        "build/bin/velk solve examples/small.json --fuel 1000000 --solution sol.txt > /dev/null",
+        "cat sol.txt",
+        "build/bin/velk verify examples/small.json sol.txt",
+        "echo 'v 1 2 3 -4 -5 0' > wrong.txt",
+        "build/bin/velk verify examples/small.json wrong.txt",
+    ], ()),
+    ("batch", [
+        instances("campaign", "uf50", 50, 3),
+        "ls campaign/",
+        "build/bin/velk batch 'campaign/*.cnf' --seeds 0..4 --fuel 100000000000 > results.jsonl",
+        "sort results.jsonl | head -1",
+    ], ()),
+    ("resume", [
+        "sort results.jsonl | head -7 > uf50.jsonl   # as a campaign killed after 7 pairs leaves it",
+        "build/bin/velk batch 'campaign/*.cnf' --seeds 0..4 --fuel 100000000000 --resume uf50.jsonl",
+    ], ()),
+    ("summarize", [
+        "build/bin/velk batch --track num_variables=100,clause_ratio_permille=4267 \\\n"
+        "      --seeds 0..19 --fuel 100000000000 > track.jsonl 2> /dev/null",
+        "build/bin/velk summarize results.jsonl track.jsonl",
+        "jq -c -s 'group_by(.status) | map({status: .[0].status, pairs: length})' results.jsonl",
+    ], ()),
+    ("compare", [
+        instances("uf50", "uf50", 50, 6),
+        instances("uf100", "uf100", 100, 6),
+        "build/bin/velk batch 'uf50/*.cnf' 'uf100/*.cnf' --seeds 0..9 --fuel 2000000 "
+        "> small.jsonl 2> /dev/null",
+        "build/bin/velk batch 'uf50/*.cnf' 'uf100/*.cnf' --seeds 0..9 --fuel 100000000000 "
+        "> big.jsonl 2> /dev/null",
+        "build/bin/velk compare small.jsonl big.jsonl",
+    ], ()),
+    ("plot", [
+        'build/bin/velk plot big.jsonl small.jsonl --label "budget 100000000000" \\\n'
+        '      --label "budget 2000000" --output cactus.png',
+    ], ()),
+    ("bench", [
+        "build/bin/velk bench --track num_variables=1000,clause_ratio_permille=4500 "
+        "--seeds 0..1 --rounds 2",
+    ], ("timings",)),
+]
+
+# Pictures an example draws that the README shows: (file in the scratch
+# folder, file in the repository). --update copies them.
+PICTURES = [("cactus.png", "docs/cactus.png")]
+
+# Figures that change per machine, per run or per build, masked in both the
+# README and a fresh transcript before they are compared.
+MASKS = [
+    (re.compile(r"\b\d+\.\d+ s\b"), "<seconds> s"),
+    (re.compile(r'("[a-z_]*seconds"\s*:\s*)[-+0-9.eE]+'), r"\1<seconds>"),
+    (re.compile(r'("[a-z_]*cpu[a-z_]*"\s*:\s*)[-+0-9.eE]+'), r"\1<seconds>"),
+    (re.compile(r"\bcommit [^,)\s]+"), "commit <commit>"),
+    (re.compile(r'(module sha256 |"module_sha256"\s*:\s*")[0-9a-f]{64}'), r"\1<sha256>"),
+    (re.compile(r'(memory limit\s+|"memory_limit"\s*:\s*)\d+'), r"\1<bytes>"),
+    (re.compile(r'("peak_rss_bytes"\s*:\s*)\d+'), r"\1<bytes>"),
+    (re.compile(r"(peak (rss|resident)\D*)\d+"), r"\1<bytes>"),
+    (re.compile(r"\b\d+ jobs\b"), "<n> jobs"),
+]
+TIMING_MASK = (re.compile(r"\b\d+\.\d+(e[-+]\d+)?\b"), "<figure>")
+
+
+def mask(text, masks):
+    lines = []
+    for line in text.split("\n"):
+        for pattern, replacement in MASKS:
+            line = pattern.sub(replacement, line)
+        if "timings" in masks:
+            line = TIMING_MASK[0].sub(TIMING_MASK[1], line)
+        # Masked figures change a column's width.
+        lines.append(re.sub(r"  +", " ", line).rstrip())
+    return "\n".join(lines)
+
+
+def shown_paths(text, build):
+    """The build's and the repository's paths as the README shows them."""
+    text = text.replace(os.path.realpath(build), SHOWN_ROOT + "/build")
+    return text.replace(os.path.realpath(ROOT), SHOWN_ROOT)
+
+
+def run_examples(build, scratch):
+    """The transcript of each example, by name: every command after `$ `,
+    then what it printed on standard output and standard error."""
+    os.symlink(os.path.realpath(build), os.path.join(scratch, "build"))
+    os.symlink(os.path.join(ROOT, "examples"), os.path.join(scratch, "examples"))
+    environment = dict(os.environ, LC_ALL="C")
+    environment.pop("VELK_MODULE", None)
+    transcripts = {}
+    for name, commands, _ in EXAMPLES:
+        text = ""
+        for command in commands:
+            text += "".join(("$ " if i == 0 else "") + part + "\n"
+                            for i, part in enumerate(command.split("\n")))
+            done = subprocess.run(["bash", "-c", command], cwd=scratch, env=environment,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            text += done.stdout.decode("utf-8", "backslashreplace")
+        transcripts[name] = shown_paths(text, build)
+    return transcripts
+
+
+MARKER = re.compile(r"^<!-- example: ([a-z0-9-]+) -->$")
+
+
+def readme_blocks(lines):
+    """(name, first line, end line) of each marked block: the indented
+    lines after the marker (and a blank line)."""
+    blocks = []
+    for index, line in enumerate(lines):
+        found = MARKER.match(line)
+        if not found:
+            continue
+        start = index + 1
+        while start < len(lines) and lines[start] == "":
+            start += 1
+        end = start
+        while end < len(lines) and (lines[end].startswith("    ") or
+                                    (lines[end] == "" and end + 1 < len(lines) and
+                                     lines[end + 1].startswith("    "))):
+            end += 1
+        blocks.append((found.group(1), start, end))
+    return blocks
+
+
+def unmarked_prompts(lines, blocks):
+    """Lines of the README that show a prompt outside every marked block."""
+    inside = set()
+    for _, start, end in blocks:
+        inside.update(range(start, end))
+    return [i + 1 for i, line in enumerate(lines)
+            if line.startswith("    $ ") and i not in inside]
+
+
+def block_text(transcript):
+    return "\n".join(("    " + line) if line else "" for line in transcript.rstrip("\n").split("\n"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    mode = parser.add_mutually_exclusive_group(required=True)
+    mode.add_argument("--update", action="store_true")
+    mode.add_argument("--check", action="store_true")
+    parser.add_argument("--build", default=os.environ.get("VELK_BUILD_DIR",
+                                                          os.path.join(ROOT, "build")))
+    arguments = parser.parse_args()
+    if not os.access(os.path.join(arguments.build, "bin", "velk"), os.X_OK):
+        sys.exit(f"readme_examples.py: no velk in {arguments.build}/bin; build it first.")
+
+    with open(README, encoding="utf-8") as readme:
+        lines = readme.read().split("\n")
+    blocks = readme_blocks(lines)
+    names = [name for name, _, _ in blocks]
+    known = [name for name, _, _ in EXAMPLES]
+    problems = [f"README.md line {n} shows a command outside every example block"
+                for n in unmarked_prompts(lines, blocks)]
+    problems += [f"README.md has no block for the example {name}" for name in known
+                 if name not in names]
+    problems += [f"README.md marks a block {name} that no example produces" for name in names
+                 if name not in known]
+    if problems:
+        sys.exit("\n".join("readme_examples.py: " + p for p in problems))
+
+    with tempfile.TemporaryDirectory(prefix="velk-readme-") as scratch:
+        transcripts = run_examples(arguments.build, scratch)
+        if arguments.update:
+            for name, start, end in reversed(blocks):
+                lines[start:end] = block_text(transcripts[name]).split("\n")
+            with open(README, "w", encoding="utf-8") as readme:
+                readme.write("\n".join(lines))
+            for made, kept in PICTURES:
+                shutil.copyfile(os.path.join(scratch, made), os.path.join(ROOT, kept))
+            return 0
+
+    masks = {name: masks for name, _, masks in EXAMPLES}
+    differ = False
+    for name, start, end in blocks:
+        shown = "\n".join(line[4:] for line in lines[start:end])
+        expected = mask(shown, masks[name])
+        actual = mask(transcripts[name].rstrip("\n"), masks[name])
+        if expected != actual:
+            differ = True
+            sys.stdout.writelines(difflib.unified_diff(
+                (expected + "\n").splitlines(True), (actual + "\n").splitlines(True),
+                f"README.md example {name} (masked)", f"today's transcript (masked)"))
+    if differ:
+        print("readme_examples.py: the README's examples are out of date; "
+              "regenerate them with scripts/readme_examples.py --update.")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

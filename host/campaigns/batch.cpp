@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
 #include "host/run/flip_budget.h"
 #include "host/run/interrupt_signals.h"
@@ -55,7 +56,7 @@ CampaignPlan::CampaignPlan(const BatchRequest &request) : request_(request) {
     uint64_t pairs = 0;
     if (__builtin_mul_overflow(request.range.size(), uint64_t(request.instances.size()), &pairs) ||
         pairs == UINT64_MAX)
-        throw std::invalid_argument("the campaign holds 2^64 pairs of instance and seed or more.");
+        throw InputError("the campaign holds 2^64 pairs of instance and seed or more.");
     positions_ = SeedRange{0, pairs == 0 ? 0 : pairs - 1};
     shard_pairs_ = pairs == 0 ? 0 : shard_size(positions_, request.shard);
     size_ = shard_pairs_;
@@ -177,8 +178,7 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
         return PoolJob{std::move(child), [&, job, running] {
                            IsolatedOutcome outcome = running->outcome();
                            // A module that cannot be loaded fails every pair alike.
-                           if (outcome.setup_failed)
-                               throw CommandFailure(ExitStatus::ModuleError, *outcome.error);
+                           if (outcome.setup_failed) throw ModuleError(*outcome.error);
                            ++progress.done;
                            if (outcome.status == SolveStatus::Satisfied) ++progress.satisfied;
                            if (callbacks.on_result) callbacks.on_result(job->pair, outcome);

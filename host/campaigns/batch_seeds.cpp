@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
 
 namespace velk::host {
@@ -19,7 +20,7 @@ bool parse_u64(std::string_view text, uint64_t &value) {
 
 SeedRange parse_seed_range(std::string_view text) {
     auto bad = [&](const std::string &why) {
-        return std::invalid_argument("seed range '" + std::string(text) + "' " + why + ".");
+        return InputError("seed range '" + std::string(text) + "' " + why + ".");
     };
     SeedRange range;
     size_t dots = text.find("..");
@@ -38,7 +39,7 @@ SeedRange parse_seed_range(std::string_view text) {
 
 Shard parse_shard(std::string_view text) {
     auto bad = [&](const std::string &why) {
-        return std::invalid_argument("shard '" + std::string(text) + "' " + why + ".");
+        return InputError("shard '" + std::string(text) + "' " + why + ".");
     };
     size_t slash = text.find('/');
     Shard shard;
@@ -65,7 +66,7 @@ Seed seed_for_number(uint64_t number, const std::vector<uint8_t> &prefix) {
     for (size_t i = 0; i < prefix.size(); ++i) seed[i] = prefix[i];
     for (size_t i = prefix.size(); i < seed.size() && number != 0; ++i, number >>= 8)
         seed[i] = static_cast<uint8_t>(number & 0xff);
-    if (number != 0) throw std::invalid_argument("the seed number does not fit beside the prefix.");
+    if (number != 0) throw InputError("the seed number does not fit beside the prefix.");
     return seed;
 }
 
@@ -73,15 +74,15 @@ Seed parse_seed_argument(std::string_view text) {
     if (text.size() == 64) return parse_seed_hex(text);
     uint64_t number = 0;
     if (!parse_u64(text, number))
-        throw std::invalid_argument("seed '" + std::string(text) +
-                                    "' is neither a seed number (decimal, below 2^64) nor 64 "
-                                    "hexadecimal digits");
+        throw InputError("seed '" + std::string(text) +
+                         "' is neither a seed number (decimal, below 2^64) nor 64 "
+                         "hexadecimal digits");
     return seed_for_number(number, {});
 }
 
 std::vector<uint8_t> parse_seed_prefix(std::string_view hex) {
     auto bad = [&](const std::string &why) {
-        return std::invalid_argument("seed prefix '" + std::string(hex) + "' " + why + ".");
+        return InputError("seed prefix '" + std::string(hex) + "' " + why + ".");
     };
     if (hex.size() % 2 != 0) throw bad("has an odd number of hexadecimal digits");
     if (hex.size() > 64) throw bad("is longer than the 32 bytes of a seed");
@@ -99,10 +100,9 @@ void check_range_fits_prefix(const SeedRange &range, const std::vector<uint8_t> 
     if (room >= 8) return;
     uint64_t limit = room == 0 ? 0 : (uint64_t{1} << (8 * room)) - 1;
     if (range.last > limit)
-        throw std::invalid_argument(
-            "seed number " + std::to_string(range.last) + " does not fit the " +
-            std::to_string(room) + " bytes that a " + std::to_string(prefix.size()) +
-            "-byte seed prefix leaves (at most " + std::to_string(limit) + ").");
+        throw InputError("seed number " + std::to_string(range.last) + " does not fit the " +
+                         std::to_string(room) + " bytes that a " + std::to_string(prefix.size()) +
+                         "-byte seed prefix leaves (at most " + std::to_string(limit) + ").");
 }
 
 }  // namespace velk::host

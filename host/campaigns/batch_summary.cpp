@@ -5,15 +5,14 @@
 #include <stdexcept>
 
 #include "host/campaigns/statistics.h"
+#include "host/formats/input_error.h"
 #include "host/formats/printf_text.h"
 #include "host/run/solve_status.h"
 
 namespace velk::host {
 
 SeedRecord seed_record_from_json(const nlohmann::json &line, const std::string &where) {
-    auto bad = [&](const std::string &why) {
-        return std::invalid_argument(where + ": " + why + ".");
-    };
+    auto bad = [&](const std::string &why) { return InputError(where + ": " + why + "."); };
     if (!line.is_object()) throw bad("a result line must be a JSON object");
     SeedRecord record;
     auto status = line.find("status");

@@ -59,7 +59,7 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
                 if (side == 1) solve.module_path = request.module_b;
                 solve.time_phases = true;
                 IsolatedOutcome outcome = run_isolated(solve);
-                if (outcome.setup_failed) throw ModuleLoadError(*outcome.error);
+                if (outcome.setup_failed) throw ModuleError(*outcome.error);
                 BenchRun run;
                 run.challenge = index;
                 run.round = round;

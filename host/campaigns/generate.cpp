@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/formats/input_error.h"
 #include "host/formats/track_text.h"
 #include "host/run/memory_limit.h"
 #include "support/failure.h"
@@ -18,9 +19,8 @@ ChallengeValue generate_challenge(const Seed &seed, const Track &track) {
     // generator would take the count's low 32 bits: the host refuses a count
     // beyond what any challenge may hold instead.
     if (track.num_variables < 1 || track.num_variables > kMaxVariables)
-        throw std::invalid_argument("track " + format_track(track) +
-                                    ": the variable count must lie in 1.." +
-                                    std::to_string(kMaxVariables) + ".");
+        throw InputError("track " + format_track(track) + ": the variable count must lie in 1.." +
+                         std::to_string(kMaxVariables) + ".");
 
     check_track_fits(track);
 
@@ -33,8 +33,8 @@ ChallengeValue generate_challenge(const Seed &seed, const Track &track) {
         for (const auto &clause : challenge.clauses)
             value.clauses.emplace_back(clause.begin(), clause.end());
     } catch (const velk::InternalFailure &) {
-        throw std::invalid_argument("track " + format_track(track) +
-                                    ": the instance is too large to generate.");
+        throw InputError("track " + format_track(track) +
+                         ": the instance is too large to generate.");
     }
     value.seed = seed;
     value.num_variables = track.num_variables;

@@ -9,6 +9,7 @@
 #include "host/formats/challenge_file.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/content_hash.h"
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/text_words.h"
 
@@ -25,10 +26,8 @@ std::vector<std::string> glob_matches(const std::string &pattern) {
     if (result == 0)
         for (size_t i = 0; i < matches.gl_pathc; ++i) paths.emplace_back(matches.gl_pathv[i]);
     globfree(&matches);
-    if (result == GLOB_NOMATCH)
-        throw std::invalid_argument("the pattern '" + pattern + "' matches no file.");
-    if (result != 0)
-        throw std::invalid_argument("the pattern '" + pattern + "' cannot be expanded.");
+    if (result == GLOB_NOMATCH) throw InputError("the pattern '" + pattern + "' matches no file.");
+    if (result != 0) throw InputError("the pattern '" + pattern + "' cannot be expanded.");
     return paths;
 }
 
@@ -60,8 +59,7 @@ std::vector<std::string> expand_instance_paths(const std::vector<std::string> &p
             named.push_back(path);
             any = true;
         }
-        if (!any)
-            throw std::invalid_argument("the list file " + input_name(list) + " names no file.");
+        if (!any) throw InputError("the list file " + input_name(list) + " names no file.");
     }
     std::set<std::string> seen;
     std::vector<std::string> paths;

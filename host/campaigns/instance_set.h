@@ -43,8 +43,8 @@ struct LoadedInstance {
 };
 
 // Reads or generates `instance`'s challenge; `seed` replaces a file's own
-// seed (its "c seed" line or its JSON seed). Throws std::invalid_argument or
-// std::runtime_error naming the file or the track.
+// seed (its "c seed" line or its JSON seed). Throws InputError naming the
+// file or the track.
 LoadedInstance load_campaign_instance(const CampaignInstance &instance, const Seed &seed,
                                       uint64_t input_limit);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "host/campaigns/result_line.h"
+#include "host/formats/input_error.h"
 
 namespace velk::host {
 
@@ -86,9 +87,9 @@ Chart seed_chart(const std::vector<LabelledResults> &results, const std::string 
         if (!unsolved.points.empty()) chart.series.push_back(std::move(unsolved));
     }
     if (!any)
-        throw std::invalid_argument("no result line is about the instance '" + instance +
-                                    "' (name it as the lines do: its path, or \"track \" and "
-                                    "the track).");
+        throw InputError("no result line is about the instance '" + instance +
+                         "' (name it as the lines do: its path, or \"track \" and "
+                         "the track).");
     return chart;
 }
 

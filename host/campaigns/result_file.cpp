@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/json_document.h"
 #include "host/formats/text_words.h"
@@ -28,10 +29,10 @@ ResultLines parse_result_lines(std::string_view content, const std::string &sour
                     return result;
                 }
                 if (!value.is_discarded())
-                    throw std::invalid_argument(where + ": a result line must be a JSON object.");
+                    throw InputError(where + ": a result line must be a JSON object.");
                 // Located and worded as every JSON reader of velk words it.
                 parse_json_document(line, source, number);
-                throw std::invalid_argument(where + " is not valid JSON.");
+                throw InputError(where + " is not valid JSON.");
             }
             result.lines.push_back({std::move(value), std::move(where)});
         }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/formats/content_hash.h"
+#include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
 #include "host/run/solve.h"
 
@@ -126,15 +127,14 @@ std::string result_instance_name(const nlohmann::json &line, const std::string &
     if (instance != line.end() && instance->is_string()) return instance->get<std::string>();
     auto track = line.find("track");
     if (track != line.end() && track->is_string()) return "track " + track->get<std::string>();
-    throw std::invalid_argument(where +
-                                ": a result line needs the field \"instance\" or \"track\".");
+    throw InputError(where + ": a result line needs the field \"instance\" or \"track\".");
 }
 
 std::string result_pair_key(const nlohmann::json &line, const std::string &where) {
     std::string instance = result_instance_name(line, where);
     auto seed = line.find("seed");
     if (seed == line.end() || !seed->is_string())
-        throw std::invalid_argument(where + ": the field \"seed\" must be a string.");
+        throw InputError(where + ": the field \"seed\" must be a string.");
     return pair_key(instance, seed->get<std::string>());
 }
 

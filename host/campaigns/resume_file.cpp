@@ -11,14 +11,15 @@
 #include <stdexcept>
 
 #include "host/campaigns/result_file.h"
-#include "host/run/solve_status.h"
+#include "host/formats/input_error.h"
+#include "host/formats/output_file.h"
 
 namespace velk::host {
 
 namespace {
 
-std::runtime_error system_error(const std::string &what) {
-    return std::runtime_error(what + ": " + std::strerror(errno) + ".");
+InputError system_error(const std::string &what) {
+    return InputError(what + ": " + std::strerror(errno) + ".");
 }
 
 bool looks_compressed(std::string_view content) {
@@ -38,21 +39,19 @@ void check_same_campaign(const ResultLine &line, const CampaignIdentity &identit
                          const std::string &path) {
     std::string module = text_field(line.value, "module");
     if (!module.empty() && module != identity.module_path)
-        throw std::invalid_argument(line.where + " holds a result of the module " + module +
-                                    ", not of " + identity.module_path +
-                                    ": resume with the same module, or name another file than " +
-                                    path + ".");
+        throw InputError(line.where + " holds a result of the module " + module + ", not of " +
+                         identity.module_path +
+                         ": resume with the same module, or name another file than " + path + ".");
     std::string build = text_field(line.value, "module_sha256");
     if (!build.empty() && !identity.module_sha256.empty() && build != identity.module_sha256)
-        throw std::invalid_argument(line.where + " holds a result of another build of " + module +
-                                    " (" + build + "): name another file than " + path + ".");
+        throw InputError(line.where + " holds a result of another build of " + module + " (" +
+                         build + "): name another file than " + path + ".");
     auto budget = line.value.find("fuel_budget");
     if (identity.fuel && budget != line.value.end() && budget->is_number_integer() &&
         budget->get<int64_t>() != *identity.fuel)
-        throw std::invalid_argument(line.where + " holds a result of the budget " + budget->dump() +
-                                    ", not " + std::to_string(*identity.fuel) +
-                                    ": resume with the same --fuel, or name another file than " +
-                                    path + ".");
+        throw InputError(line.where + " holds a result of the budget " + budget->dump() + ", not " +
+                         std::to_string(*identity.fuel) +
+                         ": resume with the same --fuel, or name another file than " + path + ".");
 }
 
 }  // namespace
@@ -81,8 +80,7 @@ void ResumeFile::read_existing(const CampaignIdentity &identity) {
         content = text.str();
     }
     if (looks_compressed(content))
-        throw std::invalid_argument("the result file " + path +
-                                    " is compressed: resume into a plain file.");
+        throw InputError("the result file " + path + " is compressed: resume into a plain file.");
     ResultLines lines = parse_result_lines(content, path);
     for (const ResultLine &line : lines.lines) {
         check_same_campaign(line, identity, path);
@@ -112,9 +110,8 @@ void ResumeFile::append(std::string_view line) {
         ssize_t written = write(fd_, data, left);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0)
-            throw CommandFailure(
-                ExitStatus::OutputFailed,
-                "cannot write to the result file " + path_ + ": " + std::strerror(errno) + ".");
+            throw OutputError("cannot write to the result file " + path_ + ": " +
+                              std::strerror(errno) + ".");
         data += written;
         left -= static_cast<size_t>(written);
     }

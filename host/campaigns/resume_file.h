@@ -15,10 +15,9 @@ class ResumeFile {
 public:
     // Opens `path` for appending, creating it when missing. A last line cut
     // short is cut off the file (its pair is then solved again). Throws
-    // std::invalid_argument naming the file when it is compressed, holds a
-    // line that is not a result line, or holds results of another module or
-    // budget than `identity`'s; std::runtime_error when it cannot be read,
-    // cut or opened.
+    // InputError naming the file when it is compressed, holds a line that
+    // is not a result line, or holds results of another module or budget
+    // than `identity`'s, or when it cannot be read, cut or opened.
     ResumeFile(const std::string &path, const CampaignIdentity &identity);
     ResumeFile(const ResumeFile &) = delete;
     ResumeFile &operator=(const ResumeFile &) = delete;
@@ -30,7 +29,7 @@ public:
     // The line number of the cut line dropped, or 0.
     uint64_t dropped_line() const { return dropped_line_; }
 
-    // Appends `line` and a line break in one write. Throws std::runtime_error.
+    // Appends `line` and a line break in one write. Throws OutputError.
     void append(std::string_view line);
 
 private:

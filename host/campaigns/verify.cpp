@@ -1,4 +1,5 @@
 #include "host/campaigns/verify.h"
+#include "host/formats/input_error.h"
 
 #include <stdexcept>
 
@@ -30,14 +31,13 @@ Verdict verify_assignment(const ChallengeValue &challenge, const Assignment &ass
                           const std::string &challenge_name, const std::string &solution_name) {
     uint64_t given = assignment.values.size();
     if (given > challenge.num_variables)
-        throw std::invalid_argument(solution_name + " assigns " + std::to_string(given) +
-                                    " variables but " + challenge_name + " has only " +
-                                    std::to_string(challenge.num_variables) + ".");
+        throw InputError(solution_name + " assigns " + std::to_string(given) + " variables but " +
+                         challenge_name + " has only " + std::to_string(challenge.num_variables) +
+                         ".");
     // The value lines may leave variables out; a whole Solution may not.
     if (assignment.form != SolutionForm::ValueLines && given != challenge.num_variables)
-        throw std::invalid_argument(solution_name + " assigns " + std::to_string(given) +
-                                    " variables but " + challenge_name + " has " +
-                                    std::to_string(challenge.num_variables) + ".");
+        throw InputError(solution_name + " assigns " + std::to_string(given) + " variables but " +
+                         challenge_name + " has " + std::to_string(challenge.num_variables) + ".");
     for (size_t c = 0; c < challenge.clauses.size(); ++c) {
         bool satisfied = false;
         for (int32_t literal : challenge.clauses[c])

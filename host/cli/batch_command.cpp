@@ -19,6 +19,7 @@
 #include "host/campaigns/result_line.h"
 #include "host/campaigns/resume_file.h"
 #include "host/formats/hyperparameter_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
 #include "host/run/memory_limit.h"
@@ -116,7 +117,7 @@ std::vector<host::CampaignInstance> campaign_instances(const BatchOptions &optio
         instances.push_back({text, track, options.set.value_or("track " + text)});
     }
     if (instances.empty())
-        throw std::invalid_argument(
+        throw host::InputError(
             "no instances given: name challenge FILEs or patterns, --list FILE, or --track TEXT.");
     return instances;
 }
@@ -138,13 +139,13 @@ std::string campaign_text(const BatchOptions &options,
     return text;
 }
 
-void run_batch_command(const BatchOptions &options) {
+ExitStatus run_batch_command(const BatchOptions &options) {
     if (options.solve.hyperparameters)
         host::check_hyperparameter_text(*options.solve.hyperparameters);
     if (options.format != "json" && options.format != "csv")
-        throw std::invalid_argument("--format must be json or csv, not '" + options.format + "'.");
+        throw host::InputError("--format must be json or csv, not '" + options.format + "'.");
     if (options.resume && options.format == "csv")
-        throw std::invalid_argument(
+        throw host::InputError(
             "--resume keeps JSON result lines: leave out --format csv (velk summarize --csv "
             "converts them).");
     host::BatchRequest request;
@@ -224,13 +225,12 @@ void run_batch_command(const BatchOptions &options) {
     std::fputc('\n', stderr);
     host::SummaryContext context{run.planned, run.total_seconds, run.interrupted};
     std::fputs(host::summary_table(records, context).c_str(), stderr);
-    command_exit_status = static_cast<int>(run.interrupted ? host::ExitStatus::Interrupted
-                                                           : host::ExitStatus::Unknown);
+    return run.interrupted ? ExitStatus::Interrupted : ExitStatus::Unknown;
 }
 
 }  // namespace
 
-void add_batch_command(CLI::App &app) {
+Command add_batch_command(CLI::App &app) {
     auto options = std::make_shared<BatchOptions>();
     auto *command = app.add_subcommand(
         "batch",
@@ -280,7 +280,7 @@ void add_batch_command(CLI::App &app) {
         ->type_name("SECONDS")
         ->check(whole_number(0, 86400))
         ->capture_default_str();
-    command->callback([options] { run_batch_command(*options); });
+    return Command{command, [options] { return run_batch_command(*options); }};
 }
 
 }  // namespace velk::cli

@@ -12,6 +12,7 @@
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_file.h"
 #include "host/formats/hyperparameter_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/run/solve_defaults.h"
 #include "options.h"
@@ -68,8 +69,7 @@ std::string sibling_unmetered(const std::string &metered) {
 // The challenges of the options, and the heading that names them.
 void add_challenges(const BenchOptions &options, host::BenchRequest &request) {
     if (options.track.has_value() == !options.files.empty())
-        throw host::CommandFailure(host::ExitStatus::BadInput,
-                                   "velk bench needs either --track or challenge files, not both.");
+        throw host::InputError("velk bench needs either --track or challenge files, not both.");
     if (options.track) {
         host::Track track = host::parse_track(*options.track);
         host::SeedRange seeds = host::parse_seed_range(options.seeds);
@@ -91,11 +91,10 @@ void add_challenges(const BenchOptions &options, host::BenchRequest &request) {
                                      (options.files.size() == 1 ? "" : "s");
 }
 
-void run_bench_command(const BenchOptions &options) {
+ExitStatus run_bench_command(const BenchOptions &options) {
     if (options.run.hyperparameters) host::check_hyperparameter_text(*options.run.hyperparameters);
     if (options.against_path && options.unmetered_path)
-        throw host::CommandFailure(host::ExitStatus::BadInput,
-                                   "velk bench takes --against or --unmetered, not both.");
+        throw host::InputError("velk bench takes --against or --unmetered, not both.");
     host::BenchRequest request;
     add_challenges(options, request);
     request.rounds = options.rounds;
@@ -122,13 +121,13 @@ void run_bench_command(const BenchOptions &options) {
     std::vector<host::BenchRun> runs = host::run_bench(request, on_run);
     if (terminal) std::fputs("\r\033[K", stderr);
     std::fputs(host::bench_table(request, runs).c_str(), stdout);
-    if (!host::bench_disagreements(request, runs).empty())
-        command_exit_status = static_cast<int>(host::ExitStatus::NotVerified);
+    if (!host::bench_disagreements(request, runs).empty()) return ExitStatus::NotVerified;
+    return ExitStatus::Unknown;
 }
 
 }  // namespace
 
-void add_bench_command(CLI::App &app) {
+Command add_bench_command(CLI::App &app) {
     auto options = std::make_shared<BenchOptions>();
     auto *command = app.add_subcommand(
         "bench", "Search speed and set-up time: the module against its unmetered build or another");
@@ -158,7 +157,7 @@ void add_bench_command(CLI::App &app) {
         ->add_option("--against", options->against_path,
                      "B: another module (another build, an earlier commit) instead")
         ->type_name("MODULE");
-    command->callback([options] { run_bench_command(*options); });
+    return Command{command, [options] { return run_bench_command(*options); }};
 }
 
 }  // namespace velk::cli

@@ -1,22 +1,31 @@
-// The velk subcommands; each adds itself to the application.
+// The velk subcommands. Each adds itself to the application and hands back
+// what runs it once the command line is parsed: a function that returns
+// the command's exit status (exit_status.h), or throws what
+// command_failure.h turns into one.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
+
+#include "exit_status.h"
+
 namespace velk::cli {
 
-// The process exit status a command's callback leaves for main to return:
-// 0 unless the command sets another (a satisfied solve sets 10).
-inline int command_exit_status = 0;
+struct Command {
+    // The subcommand, for telling whether the command line named it.
+    CLI::App *app = nullptr;
+    std::function<ExitStatus()> run;
+};
 
-void add_module_help_command(CLI::App &app);
-void add_solve_command(CLI::App &app);
-void add_generate_command(CLI::App &app);
-void add_verify_command(CLI::App &app);
-void add_batch_command(CLI::App &app);
-void add_summarize_command(CLI::App &app);
-void add_compare_command(CLI::App &app);
-void add_plot_command(CLI::App &app);
-void add_bench_command(CLI::App &app);
+Command add_module_help_command(CLI::App &app);
+Command add_solve_command(CLI::App &app);
+Command add_generate_command(CLI::App &app);
+Command add_verify_command(CLI::App &app);
+Command add_batch_command(CLI::App &app);
+Command add_summarize_command(CLI::App &app);
+Command add_compare_command(CLI::App &app);
+Command add_plot_command(CLI::App &app);
+Command add_bench_command(CLI::App &app);
 
 }  // namespace velk::cli

@@ -42,7 +42,7 @@ host::ResultLines read_side(const std::string &path, uint64_t limit) {
     return lines;
 }
 
-void run_compare(const CompareOptions &options) {
+ExitStatus run_compare(const CompareOptions &options) {
     host::ResultLines a = read_side(options.a, options.input_limit),
                       b = read_side(options.b, options.input_limit);
     host::Comparison comparison = host::compare_results(a.lines, b.lines);
@@ -50,11 +50,12 @@ void run_compare(const CompareOptions &options) {
         host::comparison_text(comparison, host::input_name(options.a), host::input_name(options.b));
     std::fputs(text.c_str(), stdout);
     host::flush_standard_output();
+    return ExitStatus::Unknown;
 }
 
 }  // namespace
 
-void add_compare_command(CLI::App &app) {
+Command add_compare_command(CLI::App &app) {
     auto options = std::make_shared<CompareOptions>();
     auto *command = app.add_subcommand(
         "compare", "Compare two result files pair by pair: solved counts, fuel ratio, sign test");
@@ -62,7 +63,7 @@ void add_compare_command(CLI::App &app) {
     command->add_option("A", options->a, "Result file of the baseline")->type_name("")->required();
     command->add_option("B", options->b, "Result file compared with it")->type_name("")->required();
     add_input_limit_option(*command, options->input_limit);
-    command->callback([options] { run_compare(*options); });
+    return Command{command, [options] { return run_compare(*options); }};
 }
 
 }  // namespace velk::cli

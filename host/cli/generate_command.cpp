@@ -11,6 +11,7 @@
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/dimacs_writer.h"
+#include "host/formats/input_error.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/track_text.h"
@@ -38,13 +39,13 @@ struct GenerateOptions {
     std::string output;
 };
 
-void run_generate(const GenerateOptions &options) {
+ExitStatus run_generate(const GenerateOptions &options) {
     host::Seed seed{};
     if (options.seed) {
         try {
             seed = host::parse_seed_argument(*options.seed);
         } catch (const std::invalid_argument &error) {
-            throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
+            throw host::InputError(std::string("--seed: ") + error.what() + ".");
         }
     }
     velk_challenges::satisfiability::Track track = host::parse_track(options.track);
@@ -62,11 +63,12 @@ void run_generate(const GenerateOptions &options) {
         host::write_standard_output(text);
     else
         host::write_output_file(options.output, text);
+    return ExitStatus::Unknown;
 }
 
 }  // namespace
 
-void add_generate_command(CLI::App &app) {
+Command add_generate_command(CLI::App &app) {
     auto options = std::make_shared<GenerateOptions>();
     auto *command = app.add_subcommand("generate", "Generate the challenge of a seed and a track");
     command->footer(kFooter);
@@ -87,7 +89,7 @@ void add_generate_command(CLI::App &app) {
                      "Write to FILE instead of standard output (a regular file whole or not "
                      "at all; a device or FIFO in place)")
         ->type_name("FILE");
-    command->callback([options] { run_generate(*options); });
+    return Command{command, [options] { return run_generate(*options); }};
 }
 
 }  // namespace velk::cli

@@ -3,20 +3,16 @@
 
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "command_failure.h"
 #include "command_words.h"
 #include "commands.h"
-#include "host/formats/escaped_text.h"
-#include "host/formats/out_of_memory.h"
+#include "exit_status.h"
 #include "host/formats/output_file.h"
 #include "host/run/build_identity.h"
-#include "host/run/solve_defaults.h"
-#include "host/run/solve_pool.h"
-#include "host/run/solve_status.h"
 
 namespace {
 
@@ -52,26 +48,37 @@ std::string command_path(const CLI::App &app) {
     }
 }
 
+// Flushes standard output and returns `status`, or the status of an
+// output failure with its line.
+int finish_output(velk::cli::ExitStatus status) {
+    try {
+        velk::host::flush_standard_output();
+    } catch (...) {
+        velk::cli::CommandFailure failure = velk::cli::failure_of(std::current_exception());
+        std::fprintf(stderr, "velk: %s\n", failure.message.c_str());
+        return static_cast<int>(failure.status);
+    }
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    using velk::host::ExitStatus;
+    using velk::cli::ExitStatus;
     CLI::App app{
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
         "compare, plot, bench.",
         "velk"};
     app.set_version_flag("--version", velk::host::velk_build_description());
-    app.footer(kFooter + velk::host::exit_status_help());
+    app.footer(kFooter + velk::cli::exit_status_help());
     app.require_subcommand(1);
-    velk::cli::add_solve_command(app);
-    velk::cli::add_generate_command(app);
-    velk::cli::add_verify_command(app);
-    velk::cli::add_batch_command(app);
-    velk::cli::add_summarize_command(app);
-    velk::cli::add_compare_command(app);
-    velk::cli::add_plot_command(app);
-    velk::cli::add_bench_command(app);
-    velk::cli::add_module_help_command(app);
+    const velk::cli::Command commands[] = {
+        velk::cli::add_solve_command(app),       velk::cli::add_generate_command(app),
+        velk::cli::add_verify_command(app),      velk::cli::add_batch_command(app),
+        velk::cli::add_summarize_command(app),   velk::cli::add_compare_command(app),
+        velk::cli::add_plot_command(app),        velk::cli::add_bench_command(app),
+        velk::cli::add_module_help_command(app),
+    };
     // "velk help [COMMAND]" is "velk [COMMAND] --help".
     std::vector<char *> words(argv, argv + argc);
     static char help_flag[] = "--help";
@@ -86,43 +93,25 @@ int main(int argc, char **argv) {
     }
     try {
         app.parse(static_cast<int>(words.size()), words.data());
-        velk::host::flush_standard_output();
     } catch (const CLI::ParseError &error) {
         // --help and --version end parsing with status 0.
         if (error.get_exit_code() == 0) {
             app.exit(error);
-            try {
-                velk::host::flush_standard_output();
-            } catch (const velk::host::OutputError &failure) {
-                std::fprintf(stderr, "velk: %s\n", failure.what());
-                return static_cast<int>(ExitStatus::OutputFailed);
-            }
-            return 0;
+            return finish_output(ExitStatus::Unknown);
         }
         std::fprintf(stderr, "velk: %s (see '%s --help').\n",
                      velk::cli::plain_parse_message(error).c_str(), command_path(app).c_str());
         return static_cast<int>(ExitStatus::BadInput);
-    } catch (const velk::host::OutputError &error) {
-        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
-        return static_cast<int>(ExitStatus::OutputFailed);
-    } catch (const velk::host::SupervisionError &error) {
-        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
-        return static_cast<int>(ExitStatus::OutputFailed);
-    } catch (const velk::host::ModuleLoadError &error) {
-        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
-        return static_cast<int>(ExitStatus::ModuleError);
-    } catch (const velk::host::CommandFailure &error) {
-        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
-        return static_cast<int>(error.status());
-    } catch (const std::bad_alloc &error) {
-        bool said = dynamic_cast<const velk::host::OutOfMemory *>(&error) != nullptr;
-        std::fprintf(stderr, "velk: %s\n", said ? error.what() : "out of memory.");
-        return static_cast<int>(ExitStatus::MemoryLimit);
-    } catch (const std::exception &error) {
-        // The readers' failures: a file that cannot be read or does not
-        // parse. Their messages quote input escaped; this keeps any other safe.
-        std::fprintf(stderr, "velk: %s\n", velk::host::escaped(error.what()).c_str());
-        return static_cast<int>(ExitStatus::BadInput);
     }
-    return velk::cli::command_exit_status;
+    try {
+        ExitStatus status = ExitStatus::Unknown;
+        for (const velk::cli::Command &command : commands)
+            if (command.app->parsed()) status = command.run();
+        velk::host::flush_standard_output();
+        return static_cast<int>(status);
+    } catch (...) {
+        velk::cli::CommandFailure failure = velk::cli::failure_of(std::current_exception());
+        std::fprintf(stderr, "velk: %s\n", failure.message.c_str());
+        return static_cast<int>(failure.status);
+    }
 }

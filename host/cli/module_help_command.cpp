@@ -9,7 +9,7 @@
 
 namespace velk::cli {
 
-void add_module_help_command(CLI::App &app) {
+Command add_module_help_command(CLI::App &app) {
     auto *command = app.add_subcommand("module-help", "Print the module's own help text");
     command->footer(
         "\nExamples:\n  velk module-help\n  velk module-help --module "
@@ -18,10 +18,10 @@ void add_module_help_command(CLI::App &app) {
     command->add_option("--module", *module_path, "Solver module to load")
         ->type_name("PATH")
         ->capture_default_str();
-    command->callback([module_path] {
-        std::string text = host::module_help_text(*module_path);
-        host::write_standard_output(text);
-    });
+    return Command{command, [module_path] {
+                       host::write_standard_output(host::module_help_text(*module_path));
+                       return ExitStatus::Unknown;
+                   }};
 }
 
 }  // namespace velk::cli

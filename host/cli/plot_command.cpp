@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "host/campaigns/plot_data.h"
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "host/plot/chart_file.h"
@@ -45,13 +46,13 @@ struct PlotOptions {
     uint64_t input_limit = host::kDefaultInputLimit;
 };
 
-void run_plot(const PlotOptions &options) {
+ExitStatus run_plot(const PlotOptions &options) {
     if (options.labels.size() > options.files.size())
-        throw std::invalid_argument("more --label names than result files.");
+        throw host::InputError("more --label names than result files.");
     if (options.kind == "seeds" && !options.instance)
-        throw std::invalid_argument("--kind seeds needs --instance NAME: the instance to draw.");
+        throw host::InputError("--kind seeds needs --instance NAME: the instance to draw.");
     if (options.kind != "seeds" && options.instance)
-        throw std::invalid_argument("--instance applies to --kind seeds only.");
+        throw host::InputError("--instance applies to --kind seeds only.");
     host::check_output_file(options.output);
     std::vector<host::LabelledResults> results;
     for (size_t i = 0; i < options.files.size(); ++i) {
@@ -71,14 +72,15 @@ void run_plot(const PlotOptions &options) {
     else if (options.kind == "seeds")
         chart = host::seed_chart(results, *options.instance);
     else
-        throw std::invalid_argument("--kind must be cactus, cactus-wall or seeds, not '" +
-                                    options.kind + "'.");
+        throw host::InputError("--kind must be cactus, cactus-wall or seeds, not '" + options.kind +
+                               "'.");
     host::write_chart(chart, options.output);
+    return ExitStatus::Unknown;
 }
 
 }  // namespace
 
-void add_plot_command(CLI::App &app) {
+Command add_plot_command(CLI::App &app) {
     auto options = std::make_shared<PlotOptions>();
     auto *command = app.add_subcommand(
         "plot", "Draw a cactus plot or the fuel per seed from result files (SVG or PNG)");
@@ -97,7 +99,7 @@ void add_plot_command(CLI::App &app) {
     command->add_option("--label", options->labels, "Legend name of each file's curve, in order")
         ->type_name("NAME");
     add_input_limit_option(*command, options->input_limit);
-    command->callback([options] { run_plot(*options); });
+    return Command{command, [options] { return run_plot(*options); }};
 }
 
 }  // namespace velk::cli

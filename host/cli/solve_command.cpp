@@ -14,6 +14,7 @@
 #include "host/formats/content_hash.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/hyperparameter_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
@@ -75,7 +76,7 @@ std::optional<host::Seed> seed_option(const std::optional<std::string> &text) {
     try {
         return host::parse_seed_argument(*text);
     } catch (const std::invalid_argument &error) {
-        throw std::invalid_argument(std::string("--seed: ") + error.what() + ".");
+        throw host::InputError(std::string("--seed: ") + error.what() + ".");
     }
 }
 
@@ -88,20 +89,20 @@ struct SolveInput {
 
 SolveInput build_challenge(const SolveOptions &options) {
     if (!options.file.empty() && !options.challenge_flag.empty())
-        throw std::invalid_argument(
+        throw host::InputError(
             "give the challenge file once: as FILE or as --challenge FILE, not both.");
     std::string file = options.file.empty() ? options.challenge_flag : options.file;
     std::optional<host::Seed> seed = seed_option(options.seed);
     if (!file.empty()) {
         if (options.track)
-            throw std::invalid_argument(
+            throw host::InputError(
                 "give either a challenge file or --track to generate one, not both.");
         host::ChallengeFile read = host::read_challenge_file(file, seed, options.input_limit);
         return SolveInput{std::move(read.challenge), host::input_name(file),
                           std::move(read.content_sha256)};
     }
     if (!options.track)
-        throw std::invalid_argument(
+        throw host::InputError(
             "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed SEED] "
             "to generate one.");
     velk_challenges::satisfiability::Track track = host::parse_track(*options.track);
@@ -110,7 +111,7 @@ SolveInput build_challenge(const SolveOptions &options) {
     return SolveInput{std::move(challenge), "track " + host::format_track(track), sha256};
 }
 
-void run_solve(const SolveOptions &options) {
+ExitStatus run_solve(const SolveOptions &options) {
     // From the start: an interrupt while the challenge is read still ends
     // with the interrupted outcome.
     host::InterruptGuard interrupts;
@@ -138,8 +139,7 @@ void run_solve(const SolveOptions &options) {
     record.velk_build = module.velk_build;
 
     host::IsolatedOutcome outcome = host::run_isolated(request, &interrupts);
-    if (outcome.setup_failed)
-        throw host::CommandFailure(host::ExitStatus::ModuleError, *outcome.error);
+    if (outcome.setup_failed) throw host::ModuleError(*outcome.error);
     // The module's own failure reports, as it wrote them.
     if (!outcome.diagnostics.empty()) std::fputs(outcome.diagnostics.c_str(), stderr);
 
@@ -157,12 +157,12 @@ void run_solve(const SolveOptions &options) {
             host::write_output_file(options.solution_path,
                                     host::format_solution_text(outcome.reports.back()) + "\n");
     }
-    command_exit_status = host::solve_exit_status(outcome);
+    return exit_status_of(outcome.status);
 }
 
 }  // namespace
 
-void add_solve_command(CLI::App &app) {
+Command add_solve_command(CLI::App &app) {
     auto options = std::make_shared<SolveOptions>();
     auto *command =
         app.add_subcommand("solve", "Solve one challenge with the module, in a child process");
@@ -189,7 +189,7 @@ void add_solve_command(CLI::App &app) {
         ->add_option("--solution", options->solution_path,
                      "Write the last report to FILE in the Solution text form")
         ->type_name("FILE");
-    command->callback([options] { run_solve(*options); });
+    return Command{command, [options] { return run_solve(*options); }};
 }
 
 }  // namespace velk::cli

@@ -15,6 +15,7 @@
 #include "host/campaigns/batch_summary.h"
 #include "host/campaigns/result_file.h"
 #include "host/campaigns/result_line.h"
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "host/run/solve_status.h"
@@ -75,7 +76,7 @@ void print(const std::string &text) {
     host::flush_standard_output();
 }
 
-void run_summarize(const SummarizeOptions &options) {
+ExitStatus run_summarize(const SummarizeOptions &options) {
     std::vector<host::ResultLine> lines;
     std::set<std::string> seen;
     uint64_t duplicates = 0;
@@ -101,7 +102,7 @@ void run_summarize(const SummarizeOptions &options) {
     for (size_t i = 1; i < lines.size() && !options.mixed; ++i) {
         Campaign first = campaign_of(lines[0].value), other = campaign_of(lines[i].value);
         if (other != first)
-            throw std::invalid_argument(
+            throw host::InputError(
                 lines[0].where + " (" + campaign_text(first) + ") and " + lines[i].where + " (" +
                 campaign_text(other) +
                 ") come from different campaigns: summarize them apart, or give --mixed for a "
@@ -112,7 +113,7 @@ void run_summarize(const SummarizeOptions &options) {
         print(host::result_csv_header() + "\n");
         for (const host::ResultLine &line : lines)
             print(host::result_csv_row(nlohmann::ordered_json(line.value)) + "\n");
-        return;
+        return ExitStatus::Unknown;
     }
 
     // Tables in the order their sets first appear.
@@ -137,11 +138,12 @@ void run_summarize(const SummarizeOptions &options) {
         out += host::summary_table(records[group], host::SummaryContext{});
         print(out);
     }
+    return ExitStatus::Unknown;
 }
 
 }  // namespace
 
-void add_summarize_command(CLI::App &app) {
+Command add_summarize_command(CLI::App &app) {
     auto options = std::make_shared<SummarizeOptions>();
     auto *command =
         app.add_subcommand("summarize", "Summarise the JSON result lines of velk batch");
@@ -152,7 +154,7 @@ void add_summarize_command(CLI::App &app) {
     command->add_flag("--mixed", options->mixed,
                       "Merge lines of different modules or budgets: a table for each");
     command->add_flag("--csv", options->csv, "Print the merged lines as CSV");
-    command->callback([options] { run_summarize(*options); });
+    return Command{command, [options] { return run_summarize(*options); }};
 }
 
 }  // namespace velk::cli

@@ -35,7 +35,7 @@ struct VerifyOptions {
     uint64_t input_limit = host::kDefaultInputLimit;
 };
 
-void run_verify(const VerifyOptions &options) {
+ExitStatus run_verify(const VerifyOptions &options) {
     host::ChallengeValue challenge =
         host::load_challenge_file(options.challenge_path, std::nullopt, options.input_limit);
     std::string solution_name = host::input_name(options.solution_path);
@@ -46,13 +46,12 @@ void run_verify(const VerifyOptions &options) {
         challenge, assignment, host::input_name(options.challenge_path), solution_name);
     std::printf("%s %s\n",
                 verdict.failing_clause ? "not verified:" : "verified:", verdict.message.c_str());
-    command_exit_status = static_cast<int>(verdict.failing_clause ? host::ExitStatus::NotVerified
-                                                                  : host::ExitStatus::Unknown);
+    return verdict.failing_clause ? ExitStatus::NotVerified : ExitStatus::Unknown;
 }
 
 }  // namespace
 
-void add_verify_command(CLI::App &app) {
+Command add_verify_command(CLI::App &app) {
     auto options = std::make_shared<VerifyOptions>();
     auto *command = app.add_subcommand("verify", "Check a solution against a challenge");
     command->footer(kFooter);
@@ -63,7 +62,7 @@ void add_verify_command(CLI::App &app) {
         ->type_name("FILE")
         ->required();
     add_input_limit_option(*command, options->input_limit);
-    command->callback([options] { run_verify(*options); });
+    return Command{command, [options] { return run_verify(*options); }};
 }
 
 }  // namespace velk::cli

@@ -5,6 +5,7 @@
 #include "host/formats/challenge_json.h"
 #include "host/formats/content_hash.h"
 #include "host/formats/dimacs_reader.h"
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 
 namespace velk::host {
@@ -21,9 +22,9 @@ ChallengeValue parse_challenge_content(const std::string &content, const std::st
                                        const std::optional<Seed> &dimacs_seed) {
     if (recognise_challenge_form(content) == ChallengeForm::Json) {
         if (dimacs_seed)
-            throw std::invalid_argument(source +
-                                        " is a JSON challenge, which carries its own seed: "
-                                        "--seed applies to DIMACS files only.");
+            throw InputError(source +
+                             " is a JSON challenge, which carries its own seed: "
+                             "--seed applies to DIMACS files only.");
         return parse_challenge_json(content, source);
     }
     ChallengeValue challenge = parse_dimacs(content, source);

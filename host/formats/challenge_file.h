@@ -19,7 +19,7 @@ ChallengeForm recognise_challenge_form(std::string_view content);
 // compressed (as read_input_file reads it, up to `input_limit` bytes of
 // text), then JSON or DIMACS CNF (recognised as above). `dimacs_seed`, when given, replaces the
 // seed of a DIMACS file; a JSON challenge carries its own seed, so giving one for it is an error.
-// Throws std::invalid_argument or std::runtime_error with one sentence
+// Throws InputError with one sentence
 // naming the path and the problem.
 ChallengeValue load_challenge_file(const std::string &path,
                                    const std::optional<Seed> &dimacs_seed = std::nullopt,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/json_document.h"
 #include "host/formats/seed_text.h"
 
@@ -54,16 +55,15 @@ public:
     ChallengeValue take() {
         for (Field field : {Field::Seed, Field::NumVariables, Field::Clauses})
             if (!seen_[static_cast<int>(field)])
-                throw std::invalid_argument(source_ + ": the field '" + field_name(field) +
-                                            "' is missing.");
+                throw InputError(source_ + ": the field '" + field_name(field) + "' is missing.");
         // Literals read before 'num_variables' are checked now that it is known.
         if (!variables_known_while_reading_)
             for (size_t c = 0; c < challenge_.clauses.size(); ++c)
                 for (size_t i = 0; i < challenge_.clauses[c].size(); ++i)
                     if (!names_a_variable(challenge_.clauses[c][i]))
-                        throw std::invalid_argument(
-                            source_ + ": " +
-                            literal_beyond(c + 1, i + 1, challenge_.clauses[c][i]) + ".");
+                        throw InputError(source_ + ": " +
+                                         literal_beyond(c + 1, i + 1, challenge_.clauses[c][i]) +
+                                         ".");
         return std::move(challenge_);
     }
 
@@ -175,7 +175,7 @@ private:
         if (offset > 0 &&
             std::string_view(",]} \t\r\n").find(text_[offset]) != std::string_view::npos)
             --offset;
-        throw std::invalid_argument(text_location(text_, offset, source_) + ": " + problem + ".");
+        throw InputError(text_location(text_, offset, source_) + ": " + problem + ".");
     }
 
     bool names_a_variable(int32_t literal) const {

@@ -1,4 +1,5 @@
 #include "host/formats/content_hash.h"
+#include "host/formats/input_error.h"
 
 #include <openssl/evp.h>
 
@@ -52,14 +53,14 @@ std::string sha256_hex(std::string_view bytes) {
 
 std::string file_sha256_hex(const std::string &path) {
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno) + ".");
+    if (!file) throw InputError("cannot open " + path + ": " + std::strerror(errno) + ".");
     Sha256 digest;
     std::vector<char> buffer(size_t{1} << 16);
     size_t got = 0;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0)
         digest.add(buffer.data(), got);
     if (std::ferror(file.get()) != 0)
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno) + ".");
+        throw InputError("cannot read " + path + ": " + std::strerror(errno) + ".");
     return digest.hex();
 }
 

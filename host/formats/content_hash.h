@@ -11,7 +11,7 @@ namespace velk::host {
 // SHA-256 of `bytes`.
 std::string sha256_hex(std::string_view bytes);
 
-// SHA-256 of the file at `path`, read in pieces. Throws std::runtime_error
+// SHA-256 of the file at `path`, read in pieces. Throws InputError
 // naming the path when it cannot be read.
 std::string file_sha256_hex(const std::string &path);
 

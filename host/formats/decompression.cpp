@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/formats/input_error.h"
 #include "host/formats/size_text.h"
 
 namespace velk::host {
@@ -22,11 +23,11 @@ constexpr size_t kLargestSlice = size_t{1} << 30;
 constexpr uint64_t kDecoderMemoryLimit = uint64_t{1} << 30;
 
 [[noreturn]] void damaged(const std::string &name, const char *kind, const std::string &why) {
-    throw std::runtime_error(name + ": the " + kind + " stream is damaged (" + why + ").");
+    throw InputError(name + ": the " + kind + " stream is damaged (" + why + ").");
 }
 
 [[noreturn]] void out_of_memory(const std::string &name, const char *kind) {
-    throw std::runtime_error(name + ": out of memory while decompressing its " + kind + " stream.");
+    throw InputError(name + ": out of memory while decompressing its " + kind + " stream.");
 }
 
 // Formats whose file may hold several streams one after another (as

@@ -32,7 +32,7 @@ public:
     virtual void finish(const TextSink &sink) = 0;
 };
 
-// A decoder for `compression`; its errors are std::runtime_error, one
+// A decoder for `compression`; its errors are InputError, one
 // sentence naming `name` ("the gzip stream is damaged (...)").
 std::unique_ptr<Decompressor> make_decompressor(Compression compression, const std::string &name);
 

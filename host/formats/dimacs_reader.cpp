@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/out_of_memory.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/text_words.h"
@@ -30,7 +31,7 @@ public:
 
     ChallengeValue parse() {
         if (text_.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
-            throw std::invalid_argument(source_ + ": the file is empty.");
+            throw InputError(source_ + ": the file is empty.");
         const char *const end = text_.data() + text_.size();
         const char *line = text_.data();
         while (line != end) {
@@ -63,8 +64,7 @@ private:
     static constexpr size_t kShortDigits = 18;
 
     [[noreturn]] void fail(const std::string &problem, uint64_t line) const {
-        throw std::invalid_argument(source_ + " line " + std::to_string(line) + ": " + problem +
-                                    ".");
+        throw InputError(source_ + " line " + std::to_string(line) + ": " + problem + ".");
     }
     [[noreturn]] void fail(const std::string &problem) const { fail(problem, line_number_); }
 
@@ -196,8 +196,7 @@ private:
 
     void finish() {
         if (header_line_ == 0)
-            throw std::invalid_argument(source_ +
-                                        ": there is no 'p cnf VARIABLES CLAUSES' header.");
+            throw InputError(source_ + ": there is no 'p cnf VARIABLES CLAUSES' header.");
         if (clause_open_) fail("the last clause is not ended by 0");
         if (challenge_.clauses.size() != declared_clauses_)
             fail("the header announces " + std::to_string(declared_clauses_) +

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/formats/input_error.h"
 #include "host/formats/json_document.h"
 
 namespace velk::host {
@@ -14,11 +15,11 @@ void check_hyperparameter_text(std::string_view text) {
     try {
         value = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception &error) {
-        throw std::invalid_argument(std::string("--hyperparameters: the text is not valid JSON (") +
-                                    json_problem(error) + ").");
+        throw InputError(std::string("--hyperparameters: the text is not valid JSON (") +
+                         json_problem(error) + ").");
     }
     if (!value.is_object())
-        throw std::invalid_argument(
+        throw InputError(
             std::string("--hyperparameters: the text must be one JSON object (it holds a JSON ") +
             value.type_name() + ").");
 }

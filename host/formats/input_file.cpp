@@ -14,6 +14,7 @@
 
 #include "host/formats/decompression.h"
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/out_of_memory.h"
 #include "host/formats/size_text.h"
 
@@ -47,8 +48,7 @@ public:
     InputDescriptor(const std::string &path, const std::string &name) : name_(name) {
         if (path == "-") return;
         fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            throw std::runtime_error("cannot open " + name + ": " + std::strerror(errno) + ".");
+        if (fd_ < 0) throw InputError("cannot open " + name + ": " + std::strerror(errno) + ".");
         owned_ = true;
     }
     ~InputDescriptor() {
@@ -71,8 +71,7 @@ public:
             ssize_t got = read(fd_, buffer, size);
             if (got >= 0) return static_cast<size_t>(got);
             if (errno != EINTR)
-                throw std::runtime_error("cannot read " + name_ + ": " + std::strerror(errno) +
-                                         ".");
+                throw InputError("cannot read " + name_ + ": " + std::strerror(errno) + ".");
         }
     }
 
@@ -92,8 +91,8 @@ public:
         if (piece.size() > limit_ - text_.size()) {
             std::string what = compression_ != nullptr ? std::string(" decompresses to more than ")
                                                        : std::string(" holds more than ");
-            throw std::runtime_error(name_ + what + size_text(limit_) +
-                                     " of text, the input limit (--input-limit raises it).");
+            throw InputError(name_ + what + size_text(limit_) +
+                             " of text, the input limit (--input-limit raises it).");
         }
         if (const void *nul = std::memchr(piece.data(), '\0', piece.size()); nul != nullptr) {
             uint64_t offset =
@@ -101,8 +100,8 @@ public:
             std::string what = compression_ != nullptr
                                    ? std::string(": its ") + compression_ + " content is not text"
                                    : std::string(" is not text");
-            throw std::runtime_error(name_ + what + " (a NUL byte at offset " +
-                                     std::to_string(offset) + ").");
+            throw InputError(name_ + what + " (a NUL byte at offset " + std::to_string(offset) +
+                             ").");
         }
         if (piece.size() > text_.capacity() - text_.size()) {
             uint64_t wanted = std::max<uint64_t>(text_.size() + piece.size(),
@@ -131,7 +130,7 @@ private:
 void refuse_foreign_format(std::string_view head, const std::string &name) {
     for (const ForeignFormat &format : kForeignFormats)
         if (head.substr(0, format.magic.size()) == format.magic)
-            throw std::runtime_error(name + " " + format.what + ".");
+            throw InputError(name + " " + format.what + ".");
 }
 
 }  // namespace
@@ -169,8 +168,8 @@ std::string read_input_file(const std::string &path, uint64_t limit) {
     for (size_t got = held; got != 0; got = input.read_some(buffer.data(), buffer.size())) {
         compressed += got;
         if (compressed > limit)
-            throw std::runtime_error(name + " holds more than " + size_text(limit) +
-                                     ", the input limit (--input-limit raises it).");
+            throw InputError(name + " holds more than " + size_text(limit) +
+                             ", the input limit (--input-limit raises it).");
         decoder->feed(std::string_view(buffer.data(), got), sink);
     }
     decoder->finish(sink);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 
 namespace velk::host {
 
@@ -55,12 +56,11 @@ std::string json_problem(const json::exception &error) {
     return escaped(what);
 }
 
-std::invalid_argument json_syntax_error(std::string_view text, std::size_t position,
-                                        const std::string &source, const json::exception &error,
-                                        uint64_t first_line) {
+InputError json_syntax_error(std::string_view text, std::size_t position, const std::string &source,
+                             const json::exception &error, uint64_t first_line) {
     uint64_t offset = position == 0 ? 0 : position - 1;
-    return std::invalid_argument(text_location(text, offset, source, first_line) +
-                                 ": not valid JSON (" + json_problem(error) + ").");
+    return InputError(text_location(text, offset, source, first_line) + ": not valid JSON (" +
+                      json_problem(error) + ").");
 }
 
 json parse_json_document(std::string_view text, const std::string &source, uint64_t first_line) {

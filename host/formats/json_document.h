@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/formats/input_error.h"
+
 namespace velk::host {
 
 // "SOURCE line L, column C" for byte `offset` of `text`, its lines counted
@@ -23,10 +25,8 @@ std::string json_problem(const nlohmann::json::exception &error);
 // The error for a failure the JSON reader reports at `position` (the count
 // of characters it has read, the offending one included): "SOURCE line L,
 // column C: not valid JSON (PROBLEM)."
-std::invalid_argument json_syntax_error(std::string_view text, std::size_t position,
-                                        const std::string &source,
-                                        const nlohmann::json::exception &error,
-                                        uint64_t first_line = 1);
+InputError json_syntax_error(std::string_view text, std::size_t position, const std::string &source,
+                             const nlohmann::json::exception &error, uint64_t first_line = 1);
 
 // Parses one JSON document; throws std::invalid_argument "SOURCE line L,
 // column C: not valid JSON (PROBLEM)." for a syntax error or a number out of

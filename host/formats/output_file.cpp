@@ -1,4 +1,5 @@
 #include "host/formats/output_file.h"
+#include "host/formats/input_error.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -171,7 +172,7 @@ void write_output_file(const std::string &path, std::string_view content) {
 
 void check_output_file(const std::string &path) {
     auto refuse = [&](const std::string &why) {
-        throw std::invalid_argument("cannot write " + path + ": " + why + ".");
+        throw InputError("cannot write " + path + ": " + why + ".");
     };
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
@@ -185,7 +186,7 @@ void check_output_file(const std::string &path) {
     try {
         target = final_target(path);
     } catch (const OutputError &error) {
-        throw std::invalid_argument(error.what());
+        throw InputError(error.what());
     }
     std::string folder = folder_of(target);
     if (access(folder.c_str(), W_OK) != 0)

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 
 namespace velk::host {
 
@@ -15,7 +16,7 @@ int hex_digit_value(char c) {
 
 Seed parse_seed_hex(std::string_view text) {
     auto bad = [&] {
-        return std::invalid_argument("seed '" + escaped(text) + "' is not 64 hexadecimal digits");
+        return InputError("seed '" + escaped(text) + "' is not 64 hexadecimal digits");
     };
     if (text.size() != 64) throw bad();
     Seed seed{};

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 
 namespace velk::host {
 
@@ -16,9 +17,9 @@ constexpr const char *kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
 
 uint64_t parse_size(std::string_view text) {
     auto bad = [&] {
-        return std::invalid_argument(
-            "the size '" + escaped(text) + "' is not a whole number of bytes from 1 to " +
-            std::to_string(kLargestSize) + ", optionally followed by K, M, G or T");
+        return InputError("the size '" + escaped(text) +
+                          "' is not a whole number of bytes from 1 to " +
+                          std::to_string(kLargestSize) + ", optionally followed by K, M, G or T");
     };
     uint64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/json_document.h"
 #include "host/formats/out_of_memory.h"
 #include "host/formats/solution_text.h"
@@ -55,8 +56,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string &problem) const {
-        throw std::invalid_argument(source_ + " line " + std::to_string(line_) + ": " + problem +
-                                    ".");
+        throw InputError(source_ + " line " + std::to_string(line_) + ": " + problem + ".");
     }
 
     void add(std::string_view word) {
@@ -106,19 +106,18 @@ Assignment read_value_lines(std::string_view text, const std::string &source,
             continue;
         }
         if (words[0] != "v")
-            throw std::invalid_argument(source + " line " + std::to_string(number) +
-                                        ": expected a 'c', 's' or 'v' line.");
+            throw InputError(source + " line " + std::to_string(number) +
+                             ": expected a 'c', 's' or 'v' line.");
         any_value_line = true;
         literals.read(words, 1, number);
     }
     if (!any_value_line) {
         std::string said =
             status_line.empty() ? "" : " (its status line reads '" + status_line + "')";
-        throw std::invalid_argument(source + " holds no 'v' lines, so no assignment" + said + ".");
+        throw InputError(source + " holds no 'v' lines, so no assignment" + said + ".");
     }
     if (!literals.ended())
-        throw std::invalid_argument(
-            source + ": the value lines are not ended by 0 (is the file cut short?).");
+        throw InputError(source + ": the value lines are not ended by 0 (is the file cut short?).");
     return literals.take(SolutionForm::ValueLines);
 }
 
@@ -136,16 +135,16 @@ Assignment read_minisat_result(std::string_view text, const std::string &source,
         if (status.empty()) {
             status = words[0];
             if (status != "SAT")
-                throw std::invalid_argument(source + " is a MiniSat result that reads '" +
-                                            std::string(status) + "', so it holds no assignment.");
+                throw InputError(source + " is a MiniSat result that reads '" +
+                                 std::string(status) + "', so it holds no assignment.");
             literals.read(words, 1, number);
             continue;
         }
         literals.read(words, 0, number);
     }
     if (!literals.ended())
-        throw std::invalid_argument(
-            source + ": the literals after 'SAT' are not ended by 0 (is the file cut short?).");
+        throw InputError(source +
+                         ": the literals after 'SAT' are not ended by 0 (is the file cut short?).");
     return literals.take(SolutionForm::ValueLines);
 }
 
@@ -153,20 +152,19 @@ Assignment read_solve_json(std::string_view text, const std::string &source) {
     nlohmann::json document = parse_json_document(text, source);
     auto reports = document.is_object() ? document.find("reports") : document.end();
     if (!document.is_object() || reports == document.end() || !reports->is_array())
-        throw std::invalid_argument(source +
-                                    " is JSON but not the output of 'velk solve --json' (no "
-                                    "\"reports\" array); " +
-                                    kForms + ".");
-    if (reports->empty())
-        throw std::invalid_argument(source + " holds no report, so no assignment.");
+        throw InputError(source +
+                         " is JSON but not the output of 'velk solve --json' (no "
+                         "\"reports\" array); " +
+                         kForms + ".");
+    if (reports->empty()) throw InputError(source + " holds no report, so no assignment.");
     const nlohmann::json &last = reports->back();
     if (!last.is_string())
-        throw std::invalid_argument(source + ": the last report is not a string of 0 and 1.");
+        throw InputError(source + ": the last report is not a string of 0 and 1.");
     Assignment assignment{{}, SolutionForm::SolveJson};
     for (char c : last.get<std::string>()) {
         if (c != '0' && c != '1')
-            throw std::invalid_argument(source + ": the last report holds '" +
-                                        escaped(std::string_view(&c, 1)) + "', not only 0 and 1.");
+            throw InputError(source + ": the last report holds '" +
+                             escaped(std::string_view(&c, 1)) + "', not only 0 and 1.");
         assignment.values.push_back(c == '1' ? Value::True : Value::False);
     }
     return assignment;
@@ -189,7 +187,7 @@ Assignment parse_solution_file(std::string_view text, const std::string &source,
     } catch (const std::invalid_argument &error) {
         std::string message = error.what();
         if (!message.empty() && message.back() == '.') message.pop_back();
-        throw std::invalid_argument(message + "; " + kForms + ".");
+        throw InputError(message + "; " + kForms + ".");
     }
     for (uint8_t value : values)
         assignment.values.push_back(value != 0 ? Value::True : Value::False);

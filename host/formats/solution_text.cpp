@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/formats/base64.h"
+#include "host/formats/input_error.h"
 
 namespace velk::host {
 
@@ -23,7 +24,7 @@ std::string_view trim(std::string_view text) {
 }
 
 [[noreturn]] void reject(const std::string &source, const std::string &problem) {
-    throw std::invalid_argument(source + ": " + kExpected + " (" + problem + ").");
+    throw InputError(source + ": " + kExpected + " (" + problem + ").");
 }
 
 // The inflated bytes, at most `max_size` of them; nullopt with `problem` set

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 
 namespace velk::host {
 
@@ -14,7 +15,7 @@ constexpr std::string_view kVariablesKey = "num_variables";
 constexpr std::string_view kRatioKey = "clause_ratio_permille";
 
 [[noreturn]] void reject(std::string_view text, const std::string &what) {
-    throw std::invalid_argument("track text \"" + escaped(text) + "\": " + what + ".");
+    throw InputError("track text \"" + escaped(text) + "\": " + what + ".");
 }
 
 // The value of `pair` as a decimal number no greater than `max`.

@@ -12,9 +12,9 @@ namespace velk::host {
 bool plotting_available();
 
 // Draws `chart` into `path` (".svg" or ".png"): axes with ticks and labels,
-// the title, a legend, a grid. Throws std::invalid_argument for another
-// ending, and CommandFailure when the file cannot be written or this build
-// has no plotting.
+// the title, a legend, a grid. Throws InputError for another
+// ending or when this build has no plotting, and OutputError when the file
+// cannot be written.
 void write_chart(const Chart &chart, const std::string &path);
 
 }  // namespace velk::host

@@ -1,17 +1,16 @@
 // The chart writer of a build without cairo.
+#include "host/formats/input_error.h"
 #include "host/plot/chart_file.h"
-#include "host/run/solve_status.h"
 
 namespace velk::host {
 
 bool plotting_available() { return false; }
 
 void write_chart(const Chart &, const std::string &path) {
-    throw CommandFailure(ExitStatus::BadInput,
-                         "cannot draw " + path +
-                             ": this velk was built without plotting (cairo, libcairo2-dev, was "
-                             "not found when it was built, as in the Arm cross build); plot with a "
-                             "native build, which reads the same result files.");
+    throw InputError("cannot draw " + path +
+                     ": this velk was built without plotting (cairo, libcairo2-dev, was "
+                     "not found when it was built, as in the Arm cross build); plot with a "
+                     "native build, which reads the same result files.");
 }
 
 }  // namespace velk::host

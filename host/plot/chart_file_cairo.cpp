@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/formats/input_error.h"
 #include "host/formats/output_file.h"
 #include "host/plot/chart_file.h"
-#include "host/run/solve_status.h"
 
 namespace velk::host {
 
@@ -287,8 +287,8 @@ cairo_status_t append_bytes(void *closure, const unsigned char *data, unsigned i
 
 void check(cairo_status_t status, const std::string &path) {
     if (status != CAIRO_STATUS_SUCCESS)
-        throw CommandFailure(ExitStatus::OutputFailed, "cannot draw the picture " + path + ": " +
-                                                           cairo_status_to_string(status) + ".");
+        throw OutputError("cannot draw the picture " + path + ": " +
+                          cairo_status_to_string(status) + ".");
 }
 
 }  // namespace
@@ -298,8 +298,8 @@ bool plotting_available() { return true; }
 void write_chart(const Chart &chart, const std::string &path) {
     bool svg = ends_with(path, ".svg"), png = ends_with(path, ".png");
     if (!svg && !png)
-        throw std::invalid_argument("the picture " + path +
-                                    " must end in .svg or .png, which tells its form.");
+        throw InputError("the picture " + path +
+                         " must end in .svg or .png, which tells its form.");
     std::string bytes;
     Surface surface(svg ? cairo_svg_surface_create_for_stream(append_bytes, &bytes, kWidth, kHeight)
                         : cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(kWidth), int(kHeight)),

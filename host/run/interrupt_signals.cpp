@@ -1,11 +1,12 @@
 #include "host/run/interrupt_signals.h"
 
+#include "host/run/supervision_error.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 namespace velk::host {
@@ -28,8 +29,7 @@ void on_interrupt(int) {
 
 InterruptGuard::InterruptGuard() {
     if (pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno) +
-                                 ".");
+        throw SupervisionError(std::string("cannot create a pipe: ") + std::strerror(errno) + ".");
     interrupted_flag = 0;
     struct sigaction action {};
     action.sa_handler = on_interrupt;

@@ -10,7 +10,7 @@ namespace velk::host {
 
 class InterruptGuard {
 public:
-    // Installs the handlers; throws std::runtime_error if the pipe cannot
+    // Installs the handlers; throws SupervisionError if the pipe cannot
     // be made. One guard at a time.
     InterruptGuard();
     // Restores the handlers found.

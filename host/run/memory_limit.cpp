@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "host/formats/input_error.h"
 #include "host/formats/size_text.h"
 #include "host/formats/track_text.h"
-#include "host/run/solve_status.h"
 
 namespace velk::host {
 
@@ -41,9 +41,8 @@ uint64_t parse_memory_limit(std::string_view text) {
     uint64_t limit = parse_size(text);
     uint64_t physical = physical_memory_bytes();
     if (physical != 0 && limit > physical)
-        throw std::invalid_argument("--memory-limit: " + std::string(text) + " (" +
-                                    size_text(limit) + ") is more than the machine's memory (" +
-                                    size_text(physical) + ").");
+        throw InputError("--memory-limit: " + std::string(text) + " (" + size_text(limit) +
+                         ") is more than the machine's memory (" + size_text(physical) + ").");
     return limit;
 }
 
@@ -65,12 +64,10 @@ void check_fits(uint64_t num_variables, uint64_t num_clauses, uint64_t num_liter
                 const std::string &source) {
     uint64_t least = least_solve_bytes(num_variables, num_clauses, num_literals);
     if (least > limit)
-        throw CommandFailure(ExitStatus::MemoryLimit,
-                             source + ": solving " + std::to_string(num_variables) +
-                                 " variables and " + std::to_string(num_clauses) +
-                                 " clauses takes at least " + size_text(least) +
-                                 ", beyond the memory limit of " + size_text(limit) +
-                                 " (--memory-limit raises it).");
+        throw MemoryLimitError(
+            source + ": solving " + std::to_string(num_variables) + " variables and " +
+            std::to_string(num_clauses) + " clauses takes at least " + size_text(least) +
+            ", beyond the memory limit of " + size_text(limit) + " (--memory-limit raises it).");
 }
 
 }  // namespace
@@ -101,9 +98,8 @@ void check_track_fits(const velk_challenges::satisfiability::Track &track) {
     char text[160];
     std::snprintf(text, sizeof text, "its %.0f clauses need at least %.4g bytes, more than",
                   clauses, least);
-    throw CommandFailure(ExitStatus::MemoryLimit, "track " + format_track(track) + ": " + text +
-                                                      " the machine's memory (" +
-                                                      size_text(physical) + ").");
+    throw MemoryLimitError("track " + format_track(track) + ": " + text +
+                           " the machine's memory (" + size_text(physical) + ").");
 }
 
 }  // namespace velk::host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,18 @@ uint64_t parse_memory_limit(std::string_view text);
 uint64_t least_solve_bytes(const ChallengeValue &challenge);
 uint64_t least_solve_bytes(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals);
 
-// Throws CommandFailure (memory limit) with one sentence naming `source`
+// A solve that could never fit its memory limit, or a track whose tables
+// could never fit the machine: refused before anything is built or solved.
+class MemoryLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws MemoryLimitError with one sentence naming `source`
 // when the least a solve of `challenge` needs passes `limit`.
 void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source);
 
-// Throws CommandFailure (memory limit) naming the track when the tables
+// Throws MemoryLimitError naming the track when the tables
 // the generator builds for it could not fit in the physical memory.
 void check_track_fits(const velk_challenges::satisfiability::Track &track);
 

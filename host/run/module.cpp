@@ -22,8 +22,8 @@ void *require_symbol(void *handle, const std::string &path, const char *name) {
     dlerror();
     void *symbol = dlsym(handle, name);
     if (symbol == nullptr)
-        throw std::runtime_error("module " + escaped(path) + " does not export the symbol '" +
-                                 name + "'.");
+        throw ModuleError("module " + escaped(path) + " does not export the symbol '" + name +
+                          "'.");
     return symbol;
 }
 
@@ -91,8 +91,7 @@ Module::Module(const std::string &path) : path_(path) {
         const char *reason = dlerror();
         std::string problem = header_problem(path);
         if (problem.empty()) problem = reason != nullptr ? reason : "unknown reason";
-        throw std::runtime_error("cannot load module " + escaped(path) + ": " + escaped(problem) +
-                                 ".");
+        throw ModuleError("cannot load module " + escaped(path) + ": " + escaped(problem) + ".");
     }
     try {
         entry_point_ = reinterpret_cast<VelkEntryPointFn>(

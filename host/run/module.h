@@ -4,6 +4,7 @@
 #include <velk/boundary.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace velk::host {
@@ -17,10 +18,16 @@ struct MeteringFigures {
     int64_t max_memory_usage = 0;
 };
 
+// The module could not be loaded, or failed outside a solve (its help).
+class ModuleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Module {
 public:
     // Loads the module at `path` with every symbol bound now. Throws
-    // std::runtime_error naming the path and the missing file or symbol.
+    // ModuleError naming the path and the missing file or symbol.
     explicit Module(const std::string &path);
     Module(const Module &) = delete;
     Module &operator=(const Module &) = delete;

@@ -13,7 +13,7 @@
 
 #include "host/run/module.h"
 #include "host/run/solve_outcome.h"
-#include "host/run/solve_status.h"
+#include "host/run/supervision_error.h"
 
 namespace velk::host {
 
@@ -55,16 +55,15 @@ std::string read_all(int fd) {
 std::string module_help_text(const std::string &path) {
     int output[2], errors[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0)
-        throw CommandFailure(ExitStatus::OutputFailed,
-                             std::string("cannot create a pipe: ") + std::strerror(errno) + ".");
+        throw SupervisionError(std::string("cannot create a pipe: ") + std::strerror(errno) + ".");
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = fork();
     if (pid < 0) {
         int error = errno;
         for (int fd : {output[0], output[1], errors[0], errors[1]}) close(fd);
-        throw CommandFailure(ExitStatus::OutputFailed,
-                             std::string("cannot start a process: ") + std::strerror(error) + ".");
+        throw SupervisionError(std::string("cannot start a process: ") + std::strerror(error) +
+                               ".");
     }
     if (pid == 0) run_help_child(path, output[1], errors[1]);
     close(output[1]);
@@ -78,14 +77,12 @@ std::string module_help_text(const std::string &path) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return text;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kLoadFailed)
-        throw CommandFailure(ExitStatus::ModuleError, message);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kLoadFailed) throw ModuleError(message);
     std::string how = WIFSIGNALED(status)
                           ? "was killed by " + signal_name(WTERMSIG(status))
                           : "ended with exit status " + std::to_string(WEXITSTATUS(status));
-    throw CommandFailure(
-        ExitStatus::ModuleError,
-        "the help of module " + path + " did not end normally: its process " + how + ".");
+    throw ModuleError("the help of module " + path + " did not end normally: its process " + how +
+                      ".");
 }
 
 }  // namespace velk::host

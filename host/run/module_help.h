@@ -7,9 +7,9 @@
 
 namespace velk::host {
 
-// What the module at `path` prints as its help. Throws CommandFailure
-// (module error) with one sentence when the module cannot be loaded or its
-// help does not end normally.
+// What the module at `path` prints as its help. Throws ModuleError with
+// one sentence when the module cannot be loaded or its help does not end
+// normally, and SupervisionError when its process cannot be started.
 std::string module_help_text(const std::string &path);
 
 }  // namespace velk::host

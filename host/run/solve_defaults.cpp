@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/formats/content_hash.h"
+#include "host/formats/input_error.h"
 #include "host/run/build_identity.h"
 #include "host/run/memory_limit.h"
 
@@ -38,8 +39,8 @@ ModuleIdentity identify_module(const std::string &path) {
     identity.path = path;
     try {
         identity.sha256 = file_sha256_hex(path);
-    } catch (const std::runtime_error &error) {
-        throw ModuleLoadError("cannot load module " + path + ": " + error.what());
+    } catch (const InputError &error) {
+        throw ModuleError("cannot load module " + path + ": " + error.what());
     }
     identity.velk_build = velk_build_description();
     return identity;

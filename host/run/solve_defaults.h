@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
+#include "host/run/module.h"
 #include "host/run/solve_request.h"
 
 namespace velk::host {
@@ -52,13 +52,7 @@ struct ModuleIdentity {
     std::string velk_build;
 };
 
-// The module could not be loaded or read.
-class ModuleLoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Throws ModuleLoadError naming the path when the module cannot be read.
+// Throws ModuleError naming the path when the module cannot be read.
 ModuleIdentity identify_module(const std::string &path);
 
 }  // namespace velk::host

@@ -40,10 +40,6 @@ std::string one_line(const std::string &text) {
 
 }  // namespace
 
-int solve_exit_status(const IsolatedOutcome &outcome) {
-    return static_cast<int>(exit_status_of(outcome.status));
-}
-
 std::string value_lines(const std::vector<uint8_t> &variables) {
     std::string out;
     std::string line = "v";

@@ -32,9 +32,6 @@ struct RunRecord {
     std::string velk_build;
 };
 
-// Process exit status of a solve: the table of solve_status.h.
-int solve_exit_status(const IsolatedOutcome &outcome);
-
 // The "v" lines of an assignment: signed literals, variable 1 first, at most
 // 80 characters per line, the last line ended by " 0".
 std::string value_lines(const std::vector<uint8_t> &variables);

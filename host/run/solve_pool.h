@@ -17,11 +17,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/run/interrupt_signals.h"
+#include "host/run/supervision_error.h"
 
 namespace velk::host {
 
@@ -39,13 +39,6 @@ public:
     virtual bool advance() = 0;
     // Kills and reaps the child, keeping what it wrote so far.
     virtual void interrupt() = 0;
-};
-
-// The system refused what starting or watching a child takes: a pipe, a
-// process, a wait (too many open files or processes).
-class SupervisionError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // One job of the pool: its child, started, and what to do once it ends.

@@ -3,9 +3,9 @@
 // not, and a solution file in any form verify reads); the first byte picks
 // the reader. Each must either read a value (which, where the form has a
 // writer, writes back to a text that reads as the same value), or throw
-// std::invalid_argument (std::runtime_error for a file that cannot be read,
-// is not text or is damaged) with a message that names the input; any other
-// exception, crash or hang is a fault. The readers never see the module: a
+// InputError (also for a file that cannot be read, is not text or is
+// damaged) with a message that names the input; any other exception, crash
+// or hang is a fault. The readers never see the module: a
 // bad file must be refused before anything is solved.
 #include <algorithm>
 #include <cctype>
@@ -28,6 +28,7 @@
 #include "host/formats/challenge_json.h"
 #include "host/formats/dimacs_reader.h"
 #include "host/formats/dimacs_writer.h"
+#include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_file.h"
 #include "host/formats/solution_text.h"
@@ -93,7 +94,7 @@ void read_base64(std::string_view text) {
     std::optional<std::string> bytes = base64_decode(text, problem);
     if (!bytes) {
         FUZZ_CHECK(!problem.empty(), "a Base64 refusal without a problem");
-        throw std::invalid_argument("base64: " + problem);
+        throw InputError("base64: " + problem);
     }
     FUZZ_CHECK(base64_encode(*bytes) == text, "the decoded bytes encode differently");
 }
@@ -119,12 +120,7 @@ void read_challenge_file(std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }
-    try {
-        load_challenge_file(file_path());
-    } catch (const std::runtime_error &error) {
-        // A damaged compressed stream: refused as the file's own problem.
-        throw std::invalid_argument(error.what());
-    }
+    load_challenge_file(file_path());
 }
 
 struct Reader {
@@ -153,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
     try {
         reader.read(text);
-    } catch (const std::invalid_argument &error) {
+    } catch (const InputError &error) {
+        // Every refusal is an input error (velk reports anything else as
+        // its own fault), and names the input.
         std::string_view message = error.what();
         FUZZ_CHECK(message.find(reader.names_input) != std::string_view::npos,
                    "the %s refusal \"%s\" does not name the input", reader.name, error.what());

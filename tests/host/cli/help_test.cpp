@@ -33,6 +33,16 @@ TEST(VelkHelp, HelpAndCommandHelpReadPlainly) {
     }
 }
 
+// The exit-status table, in --help as in the README: velk's own faults
+// have a status of their own.
+TEST(VelkHelp, ListsEveryExitStatus) {
+    VelkRun run = run_velk({"--help"});
+    for (const char *line :
+         {"  10   satisfied", "   1   bad input", "   2   an output", "   7   memory limit",
+          "  70   internal error: a fault of velk", " 130   interrupted"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in " << run.out;
+}
+
 // solve, batch and bench run their solves alike: the same options, added
 // by one function.
 TEST(VelkHelp, SolveBatchAndBenchShareTheirRunOptions) {

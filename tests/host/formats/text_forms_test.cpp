@@ -5,6 +5,7 @@
 
 #include "host/formats/content_hash.h"
 #include "host/formats/dimacs_reader.h"
+#include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 
@@ -108,7 +109,7 @@ TEST(ContentHash, Sha256OfBytesAndOfAFile) {
     }
     EXPECT_EQ(file_sha256_hex(path), sha256_hex(content));
     std::remove(path.c_str());
-    EXPECT_THROW(file_sha256_hex(path), std::runtime_error);
+    EXPECT_THROW(file_sha256_hex(path), InputError);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The process exit statuses of velk: one table for every command, printed
+// by --help and kept in the README.
+#pragma once
+
+#include <string>
+
+#include "host/run/solve_status.h"
+
+namespace velk::cli {
+
+// 10 and 0 are the satisfiability competition's; 20 (unsatisfiable) never
+// occurs, since a local search proves nothing unsatisfiable.
+enum class ExitStatus : int {
+    Satisfied = 10,     // solve: the last report satisfies every clause
+    Unknown = 0,        // the command did its work (solve: ended without an answer)
+    BadInput = 1,       // bad input or arguments: nothing was solved
+    OutputFailed = 2,   // an output could not be written, or a process not started
+    ModuleError = 3,    // the module could not be loaded or returned an error
+    FuelExhausted = 4,  // the fuel budget ran out
+    Timeout = 5,        // --timeout ran out
+    Signal = 6,         // the solve process was killed by a signal (a crash)
+    MemoryLimit = 7,    // the solve (or velk) reached its memory limit
+    NotVerified =
+        8,  // verify: the solution does not satisfy the challenge; bench: the modules disagree
+    InternalError = 70,  // a fault of velk itself (the sysexits.h EX_SOFTWARE)
+    Interrupted = 130,   // SIGINT or SIGTERM: velk stopped and printed what it had
+};
+
+// The exit status of a solve that ended with `status`.
+ExitStatus exit_status_of(host::SolveStatus status);
+
+// The exit-status table as help text, one status a line.
+std::string exit_status_help();
+
+}  // namespace velk::cli

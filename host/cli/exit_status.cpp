@@ -22,6 +22,12 @@ ExitStatus exit_status_of(SolveStatus status) {
             return ExitStatus::MemoryLimit;
         case SolveStatus::Interrupted:
             return ExitStatus::Interrupted;
+        // Only a batch of an external solver ends so, and a batch exits 0
+        // whatever each run ended with.
+        case SolveStatus::Unsatisfiable:
+            return ExitStatus::Unknown;
+        case SolveStatus::Wrong:
+            return ExitStatus::NotVerified;
     }
     return ExitStatus::ModuleError;
 }

@@ -20,6 +20,10 @@ std::string_view status_name(SolveStatus status) {
             return "memory_limit";
         case SolveStatus::Interrupted:
             return "interrupted";
+        case SolveStatus::Unsatisfiable:
+            return "unsatisfiable";
+        case SolveStatus::Wrong:
+            return "wrong";
     }
     return "unknown";
 }

@@ -1,0 +1,77 @@
+// Reading a solver's standard output in the form of the satisfiability
+// competition as it arrives, in pieces, holding only what it says: the
+// status line ("s SATISFIABLE", "s UNSATISFIABLE", "s UNKNOWN") and the
+// model of its "v" lines, never the text itself. Comment lines ("c") and
+// blank lines are skipped; any other line is counted as foreign.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/formats/solution_file.h"
+
+namespace velk::host {
+
+enum class ClaimedStatus { Satisfiable, Unsatisfiable, Unknown };
+
+// What a solver's output said, once read to its end (or its cut).
+struct CompetitionAnswer {
+    // The status line's claim; absent without one.
+    std::optional<ClaimedStatus> status;
+    // Set when two status lines claim different things.
+    bool conflicting_status = false;
+    // A status line that is none of the three, escaped and cut short.
+    std::optional<std::string> unreadable_status;
+    // Whether any "v" line came, and whether their literals ended with 0.
+    bool has_values = false;
+    bool values_ended = false;
+    // The model, one value per variable of the challenge: the literals'
+    // values, unassigned where they left a variable out.
+    std::vector<Value> values;
+    // Why the "v" lines are no model (a word that is no literal, a variable
+    // beyond the challenge's, both values for one variable, a literal
+    // after the final 0), with its line: the first such fault.
+    std::optional<std::string> value_fault;
+    // Lines that are no "c", "s" or "v" line, nor blank.
+    uint64_t foreign_lines = 0;
+    // Bytes read; and whether reading stopped at the bound.
+    uint64_t bytes = 0;
+    bool cut = false;
+};
+
+class CompetitionOutputReader {
+public:
+    // `num_variables` bounds the literals; past `byte_limit` bytes the
+    // reader stops, sets `cut` and ignores the rest.
+    CompetitionOutputReader(uint64_t num_variables, uint64_t byte_limit);
+
+    // Reads the next piece of the output. False once cut.
+    bool feed(std::string_view piece);
+    // Ends the output: a last line without its line break counts.
+    void finish();
+
+    const CompetitionAnswer &answer() const { return answer_; }
+
+private:
+    enum class Line { Start, FirstWord, Comment, Status, Values, Foreign };
+    void end_line();
+    void end_word();
+    void add_literal(std::string_view word);
+    void value_fault(const std::string &problem);
+
+    uint64_t num_variables_;
+    uint64_t byte_limit_;
+    CompetitionAnswer answer_;
+    Line line_ = Line::Start;
+    uint64_t line_number_ = 1;
+    // The word being read (bounded: a longer one is no literal) and the
+    // status line's text (bounded).
+    std::string word_;
+    bool word_too_long_ = false;
+    std::string status_text_;
+};
+
+}  // namespace velk::host

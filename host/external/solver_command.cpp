@@ -1,0 +1,150 @@
+#include "host/external/solver_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "host/formats/escaped_text.h"
+
+namespace velk::host {
+
+namespace {
+
+constexpr char kFile[] = "{file}";
+constexpr char kSeed[] = "{seed}";
+
+[[noreturn]] void refuse(const std::string &text, const std::string &problem) {
+    throw std::invalid_argument("the solver command '" + escaped(text) + "' " + problem + ".");
+}
+
+bool is_placeholder_char(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
+
+// Each {word} of lowercase letters and underscores must be a placeholder,
+// so that a misspelt one ({instance}, {File}) is caught before any run
+// rather than handed to the solver as it is. Other braces are plain text.
+void check_placeholders(const std::string &text, const std::string &word) {
+    for (size_t open = word.find('{'); open != std::string::npos; open = word.find('{', open + 1)) {
+        size_t end = open + 1;
+        while (end < word.size() && is_placeholder_char(word[end])) ++end;
+        if (end == open + 1 || end >= word.size() || word[end] != '}') continue;
+        std::string name = word.substr(open, end - open + 1);
+        if (name != kFile && name != kSeed)
+            refuse(text,
+                   "holds " + name + ", which is no placeholder (they are {file} and {seed})");
+    }
+}
+
+bool is_executable_file(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+SolverCommand parse_solver_command(const std::string &text) {
+    SolverCommand command{text, {}};
+    std::string word;
+    bool in_word = false;
+    enum class Quote { None, Single, Double } quote = Quote::None;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote == Quote::Single) {
+            if (c == '\'')
+                quote = Quote::None;
+            else
+                word += c;
+            continue;
+        }
+        if (quote == Quote::Double) {
+            if (c == '"') {
+                quote = Quote::None;
+            } else if (c == '\\' && i + 1 < text.size() &&
+                       std::string_view("\"\\$`\n").find(text[i + 1]) != std::string_view::npos) {
+                // A quoted line continuation vanishes, as in the shell.
+                if (text[++i] != '\n') word += text[i];
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (in_word) command.words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == '\'') {
+            quote = Quote::Single;
+        } else if (c == '"') {
+            quote = Quote::Double;
+        } else if (c == '\\') {
+            if (i + 1 == text.size()) refuse(text, "ends in a lone backslash");
+            // An escaped line break joins the lines, as in the shell.
+            if (text[++i] != '\n') word += text[i];
+        } else {
+            word += c;
+        }
+    }
+    if (quote != Quote::None)
+        refuse(text, quote == Quote::Single ? "leaves a ' open" : "leaves a \" open");
+    if (in_word) command.words.push_back(std::move(word));
+    if (command.words.empty()) refuse(text, "names no program");
+    bool names_file = false;
+    for (const std::string &each : command.words) {
+        check_placeholders(text, each);
+        names_file = names_file || each.find(kFile) != std::string::npos;
+    }
+    if (command.words[0].find(kFile) != std::string::npos ||
+        command.words[0].find(kSeed) != std::string::npos)
+        refuse(text, "holds a placeholder in its program, the first word");
+    if (!names_file)
+        refuse(text, "does not name the instance: put {file} where the solver takes its file");
+    return command;
+}
+
+std::vector<std::string> solver_arguments(const SolverCommand &command,
+                                          const std::string &instance_path, uint64_t seed_number) {
+    std::vector<std::string> arguments = command.words;
+    std::string seed = std::to_string(seed_number);
+    // One pass per placeholder: a path holding "{seed}" stays the path.
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::string &word = arguments[i];
+        std::string filled;
+        for (size_t at = 0; at < word.size();) {
+            if (word.compare(at, sizeof kFile - 1, kFile) == 0) {
+                filled += instance_path;
+                at += sizeof kFile - 1;
+            } else if (word.compare(at, sizeof kSeed - 1, kSeed) == 0) {
+                filled += seed;
+                at += sizeof kSeed - 1;
+            } else {
+                filled += word[at++];
+            }
+        }
+        word = std::move(filled);
+    }
+    return arguments;
+}
+
+std::string resolve_solver_program(const std::string &program, const std::string &search_path) {
+    if (program.find('/') != std::string::npos) {
+        if (is_executable_file(program)) return program;
+        throw std::runtime_error("the solver program " + escaped(program) +
+                                 " is not an executable file.");
+    }
+    for (size_t start = 0;;) {
+        size_t end = search_path.find(':', start);
+        std::string folder = search_path.substr(start, end - start);
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (is_executable_file(candidate)) return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    throw std::runtime_error("the solver program " + escaped(program) +
+                             " is not found in any folder of PATH.");
+}
+
+}  // namespace velk::host

@@ -1,0 +1,40 @@
+// An external solver's command line, given as one template text: split into
+// words as a POSIX shell splits them, but with nothing expanded, and the
+// placeholders {file} and {seed} filled in per (instance, seed) pair.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velk::host {
+
+struct SolverCommand {
+    // The template as the user gave it (what result lines record).
+    std::string text;
+    // Its words, quotes and escapes resolved, placeholders still in place.
+    std::vector<std::string> words;
+};
+
+// Splits `text`: blanks (space, tab, line break) separate words; '...'
+// keeps everything between the quotes as it is; "..." too, except that a
+// backslash before ", \, $, ` or a line break stands for that character;
+// outside quotes a backslash stands for the next character. Nothing else
+// is special: no variables, globs, tildes, pipes or redirections. The
+// placeholders are {file} (the instance's path) and {seed} (the seed
+// number, in decimal), anywhere within words. Throws std::invalid_argument
+// with one sentence when the text is empty, a quote is left open, it ends
+// in a lone backslash, a {word} is no placeholder, or {file} is missing.
+SolverCommand parse_solver_command(const std::string &text);
+
+// The command's words with the placeholders filled in.
+std::vector<std::string> solver_arguments(const SolverCommand &command,
+                                          const std::string &instance_path, uint64_t seed_number);
+
+// The program the command runs: its first word as a path when it holds a
+// '/', else the first executable file of that name in the folders of
+// `search_path` (as PATH lists them; an empty entry is the current
+// folder). Throws std::runtime_error naming the program when none is found.
+std::string resolve_solver_program(const std::string &program, const std::string &search_path);
+
+}  // namespace velk::host

@@ -1,0 +1,3 @@
+#!/bin/sh
+# Never ends: only a time limit stops it.
+exec sleep 1000

@@ -1,0 +1,4 @@
+#!/bin/sh
+echo "c gave up"
+echo "s UNKNOWN"
+exit 0

@@ -1,0 +1,139 @@
+// Tiny fake solvers (fake_solvers/) run as external programs, one for each
+// way a solver can answer or misbehave, with the status each must get:
+// every model checked, a wrong one caught, a hang ended by its time limit,
+// a process left behind killed, an endless output cut at its bound.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/external/external_solve.h"
+#include "host/external/solver_command.h"
+#include "host/run_velk.h"
+
+namespace velk::host {
+namespace {
+
+// The instance (1 -2) (2 3) that the fakes answer about.
+ChallengeValue fixture() {
+    ChallengeValue challenge;
+    challenge.num_variables = 3;
+    challenge.clauses = {{1, -2}, {2, 3}};
+    return challenge;
+}
+
+struct FakeRun {
+    ExternalOutcome outcome;
+    double seconds = 0;
+};
+
+FakeRun run_fake(const std::string &fake, const std::string &instance, double timeout,
+                 uint64_t output_limit = kExternalOutputLimit) {
+    ExternalRunRequest request;
+    request.program = std::string(VELK_FAKE_SOLVERS) + "/" + fake;
+    request.arguments = {fake, instance};
+    request.timeout_seconds = timeout;
+    request.output_limit = output_limit;
+    auto start = std::chrono::steady_clock::now();
+    ExternalSolve solve(request, 3);
+    std::vector<pollfd> entries;
+    while (!solve.advance()) {
+        entries.clear();
+        solve.add_poll_entries(entries);
+        poll(entries.data(), entries.size(), solve.poll_timeout_ms());
+    }
+    FakeRun run{solve.outcome(fixture(), "fixture.cnf"),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+    return run;
+}
+
+// Whether process `pid` has ended (gone, or a zombie awaiting its reaper).
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && line.compare(close + 2, 1, "Z") == 0;
+}
+
+TEST(FakeSolvers, EachGetsItsStatus) {
+    testing::ScratchDirectory folder;
+    std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    struct Case {
+        std::string fake;
+        SolveStatus status;
+        bool model_checked;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"right_model.sh", SolveStatus::Satisfied, true, ""},
+        {"wrong_model.sh", SolveStatus::Wrong, true,
+         "clause 2 of 2 in fixture.cnf (counting from 1; literals 2 3) is not satisfied by its "
+         "model."},
+        {"unsatisfiable.sh", SolveStatus::Unsatisfiable, false, ""},
+        {"unknown.sh", SolveStatus::Unknown, false, ""},
+        {"silent.sh", SolveStatus::Unknown, false, ""},
+        {"garbage.sh", SolveStatus::Unknown, false, ""},
+        {"crash.sh", SolveStatus::Signal, false, ""},
+        {"hang.sh", SolveStatus::Timeout, false, ""},
+        {"fork_outlives.sh", SolveStatus::Unknown, false, ""},
+        {"endless_values.sh", SolveStatus::Error, false,
+         "its standard output reached 1048576 bytes, the bound of a run; velk cut it there and "
+         "ended the run"},
+    };
+    for (const Case &c : cases) {
+        FakeRun run = run_fake(c.fake, instance, 2, 1 << 20);
+        EXPECT_EQ(status_name(run.outcome.status), status_name(c.status)) << c.fake;
+        EXPECT_EQ(run.outcome.model_checked, c.model_checked) << c.fake;
+        EXPECT_EQ(run.outcome.error.value_or(""), c.error) << c.fake;
+        // Only the hang waits for its time limit.
+        if (c.status != SolveStatus::Timeout) EXPECT_LT(run.seconds, 1.5) << c.fake;
+    }
+}
+
+TEST(FakeSolvers, NothingARunStartedOutlivesIt) {
+    testing::ScratchDirectory folder;
+    std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    FakeRun run = run_fake("fork_outlives.sh", instance, 10);
+    EXPECT_TRUE(run.outcome.descendants_killed);
+    pid_t left = std::stoi(testing::read_text_file(instance + ".pid"));
+    for (int tries = 0; tries < 200 && !ended(left); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(left)) << "process " << left << " outlived its run";
+}
+
+TEST(FakeSolvers, ACrashIsItsSignalAndTheTimesAreTheKernels) {
+    testing::ScratchDirectory folder;
+    std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    FakeRun crash = run_fake("crash.sh", instance, 10);
+    EXPECT_EQ(crash.outcome.signal_number, SIGSEGV);
+    FakeRun right = run_fake("right_model.sh", instance, 10);
+    EXPECT_GT(right.outcome.wall_seconds, 0);
+    EXPECT_GE(right.outcome.cpu_seconds, 0);
+    // A shell holds some hundreds of kibibytes at least.
+    EXPECT_GT(right.outcome.peak_memory_bytes, 100u << 10);
+}
+
+TEST(FakeSolvers, AProgramThatCannotBeExecutedIsSaidSo) {
+    testing::ScratchDirectory folder;
+    std::string program = folder.write("not-a-program", "just text\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    ExternalRunRequest request;
+    request.program = program;
+    request.arguments = {program, "x.cnf"};
+    try {
+        ExternalSolve solve(request, 3);
+        ADD_FAILURE() << "started";
+    } catch (const SolverExecError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot execute the solver program " + program + ": Exec format error.");
+    }
+}
+
+}  // namespace
+}  // namespace velk::host

@@ -1,11 +1,11 @@
-// One run of an external solver: a program started without a shell, in a
-// process group of its own, its standard output read as it comes (in the
-// satisfiability competition's form, bounded), its time and memory
-// limits enforced, the whole group ended with it.
+// One run of an external solver in the solve pool: a program started
+// without a shell, in a process group of its own (child_process.h), its
+// standard output read as it comes in the satisfiability competition's
+// form and bounded, its time and memory limits enforced, the whole group
+// ended with it.
 #pragma once
 
 #include <poll.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +17,8 @@
 #include "host/external/competition_output.h"
 #include "host/external/external_outcome.h"
 #include "host/formats/challenge_value.h"
+#include "host/run/child_process.h"
+#include "host/run/solve_pool.h"
 
 namespace velk::host {
 
@@ -29,8 +31,9 @@ struct ExternalRunRequest {
     std::string program;
     std::vector<std::string> arguments;
     std::optional<double> timeout_seconds;
-    // The resident memory the solver's process may hold; velk samples it
-    // and ends the run past it.
+    // The resident memory the solver's process may hold: velk samples it
+    // every 100 ms, and takes the kernel's peak at the end, and ends the
+    // run (status memory_limit) past it.
     std::optional<uint64_t> memory_limit;
     uint64_t output_limit = kExternalOutputLimit;
 };
@@ -42,55 +45,38 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class ExternalSolve {
+class ExternalSolve : public SupervisedChild {
 public:
     // Starts the program; `num_variables` (the instance's) bounds the
-    // literals of its model. Throws SolveStartError (isolated_solve.h) when
-    // the system refuses a pipe or a process, SolverExecError when the
-    // program cannot be executed.
+    // literals of its model. Throws SupervisionError when the system
+    // refuses a pipe or a process.
     ExternalSolve(const ExternalRunRequest &request, uint64_t num_variables);
-    ExternalSolve(const ExternalSolve &) = delete;
-    ExternalSolve &operator=(const ExternalSolve &) = delete;
-    // Kills the process group and reaps a child still running.
-    ~ExternalSolve();
 
-    void add_poll_entries(std::vector<pollfd> &entries) const;
-    // How long a poll may wait before this run needs attention, in
-    // milliseconds; -1 for no limit.
-    int poll_timeout_ms() const;
-    // Reads what the solver printed, enforces the limits and reaps it when
-    // it is done; never blocks for long. True once it has finished.
-    bool advance();
-    // Kills the run now (its outcome is then of no use).
-    void cancel();
-    // Kills and reaps the run: the outcome is then `interrupted`.
-    void interrupt();
+    void add_poll_entries(std::vector<pollfd> &entries) const override;
+    int poll_timeout_ms() const override;
+    bool advance() override;
+    void interrupt() override;
 
     // The outcome, once advance() has returned true or interrupt() was
-    // called; `challenge` is the instance's, named `instance_name`.
+    // called; `challenge` is the instance's, named `instance_name`. Throws
+    // SolverExecError when the program could not be executed.
     ExternalOutcome outcome(const ChallengeValue &challenge,
                             const std::string &instance_name) const;
 
 private:
-    void read_output();
-    void read_diagnostics();
     void check_memory();
-    void kill_group();
-    void reap(bool wait);
 
-    pid_t pid_ = -1;
-    int exit_fd_ = -1;
-    int output_fd_ = -1;
-    int diagnostics_fd_ = -1;
-    bool reaped_ = false;
-    ExternalEnd end_;
-    std::string diagnostics_head_;
+    std::string program_;
+    // What the child hands to exec, built before the fork: the child may
+    // not allocate.
+    std::vector<std::string> arguments_;
+    std::vector<char *> argv_;
     std::optional<uint64_t> memory_limit_;
-    std::chrono::steady_clock::time_point start_;
+    bool memory_exceeded_ = false;
     std::chrono::steady_clock::time_point next_memory_sample_;
-    std::optional<std::chrono::steady_clock::time_point> deadline_;
     CompetitionOutputReader reader_;
-    std::vector<char> read_buffer_;
+    // Declared last: its child feeds the reader above.
+    ChildProcess child_;
 };
 
 }  // namespace velk::host

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,7 +57,7 @@ constexpr size_t kReadChunk = size_t{1} << 16;
 }  // namespace
 
 ChildProcess::ChildProcess(const ChildStart &start)
-    : memory_limit_(start.memory_limit), read_buffer_(kReadChunk) {
+    : output_sink_(start.output_sink), memory_limit_(start.memory_limit), read_buffer_(kReadChunk) {
     int records[2], output[2] = {-1, -1}, diagnostics[2] = {-1, -1};
     make_pipe(records);
     auto close_all = [&] {
@@ -142,6 +143,11 @@ void ChildProcess::drain(Stream &stream) {
     if (stream.fd < 0) return;
     while (true) {
         ssize_t got = read(stream.fd, read_buffer_.data(), read_buffer_.size());
+        if (got > 0 && &stream == &output_ && output_sink_) {
+            if (!output_sink_(std::string_view(read_buffer_.data(), static_cast<size_t>(got))))
+                cancel();
+            continue;
+        }
         if (got > 0) {
             stream.data.append(read_buffer_.data(), static_cast<size_t>(got));
             if (stream.data.size() > stream.limit) {
@@ -168,13 +174,21 @@ void ChildProcess::drain_all() {
 
 void ChildProcess::reap(bool wait) {
     pid_t done;
+    struct rusage usage {};
     do {
-        done = waitpid(pid_, &wait_status_, wait ? 0 : WNOHANG);
+        done = wait4(pid_, &wait_status_, wait ? 0 : WNOHANG, &usage);
     } while (done < 0 && errno == EINTR);
     if (done != pid_) return;
     reaped_ = true;
     wall_seconds_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    cpu_seconds_ = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    peak_rss_bytes_ = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+    // Whatever the child started and left in its group ends with it. The
+    // group's identifier is still the child's: the kernel reuses no
+    // identifier that names a group with members.
+    descendants_killed_ = kill(-pid_, SIGKILL) == 0;
     // Everything the child wrote is in its pipes by now.
     drain_all();
 }
@@ -210,7 +224,10 @@ ChildEnd ChildProcess::end() const {
     end.output = output_.data;
     end.diagnostics = diagnostics_.data;
     end.wall_seconds = wall_seconds_;
+    end.cpu_seconds = cpu_seconds_;
+    end.peak_rss_bytes = peak_rss_bytes_;
     end.memory_limit = memory_limit_;
+    end.descendants_killed = descendants_killed_;
     return end;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/run/solve_pool.h"
@@ -33,8 +34,15 @@ struct ChildEnd {
     std::string diagnostics;
     // From fork to reaping, seen by the parent.
     double wall_seconds = 0;
+    // The kernel's accounting of the reaped child (and of its own children
+    // it waited for): user plus system time, and its largest resident set.
+    double cpu_seconds = 0;
+    uint64_t peak_rss_bytes = 0;
     // The memory limit it ran under (0: none).
     uint64_t memory_limit = 0;
+    // Processes of the child's group were left when it was reaped, and
+    // were killed then.
+    bool descendants_killed = false;
 };
 
 struct ChildStart {
@@ -46,6 +54,10 @@ struct ChildStart {
     std::optional<double> timeout_seconds;
     // Recorded in the child's end.
     uint64_t memory_limit = 0;
+    // When set, standard output goes to it piece by piece as it comes, and
+    // is not kept; once it returns false the child is killed (and further
+    // pieces still go to it).
+    std::function<bool(std::string_view)> output_sink;
 };
 
 class ChildProcess : public SupervisedChild {
@@ -66,6 +78,8 @@ public:
     void interrupt() override;
     // Kills the child now (what it leaves is then of no use).
     void cancel();
+    // The child's process identifier, while it is not reaped.
+    pid_t pid() const { return pid_; }
 
     // What the child left, complete once advance() has returned true or
     // interrupt() was called.
@@ -88,7 +102,11 @@ private:
     bool reaped_ = false;
     bool timed_out_ = false;
     bool interrupted_ = false;
+    bool descendants_killed_ = false;
     int wait_status_ = 0;
+    double cpu_seconds_ = 0;
+    uint64_t peak_rss_bytes_ = 0;
+    std::function<bool(std::string_view)> output_sink_;
     uint64_t memory_limit_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;

@@ -3,8 +3,8 @@
 // every model checked, a wrong one caught, a hang ended by its time limit,
 // a process left behind killed, an endless output cut at its bound.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -32,6 +32,26 @@ struct FakeRun {
     double seconds = 0;
 };
 
+// Runs one request in the solve pool, as a campaign runs each pair.
+FakeRun run_request(const ExternalRunRequest &request) {
+    auto start = std::chrono::steady_clock::now();
+    FakeRun run;
+    bool started = false;
+    PoolJobs jobs;
+    jobs.start_next = [&]() -> std::optional<PoolJob> {
+        if (started) return std::nullopt;
+        started = true;
+        auto solve = std::make_unique<ExternalSolve>(request, 3);
+        const ExternalSolve *watched = solve.get();
+        return PoolJob{std::move(solve), [&run, watched] {
+                           run.outcome = watched->outcome(fixture(), "fixture.cnf");
+                       }};
+    };
+    run_pool(PoolSettings{}, jobs);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
 FakeRun run_fake(const std::string &fake, const std::string &instance, double timeout,
                  uint64_t output_limit = kExternalOutputLimit) {
     ExternalRunRequest request;
@@ -39,17 +59,7 @@ FakeRun run_fake(const std::string &fake, const std::string &instance, double ti
     request.arguments = {fake, instance};
     request.timeout_seconds = timeout;
     request.output_limit = output_limit;
-    auto start = std::chrono::steady_clock::now();
-    ExternalSolve solve(request, 3);
-    std::vector<pollfd> entries;
-    while (!solve.advance()) {
-        entries.clear();
-        solve.add_poll_entries(entries);
-        poll(entries.data(), entries.size(), solve.poll_timeout_ms());
-    }
-    FakeRun run{solve.outcome(fixture(), "fixture.cnf"),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
-    return run;
+    return run_request(request);
 }
 
 // Whether process `pid` has ended (gone, or a zombie awaiting its reaper).
@@ -119,6 +129,23 @@ TEST(FakeSolvers, ACrashIsItsSignalAndTheTimesAreTheKernels) {
     EXPECT_GT(right.outcome.peak_memory_bytes, 100u << 10);
 }
 
+TEST(FakeSolvers, PastTheMemoryLimitIsItsStatus) {
+    testing::ScratchDirectory folder;
+    std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    for (std::string fake : {"hang.sh", "right_model.sh"}) {
+        ExternalRunRequest request;
+        request.program = std::string(VELK_FAKE_SOLVERS) + "/" + fake;
+        request.arguments = {fake, instance};
+        request.timeout_seconds = 5;
+        // Below what any process holds: the hang is ended at its first
+        // sample, the quick answer by its peak once reaped.
+        request.memory_limit = 4096;
+        FakeRun run = run_request(request);
+        EXPECT_EQ(status_name(run.outcome.status), "memory_limit") << fake;
+        EXPECT_LT(run.seconds, 2) << fake;
+    }
+}
+
 TEST(FakeSolvers, AProgramThatCannotBeExecutedIsSaidSo) {
     testing::ScratchDirectory folder;
     std::string program = folder.write("not-a-program", "just text\n");
@@ -127,7 +154,7 @@ TEST(FakeSolvers, AProgramThatCannotBeExecutedIsSaidSo) {
     request.program = program;
     request.arguments = {program, "x.cnf"};
     try {
-        ExternalSolve solve(request, 3);
+        run_request(request);
         ADD_FAILURE() << "started";
     } catch (const SolverExecError &error) {
         EXPECT_EQ(std::string(error.what()),

@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/external/competition_output.h"
 #include "host/external/external_outcome.h"
+#include "host/external/solver_command.h"
 #include "host/formats/challenge_value.h"
 #include "host/run/child_process.h"
 #include "host/run/solve_pool.h"
@@ -36,13 +36,6 @@ struct ExternalRunRequest {
     // run (status memory_limit) past it.
     std::optional<uint64_t> memory_limit;
     uint64_t output_limit = kExternalOutputLimit;
-};
-
-// The program could not be executed (not an executable of this machine,
-// say): every run of the command would fail alike.
-class SolverExecError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 class ExternalSolve : public SupervisedChild {

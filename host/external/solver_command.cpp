@@ -3,9 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <stdexcept>
-
 #include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 
 namespace velk::host {
 
@@ -15,7 +14,7 @@ constexpr char kFile[] = "{file}";
 constexpr char kSeed[] = "{seed}";
 
 [[noreturn]] void refuse(const std::string &text, const std::string &problem) {
-    throw std::invalid_argument("the solver command '" + escaped(text) + "' " + problem + ".");
+    throw InputError("the solver command '" + escaped(text) + "' " + problem + ".");
 }
 
 bool is_placeholder_char(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
@@ -132,8 +131,8 @@ std::vector<std::string> solver_arguments(const SolverCommand &command,
 std::string resolve_solver_program(const std::string &program, const std::string &search_path) {
     if (program.find('/') != std::string::npos) {
         if (is_executable_file(program)) return program;
-        throw std::runtime_error("the solver program " + escaped(program) +
-                                 " is not an executable file.");
+        throw SolverExecError("the solver program " + escaped(program) +
+                              " is not an executable file.");
     }
     for (size_t start = 0;;) {
         size_t end = search_path.find(':', start);
@@ -143,8 +142,8 @@ std::string resolve_solver_program(const std::string &program, const std::string
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    throw std::runtime_error("the solver program " + escaped(program) +
-                             " is not found in any folder of PATH.");
+    throw SolverExecError("the solver program " + escaped(program) +
+                          " is not found in any folder of PATH.");
 }
 
 }  // namespace velk::host

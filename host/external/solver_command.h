@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/run/supervision_error.h"
+
 namespace velk::host {
 
 struct SolverCommand {
@@ -22,8 +24,8 @@ struct SolverCommand {
 // outside quotes a backslash stands for the next character. Nothing else
 // is special: no variables, globs, tildes, pipes or redirections. The
 // placeholders are {file} (the instance's path) and {seed} (the seed
-// number, in decimal), anywhere within words. Throws std::invalid_argument
-// with one sentence when the text is empty, a quote is left open, it ends
+// number, in decimal), anywhere within words. Throws InputError with one
+// sentence when the text is empty, a quote is left open, it ends
 // in a lone backslash, a {word} is no placeholder, or {file} is missing.
 SolverCommand parse_solver_command(const std::string &text);
 
@@ -34,7 +36,15 @@ std::vector<std::string> solver_arguments(const SolverCommand &command,
 // The program the command runs: its first word as a path when it holds a
 // '/', else the first executable file of that name in the folders of
 // `search_path` (as PATH lists them; an empty entry is the current
-// folder). Throws std::runtime_error naming the program when none is found.
+// folder). Throws SolverExecError naming the program when none is found.
 std::string resolve_solver_program(const std::string &program, const std::string &search_path);
+
+// A solver program that cannot be started (none of that name, or not an
+// executable of this machine): every run of the command would fail alike.
+// Exit status as a process that could not be started.
+class SolverExecError : public SupervisionError {
+public:
+    using SupervisionError::SupervisionError;
+};
 
 }  // namespace velk::host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/external/solver_command.h"
+#include "host/formats/input_error.h"
 #include "host/run_velk.h"
 
 namespace velk::host {
@@ -57,7 +58,7 @@ TEST(SolverCommand, RefusesATemplateThatCannotNameTheInstance) {
         try {
             parse_solver_command(c.text);
             ADD_FAILURE() << c.text << " was accepted";
-        } catch (const std::invalid_argument &error) {
+        } catch (const InputError &error) {
             EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
         }
     }
@@ -80,12 +81,12 @@ TEST(SolverCommand, FindsTheProgramAsExecDoes) {
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     EXPECT_EQ(resolve_solver_program("solver", "/nowhere::" + path), program);
     EXPECT_EQ(resolve_solver_program(program, ""), program);
-    EXPECT_THROW(resolve_solver_program("not-executable", path), std::runtime_error);
-    EXPECT_THROW(resolve_solver_program(plain, ""), std::runtime_error);
+    EXPECT_THROW(resolve_solver_program("not-executable", path), SolverExecError);
+    EXPECT_THROW(resolve_solver_program(plain, ""), SolverExecError);
     try {
         resolve_solver_program("no-such-solver", "/nowhere");
         ADD_FAILURE();
-    } catch (const std::runtime_error &error) {
+    } catch (const SolverExecError &error) {
         EXPECT_STREQ(error.what(),
                      "the solver program no-such-solver is not found in any folder of PATH.");
     }

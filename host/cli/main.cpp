@@ -1,7 +1,14 @@
 // velk: generate, load, solve and measure challenges with a solver module.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -12,7 +19,9 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "host/formats/output_file.h"
+#include "host/run/allocator.h"
 #include "host/run/build_identity.h"
+#include "host/run/start_memory.h"
 
 namespace {
 
@@ -61,9 +70,98 @@ int finish_output(velk::cli::ExitStatus status) {
     return static_cast<int>(status);
 }
 
+// Standard descriptors closed at start are taken by /dev/null before
+// anything else opens a descriptor, which would otherwise land on them (a
+// pipe on descriptor 1 would receive the results). It is opened read-only,
+// so that writing a closed output still fails as a write error.
+void occupy_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        int opened = open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// The module code velk runs itself (the generator) ends the process when
+// the system refuses it memory; the refusal is said by the allocator.
+[[noreturn]] void end_out_of_memory(size_t, size_t) {
+    _exit(static_cast<int>(velk::cli::ExitStatus::MemoryLimit));
+}
+
+int run_velk(int argc, char **argv);
+
+bool write_all(int fd, const char *text, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(fd, text, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Runs ahead of every library's initialisation, when an address-space
+// limit (ulimit -v) may leave the allocator no room at all: the libraries'
+// own start-up would then crash on the memory refused. "--version" is
+// answered here, taking no memory; otherwise, with no memory to be had,
+// velk ends with the memory-limit status and one line.
+void start_within_memory(int argc, char **argv, char **) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        char text[256];
+        size_t length = velk::host::format_build_description(text, sizeof text - 1);
+        text[length++] = '\n';
+        if (write_all(STDOUT_FILENO, text, length)) _exit(0);
+        static const char kFailed[] = "velk: cannot write standard output.\n";
+        write_all(STDERR_FILENO, kFailed, sizeof kFailed - 1);
+        _exit(static_cast<int>(velk::cli::ExitStatus::OutputFailed));
+    }
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    // The pages mapped now, every library loaded: the first number of statm.
+    char statm[128] = {};
+    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ssize_t got = read(fd, statm, sizeof statm - 1);
+    close(fd);
+    if (got <= 0) return;
+    uint64_t mapped = std::strtoull(statm, nullptr, 10) * static_cast<uint64_t>(getpagesize());
+    if (mapped + velk::host::least_start_address_space() <= limit.rlim_cur) return;
+    static const char kMessage[] =
+        "velk: out of memory: the address-space limit (ulimit -v) leaves too little to start.\n";
+    write_all(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(static_cast<int>(velk::cli::ExitStatus::MemoryLimit));
+}
+
+// The executable's pre-initialisation functions run before any shared
+// library's constructors.
+__attribute__((section(".preinit_array"),
+               used)) void (*const kStartWithinMemory)(int, char **, char **) = start_within_memory;
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    occupy_closed_standard_descriptors();
+    // A file-size limit (ulimit -f) makes a write fail with "file too
+    // large", reported as any write error, rather than end velk unheard.
+    signal(SIGXFSZ, SIG_IGN);
+    velk::host::set_alloc_error_handler(end_out_of_memory);
+    try {
+        return run_velk(argc, argv);
+    } catch (const std::bad_alloc &) {
+        // Too little memory even to set up the command line.
+        static const char kMessage[] = "velk: out of memory.\n";
+        [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+        return static_cast<int>(velk::cli::ExitStatus::MemoryLimit);
+    }
+}
+
+namespace {
+
+int run_velk(int argc, char **argv) {
     using velk::cli::ExitStatus;
     CLI::App app{
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
@@ -115,3 +213,5 @@ int main(int argc, char **argv) {
         return static_cast<int>(failure.status);
     }
 }
+
+}  // namespace

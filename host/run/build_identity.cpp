@@ -1,20 +1,30 @@
 #include "host/run/build_identity.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "velk_build_commit.h"
 
 namespace velk::host {
 
 std::string velk_version() { return VELK_VERSION; }
 
-std::string velk_build_description() {
+size_t format_build_description(char *buffer, size_t size) {
 #if defined(__clang__)
-    std::string compiler = "clang " + std::to_string(__clang_major__) + "." +
-                           std::to_string(__clang_minor__) + "." +
-                           std::to_string(__clang_patchlevel__);
+    int length =
+        std::snprintf(buffer, size, "velk %s (commit %s, clang %d.%d.%d)", VELK_VERSION,
+                      VELK_BUILD_COMMIT, __clang_major__, __clang_minor__, __clang_patchlevel__);
 #else
-    std::string compiler = "compiler " __VERSION__;
+    int length = std::snprintf(buffer, size, "velk %s (commit %s, compiler %s)", VELK_VERSION,
+                               VELK_BUILD_COMMIT, __VERSION__);
 #endif
-    return "velk " + velk_version() + " (commit " VELK_BUILD_COMMIT ", " + compiler + ")";
+    return length < 0 ? 0 : std::min(static_cast<size_t>(length), size == 0 ? 0 : size - 1);
+}
+
+std::string velk_build_description() {
+    char text[256];
+    size_t length = format_build_description(text, sizeof text);
+    return std::string(text, length);
 }
 
 }  // namespace velk::host

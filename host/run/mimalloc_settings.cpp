@@ -14,6 +14,8 @@
 // memory runs out, where C++ promises std::bad_alloc, which velk turns into
 // its out-of-memory message and status; these take the memory from malloc,
 // which is mimalloc's, so that mimalloc's operator delete releases it.
+#include "host/run/start_memory.h"
+
 #if VELK_WITH_MIMALLOC
 
 #include <cstdlib>
@@ -51,5 +53,14 @@ void *operator new(std::size_t size, std::align_val_t align) {
 void *operator new[](std::size_t size, std::align_val_t align) {
     return obtain_aligned_or_throw(size, align);
 }
+
+uint64_t velk::host::least_start_address_space() {
+    // One segment, and the libraries' own start-up beside it.
+    return (uint64_t{32} << 20) + (uint64_t{2} << 20);
+}
+
+#else
+
+uint64_t velk::host::least_start_address_space() { return uint64_t{2} << 20; }
 
 #endif

@@ -55,11 +55,6 @@ std::string summary_table(const std::vector<SeedRecord> &records, const SummaryC
         if (kind != SolveStatus::Satisfied && counts[status] != 0)
             out += printf_text("%-15s %llu\n", status.c_str(), (unsigned long long)counts[status]);
     }
-    for (const auto &[status, count] : counts) {
-        bool known = false;
-        for (SolveStatus kind : kSolveStatuses) known = known || status == status_name(kind);
-        if (!known) out += printf_text("%-15s %llu\n", status.c_str(), (unsigned long long)count);
-    }
     if (!fuel.empty())
         out += printf_text("fuel used       median %.0f, p90 %.0f, max %.0f\n", median(fuel),
                            percentile(fuel, 90), maximum(fuel));

@@ -48,8 +48,11 @@ std::optional<double> fuel_of(const nlohmann::json &line) {
 
 std::map<std::string, const ResultLine *> by_pair(const std::vector<ResultLine> &lines) {
     std::map<std::string, const ResultLine *> pairs;
-    for (const ResultLine &line : lines)
-        pairs.emplace(result_pair_key(line.value, line.where), &line);
+    PairLines checked;
+    for (const ResultLine &line : lines) {
+        std::string key = result_pair_key(line.value, line.where);
+        if (checked.add(key, line)) pairs.emplace(key, &line);
+    }
     return pairs;
 }
 

@@ -1,7 +1,10 @@
 #include "host/campaigns/result_file.h"
 
+#include <set>
 #include <stdexcept>
 
+#include "host/campaigns/result_line.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/json_document.h"
@@ -22,7 +25,17 @@ ResultLines parse_result_lines(std::string_view content, const std::string &sour
         size_t next = has_break ? end + 1 : end;
         if (!words_of(line).empty()) {
             std::string where = source + " line " + std::to_string(number);
-            nlohmann::json value = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+            // A key given twice would leave only its last value, silently.
+            std::set<std::string> keys;
+            std::string repeated_key;
+            auto note_key = [&](int depth, nlohmann::json::parse_event_t event,
+                                nlohmann::json &parsed) {
+                if (depth == 1 && event == nlohmann::json::parse_event_t::key &&
+                    !keys.insert(parsed.get<std::string>()).second && repeated_key.empty())
+                    repeated_key = parsed.get<std::string>();
+                return true;
+            };
+            nlohmann::json value = nlohmann::json::parse(line.begin(), line.end(), note_key, false);
             if (value.is_discarded() || !value.is_object()) {
                 if (!has_break) {
                     result.last_line_cut = true;
@@ -34,12 +47,28 @@ ResultLines parse_result_lines(std::string_view content, const std::string &sour
                 parse_json_document(line, source, number);
                 throw InputError(where + " is not valid JSON.");
             }
-            result.lines.push_back({std::move(value), std::move(where)});
+            if (!repeated_key.empty())
+                throw InputError(where + ": the field \"" + escaped(repeated_key) +
+                                            "\" is given twice.");
+            check_result_line(value, where);
+            result.lines.push_back({std::move(value), std::move(where), number});
         }
         position = next;
         result.whole_bytes = position;
     }
     return result;
+}
+
+bool PairLines::add(const std::string &key, const ResultLine &line) {
+    std::string text = line.value.dump();
+    auto [found, added] = first_.try_emplace(key, First{line.where, text});
+    if (added) return true;
+    if (found->second.text == text) return false;
+    std::string instance = result_instance_name(line.value, line.where);
+    throw InputError(found->second.where + " and " + line.where +
+                                " hold different results for one pair (" + escaped(instance) +
+                                ", seed " + escaped(line.value["seed"].get<std::string>()) +
+                                "): keep one of them.");
 }
 
 ResultLines read_result_file(const std::string &path, uint64_t limit) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ struct ResultLine {
     nlohmann::json value;
     // "FILE line N", for messages.
     std::string where;
+    uint64_t number = 0;
 };
 
 struct ResultLines {
@@ -27,10 +29,30 @@ struct ResultLines {
     bool last_line_cut = false;
 };
 
-// Parses JSON result lines (blank lines skipped). A last line that was cut
-// short is left out and flagged; any other line that is not a JSON object
-// throws std::invalid_argument naming `source` and the line.
+// Parses JSON result lines (blank lines skipped), each checked by
+// check_result_line and refused when it gives a key twice. A last line that
+// was cut short is left out and flagged; any other line that is not a valid
+// result line throws std::invalid_argument naming `source` and the line.
 ResultLines parse_result_lines(std::string_view content, const std::string &source);
+
+// The one line each (instance, seed) pair may have among result lines:
+// the same line twice (two files that overlap) is one result, two
+// different lines for one pair are two results of which at most one is
+// the campaign's.
+class PairLines {
+public:
+    // Records `line` as the result of the pair `key`. Returns false when an
+    // equal line was recorded for it already; throws std::invalid_argument
+    // naming the pair and both lines when a different one was.
+    bool add(const std::string &key, const ResultLine &line);
+
+private:
+    struct First {
+        std::string where;
+        std::string text;
+    };
+    std::map<std::string, First> first_;
+};
 
 // The result lines of the file at `path` ("-" is standard input; compressed
 // files are read decompressed), at most `limit` bytes of text.

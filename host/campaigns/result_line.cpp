@@ -1,11 +1,14 @@
 #include "host/campaigns/result_line.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "host/formats/content_hash.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
 #include "host/run/solve.h"
+#include "host/run/solve_status.h"
 
 namespace velk::host {
 
@@ -31,6 +34,7 @@ constexpr const char *kColumns[] = {"set",
                                     "reports_sha256",
                                     "wall_seconds",
                                     "memory_limit",
+                                    "timeout",
                                     "module",
                                     "module_sha256",
                                     "velk",
@@ -92,6 +96,8 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     line["wall_seconds"] = outcome.wall_seconds;
     line["memory_limit"] =
         identity.memory_limit ? ordered_json(*identity.memory_limit) : ordered_json(nullptr);
+    line["timeout"] =
+        identity.timeout_seconds ? ordered_json(*identity.timeout_seconds) : ordered_json(nullptr);
     line["module"] = identity.module_path;
     line["module_sha256"] = identity.module_sha256;
     line["velk"] = identity.velk_build;
@@ -99,6 +105,135 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     if (outcome.printed_signature) line["signature"] = *outcome.printed_signature;
     if (outcome.signal_number) line["signal"] = signal_name(*outcome.signal_number);
     return line;
+}
+
+ordered_json campaign_fields(const CampaignIdentity &identity) {
+    auto optional = [](const auto &value) {
+        return value ? ordered_json(*value) : ordered_json(nullptr);
+    };
+    ordered_json fields;
+    fields["module"] = identity.module_path;
+    fields["module_sha256"] = identity.module_sha256;
+    fields["velk"] = identity.velk_build;
+    fields["fuel_budget"] = optional(identity.fuel);
+    fields["memory_limit"] = optional(identity.memory_limit);
+    fields["timeout"] = optional(identity.timeout_seconds);
+    return fields;
+}
+
+namespace {
+
+// The kinds of value a result line's fields hold.
+enum class FieldKind {
+    Text,     // a string
+    Digest,   // 64 hexadecimal digits
+    Count,    // a whole number, at least 0
+    Integer,  // a whole number (a figure that may fall below 0)
+    Seconds,  // a finite number from 0 to kMostSeconds
+    Status,   // one of the solve statuses
+};
+
+// More than any solve could have run: 317 years.
+constexpr double kMostSeconds = 1e10;
+
+struct FieldRule {
+    const char *name;
+    FieldKind kind;
+    // Whether null stands for a figure the solve's end left unknown.
+    bool nullable;
+};
+
+constexpr FieldRule kFieldRules[] = {
+    {"set", FieldKind::Text, false},
+    {"instance", FieldKind::Text, true},
+    {"track", FieldKind::Text, false},
+    {"instance_sha256", FieldKind::Digest, false},
+    {"seed_number", FieldKind::Count, false},
+    {"seed", FieldKind::Digest, false},
+    {"status", FieldKind::Status, false},
+    {"fuel_used", FieldKind::Count, true},
+    {"fuel_budget", FieldKind::Integer, true},
+    {"max_flips", FieldKind::Count, false},
+    {"runtime_signature", FieldKind::Count, true},
+    {"total_memory_usage", FieldKind::Count, true},
+    {"curr_memory_usage", FieldKind::Integer, true},
+    {"max_memory_usage", FieldKind::Integer, true},
+    {"num_reports", FieldKind::Count, false},
+    {"reports_sha256", FieldKind::Digest, false},
+    {"wall_seconds", FieldKind::Seconds, false},
+    {"memory_limit", FieldKind::Count, true},
+    {"timeout", FieldKind::Seconds, true},
+    {"module", FieldKind::Text, false},
+    {"module_sha256", FieldKind::Text, false},
+    {"velk", FieldKind::Text, false},
+    {"error", FieldKind::Text, false},
+    {"signature", FieldKind::Count, false},
+    {"signal", FieldKind::Text, false},
+};
+
+bool is_digest(const nlohmann::json &value) {
+    if (!value.is_string()) return false;
+    const std::string &text = value.get_ref<const std::string &>();
+    return text.size() == 64 &&
+           text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+bool is_status(const nlohmann::json &value) {
+    if (!value.is_string()) return false;
+    for (SolveStatus status : kSolveStatuses)
+        if (value.get_ref<const std::string &>() == status_name(status)) return true;
+    return false;
+}
+
+// What a field of `kind` must be, for a message; empty when `value` is one.
+std::string kind_problem(FieldKind kind, const nlohmann::json &value) {
+    switch (kind) {
+        case FieldKind::Text:
+            return value.is_string() ? "" : "a string";
+        case FieldKind::Digest:
+            return is_digest(value) ? "" : "64 hexadecimal digits";
+        case FieldKind::Count:
+            return value.is_number_unsigned() ||
+                           (value.is_number_integer() && value.get<int64_t>() >= 0)
+                       ? ""
+                       : "a whole number, at least 0";
+        case FieldKind::Integer:
+            return value.is_number_integer() ? "" : "a whole number";
+        case FieldKind::Seconds: {
+            bool fits = value.is_number() && std::isfinite(value.get<double>()) &&
+                        value.get<double>() >= 0 && value.get<double>() <= kMostSeconds;
+            return fits ? "" : "a number of seconds from 0 to 10^10";
+        }
+        case FieldKind::Status: {
+            if (is_status(value)) return "";
+            std::string names;
+            for (SolveStatus status : kSolveStatuses)
+                names += (names.empty() ? "" : ", ") + std::string(status_name(status));
+            return "one of " + names;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+void check_result_line(const nlohmann::json &line, const std::string &where) {
+    if (!line.is_object())
+        throw InputError(where + ": a result line must be a JSON object.");
+    for (const char *required : {"seed", "status", "wall_seconds"})
+        if (!line.contains(required))
+            throw InputError(where + ": a result line needs the field \"" + required +
+                                        "\".");
+    result_instance_name(line, where);
+    for (const FieldRule &rule : kFieldRules) {
+        auto field = line.find(rule.name);
+        if (field == line.end() || (rule.nullable && field->is_null())) continue;
+        std::string problem = kind_problem(rule.kind, *field);
+        if (!problem.empty())
+            throw InputError(where + ": the field \"" + rule.name + "\" must be " +
+                                        problem + (rule.nullable ? " or null" : "") + ", not " +
+                                        escaped(field->dump()) + ".");
+    }
 }
 
 std::string result_csv_header() {

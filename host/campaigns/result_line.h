@@ -24,14 +24,30 @@ struct CampaignIdentity {
     std::optional<int64_t> fuel;
     // The memory each solve may hold; absent for none.
     std::optional<uint64_t> memory_limit;
+    // The time each solve may take (--timeout); absent for none.
+    std::optional<double> timeout_seconds;
 };
+
+// The fields of a result line that say which campaign it belongs to, as
+// result_line_json writes them for `identity`: module, module_sha256, velk,
+// fuel_budget, memory_limit, timeout (null where absent).
+nlohmann::ordered_json campaign_fields(const CampaignIdentity &identity);
+
+// Checks what every reader of result lines relies on: `line` is an object
+// with "instance" (a string, or null beside a "track" string), "seed" (64
+// hex digits), "status" (one of the solve statuses) and "wall_seconds" (a
+// finite number from 0 to 10^10), and each other field it has of the
+// writer's type and range (counts and figures whole numbers at least 0,
+// digests 64 hex digits, texts strings; null where a figure may be
+// unknown). Throws std::invalid_argument naming `where` and the field.
+void check_result_line(const nlohmann::json &line, const std::string &where);
 
 // The fields, in order: set, instance (the path; null for a generated
 // challenge), track (generated challenges only), instance_sha256,
 // seed_number, seed, status, fuel_used, fuel_budget, max_flips,
 // runtime_signature, total_memory_usage, curr_memory_usage,
 // max_memory_usage, num_reports, reports_sha256, wall_seconds,
-// memory_limit, module, module_sha256, velk, then error, signature or signal
+// memory_limit, timeout, module, module_sha256, velk, then error, signature or signal
 // where they apply. Figures the child's end left unknown are null.
 nlohmann::ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &outcome,
                                         const CampaignIdentity &identity);

@@ -1,25 +1,29 @@
 #include "host/campaigns/resume_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
 #include "host/campaigns/result_file.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/output_file.h"
+#include "host/run/solve_status.h"
 
 namespace velk::host {
 
 namespace {
 
-InputError system_error(const std::string &what) {
-    return InputError(what + ": " + std::strerror(errno) + ".");
+OutputError system_error(const std::string &what) {
+    return OutputError(what + ": " + std::strerror(errno) + ".");
 }
 
 bool looks_compressed(std::string_view content) {
@@ -29,45 +33,60 @@ bool looks_compressed(std::string_view content) {
                                                                              6);
 }
 
-std::string text_field(const nlohmann::json &line, const char *name) {
-    auto field = line.find(name);
-    return field != line.end() && field->is_string() ? field->get<std::string>() : std::string();
+// The option that sets each field of campaign_fields, for the refusal.
+const char *setting_of(const std::string &field) {
+    if (field == "module") return "the same --module";
+    if (field == "module_sha256") return "the same build of the module";
+    if (field == "velk") return "the same build of velk";
+    if (field == "fuel_budget") return "the same --fuel";
+    if (field == "memory_limit") return "the same --memory-limit";
+    if (field == "timeout") return "the same --timeout";
+    return "the same settings";
 }
 
-// Lines of another module or budget would mix two campaigns in one file.
-void check_same_campaign(const ResultLine &line, const CampaignIdentity &identity,
+std::string shown(const nlohmann::json &value) {
+    if (value.is_null()) return "none";
+    return escaped(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
+// Lines of another module, build or setting would mix two campaigns in
+// one file.
+void check_same_campaign(const ResultLine &line, const nlohmann::ordered_json &campaign,
                          const std::string &path) {
-    std::string module = text_field(line.value, "module");
-    if (!module.empty() && module != identity.module_path)
-        throw InputError(line.where + " holds a result of the module " + module + ", not of " +
-                         identity.module_path +
-                         ": resume with the same module, or name another file than " + path + ".");
-    std::string build = text_field(line.value, "module_sha256");
-    if (!build.empty() && !identity.module_sha256.empty() && build != identity.module_sha256)
-        throw InputError(line.where + " holds a result of another build of " + module + " (" +
-                         build + "): name another file than " + path + ".");
-    auto budget = line.value.find("fuel_budget");
-    if (identity.fuel && budget != line.value.end() && budget->is_number_integer() &&
-        budget->get<int64_t>() != *identity.fuel)
-        throw InputError(line.where + " holds a result of the budget " + budget->dump() + ", not " +
-                         std::to_string(*identity.fuel) +
-                         ": resume with the same --fuel, or name another file than " + path + ".");
+    for (const auto &[name, expected] : campaign.items()) {
+        auto found = line.value.find(name);
+        const nlohmann::json &actual = found == line.value.end() ? nlohmann::json() : *found;
+        if (actual == nlohmann::json(expected)) continue;
+        throw InputError(line.where + " is of another campaign: its " + name + " is " +
+                                    shown(actual) + ", not " + shown(expected) + ": resume with " +
+                                    setting_of(name) + ", or name another file than " + path + ".");
+    }
 }
 
 }  // namespace
 
-ResumeFile::ResumeFile(const std::string &path, const CampaignIdentity &identity) : path_(path) {
+ResumeFile::ResumeFile(const std::string &path, const CampaignIdentity &identity,
+                       const std::function<void(const ResultLine &)> &check_line)
+    : path_(path) {
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd_ < 0) throw system_error("cannot open the result file " + path);
     try {
-        read_existing(identity);
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                throw OutputError("the result file " + path +
+                                  " is in use by another velk batch --resume: let that one "
+                                  "finish, or name another file.");
+            throw system_error("cannot lock the result file " + path);
+        }
+        read_existing(identity, check_line);
     } catch (...) {
         close(fd_);
         throw;
     }
 }
 
-void ResumeFile::read_existing(const CampaignIdentity &identity) {
+void ResumeFile::read_existing(const CampaignIdentity &identity,
+                               const std::function<void(const ResultLine &)> &check_line) {
     const std::string &path = path_;
     struct stat status {};
     if (fstat(fd_, &status) != 0) throw system_error("cannot read the result file " + path);
@@ -82,9 +101,23 @@ void ResumeFile::read_existing(const CampaignIdentity &identity) {
     if (looks_compressed(content))
         throw InputError("the result file " + path + " is compressed: resume into a plain file.");
     ResultLines lines = parse_result_lines(content, path);
+    nlohmann::ordered_json campaign = campaign_fields(identity);
+    // A file velk appended to holds one line per pair: a second one, equal
+    // or not, was written by something else.
+    std::map<std::string, const ResultLine *> first;
     for (const ResultLine &line : lines.lines) {
-        check_same_campaign(line, identity, path);
-        done_.insert(result_pair_key(line.value, line.where));
+        check_same_campaign(line, campaign, path);
+        if (check_line) check_line(line);
+        std::string key = result_pair_key(line.value, line.where);
+        auto [found, added] = first.try_emplace(key, &line);
+        if (!added)
+            throw InputError(
+                found->second->where + " and line " + std::to_string(line.number) +
+                " are both about the pair (" +
+                escaped(result_instance_name(line.value, line.where)) + ", seed " +
+                escaped(line.value["seed"].get<std::string>()) +
+                "): a resumed file holds one line per pair; keep one of them.");
+        done_.insert(std::move(key));
     }
     lines_kept_ = lines.lines.size();
     if (lines.last_line_cut) {
@@ -106,12 +139,18 @@ void ResumeFile::append(std::string_view line) {
     text += '\n';
     const char *data = text.data();
     size_t left = text.size();
+    off_t before = lseek(fd_, 0, SEEK_END);
     while (left > 0) {
         ssize_t written = write(fd_, data, left);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0)
-            throw OutputError("cannot write to the result file " + path_ + ": " +
-                              std::strerror(errno) + ".");
+        if (written < 0) {
+            int error = errno;
+            if (before >= 0 && left != text.size()) {
+                [[maybe_unused]] int ignored = ftruncate(fd_, before);
+            }
+            throw OutputError(
+                "cannot write to the result file " + path_ + ": " + std::strerror(error) + ".");
+        }
         data += written;
         left -= static_cast<size_t>(written);
     }

@@ -3,22 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "host/campaigns/result_file.h"
 #include "host/campaigns/result_line.h"
 
 namespace velk::host {
 
 class ResumeFile {
 public:
-    // Opens `path` for appending, creating it when missing. A last line cut
-    // short is cut off the file (its pair is then solved again). Throws
-    // InputError naming the file when it is compressed, holds a line that
-    // is not a result line, or holds results of another module or budget
-    // than `identity`'s, or when it cannot be read, cut or opened.
-    ResumeFile(const std::string &path, const CampaignIdentity &identity);
+    // Opens `path` for appending, creating it when missing, and holds an
+    // advisory lock on it for the object's life, so that two campaigns
+    // never append to one file. A last line cut short is cut off the file
+    // (its pair is then solved again). Every line must be of the campaign
+    // `identity` describes (each of campaign_fields equal) and pass
+    // `check_line` (which throws std::invalid_argument naming the line),
+    // and no two lines may be about one pair. Throws std::invalid_argument
+    // naming the file, the line and the field when one is not so, or the
+    // file is compressed or holds a line that is not a result line;
+    // OutputError (output_file.h) when it cannot be opened, cut or locked.
+    ResumeFile(const std::string &path, const CampaignIdentity &identity,
+               const std::function<void(const ResultLine &)> &check_line = {});
     ResumeFile(const ResumeFile &) = delete;
     ResumeFile &operator=(const ResumeFile &) = delete;
     ~ResumeFile();
@@ -29,11 +37,14 @@ public:
     // The line number of the cut line dropped, or 0.
     uint64_t dropped_line() const { return dropped_line_; }
 
-    // Appends `line` and a line break in one write. Throws OutputError.
+    // Appends `line` and a line break. A write that fails part way (a full
+    // disk, a file-size limit) is cut off again, so that the file never
+    // holds part of a line. Throws OutputError.
     void append(std::string_view line);
 
 private:
-    void read_existing(const CampaignIdentity &identity);
+    void read_existing(const CampaignIdentity &identity,
+                       const std::function<void(const ResultLine &)> &check_line);
 
     std::string path_;
     int fd_ = -1;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,8 +20,11 @@
 #include "host/campaigns/instance_set.h"
 #include "host/campaigns/result_line.h"
 #include "host/campaigns/resume_file.h"
+#include "host/formats/content_hash.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/hyperparameter_text.h"
 #include "host/formats/input_error.h"
+#include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
 #include "host/run/memory_limit.h"
@@ -139,6 +144,51 @@ std::string campaign_text(const BatchOptions &options,
     return text;
 }
 
+// What a resumed line must share with the campaign beyond its settings:
+// the seed its number stands for (the same --seed-prefix), and for an
+// instance file of the campaign, the digest of the file's text now.
+std::function<void(const host::ResultLine &)> resumed_line_check(const host::BatchRequest &request,
+                                                                 const std::string &path) {
+    auto digests = std::make_shared<std::map<std::string, std::string>>();
+    for (const host::CampaignInstance &instance : request.instances)
+        if (!instance.track) digests->emplace(instance.name, std::string());
+    return [digests, &request, path](const host::ResultLine &line) {
+        auto refuse = [&](const std::string &what, const std::string &hint) {
+            throw host::InputError(line.where + " is of another campaign: " + what +
+                                        ": resume with " + hint + ", or name another file than " +
+                                        path + ".");
+        };
+        auto number = line.value.find("seed_number");
+        if (number != line.value.end()) {
+            std::string seed = line.value["seed"].get<std::string>();
+            std::string expected;
+            try {
+                expected = host::seed_hex(
+                    host::seed_for_number(number->get<uint64_t>(), request.seed_prefix));
+            } catch (const std::invalid_argument &) {
+                // A number that does not fit beside the prefix: a seed of another prefix.
+            }
+            if (seed != expected)
+                refuse("its seed " + seed + " is not seed number " + number->dump() +
+                           " of this --seed-prefix",
+                       "the same --seed-prefix");
+        }
+        auto instance = line.value.find("instance");
+        auto digest = line.value.find("instance_sha256");
+        if (instance == line.value.end() || !instance->is_string() || digest == line.value.end())
+            return;
+        auto known = digests->find(instance->get<std::string>());
+        if (known == digests->end()) return;
+        if (known->second.empty())
+            known->second =
+                host::sha256_hex(host::read_input_file(known->first, request.input_limit));
+        if (digest->get<std::string>() != known->second)
+            refuse("its instance_sha256 is " + digest->get<std::string>() + ", and " +
+                       host::escaped(known->first) + " now holds text of SHA-256 " + known->second,
+                   "the instance files of its campaign");
+    };
+}
+
 ExitStatus run_batch_command(const BatchOptions &options) {
     if (options.solve.hyperparameters)
         host::check_hyperparameter_text(*options.solve.hyperparameters);
@@ -167,10 +217,12 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     identity.velk_build = module.velk_build;
     identity.fuel = request.solve.fuel;
     identity.memory_limit = request.solve.memory_limit;
+    identity.timeout_seconds = request.solve.timeout_seconds;
 
     std::unique_ptr<host::ResumeFile> resume;
     if (options.resume) {
-        resume = std::make_unique<host::ResumeFile>(*options.resume, identity);
+        resume = std::make_unique<host::ResumeFile>(*options.resume, identity,
+                                                    resumed_line_check(request, *options.resume));
         request.done = resume->done();
         if (resume->dropped_line() != 0)
             std::fprintf(stderr,
@@ -180,6 +232,23 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     }
     if (options.format == "csv") print_line(host::result_csv_header());
 
+    // The campaign line comes ahead of the first result or progress line,
+    // so that a log cut off by a scheduler still says what ran; a campaign
+    // that fails before it solves anything says only why.
+    bool announced = false;
+    auto announce = [&] {
+        if (announced) return;
+        announced = true;
+        std::fprintf(stderr, "velk batch: %s, seeds %s, shard %llu/%llu, %u jobs",
+                     campaign_text(options, request.instances).c_str(), options.seeds.c_str(),
+                     (unsigned long long)request.shard.number,
+                     (unsigned long long)request.shard.count, request.jobs);
+        if (resume)
+            std::fprintf(stderr, ", %llu results already in %s",
+                         (unsigned long long)resume->lines_kept(), options.resume->c_str());
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    };
     bool terminal = isatty(STDERR_FILENO) != 0;
     // Results on the same terminal as the progress line: clear the line
     // before each result, so that the two never run together.
@@ -190,6 +259,7 @@ ExitStatus run_batch_command(const BatchOptions &options) {
                               const host::IsolatedOutcome &outcome) {
         nlohmann::ordered_json line = host::result_line_json(pair, outcome, identity);
         if (shared_terminal) std::fputs("\r\033[K", stderr);
+        announce();
         if (resume)
             resume->append(line.dump());
         else
@@ -198,7 +268,8 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     };
     double last_logged = 0;
     if (terminal) {
-        callbacks.on_progress = [](const host::BatchProgress &progress) {
+        callbacks.on_progress = [&](const host::BatchProgress &progress) {
+            if (progress.done != 0) announce();
             std::fprintf(stderr, "\r\033[K%s", progress_text(progress).c_str());
             std::fflush(stderr);
         };
@@ -206,23 +277,18 @@ ExitStatus run_batch_command(const BatchOptions &options) {
         callbacks.on_progress = [&](const host::BatchProgress &progress) {
             if (progress.elapsed_seconds - last_logged < double(options.progress_seconds)) return;
             last_logged = progress.elapsed_seconds;
+            announce();
             std::fprintf(stderr, "velk batch: %s\n", progress_text(progress).c_str());
         };
     }
 
     host::BatchRun run = host::run_batch(request, callbacks);
     if (terminal) std::fputs("\r\033[K", stderr);
-    std::string lowered = run.jobs < request.jobs ? " (of " + std::to_string(request.jobs) +
-                                                        " asked: the system refused more)"
-                                                  : "";
-    std::fprintf(stderr, "velk batch: %s, seeds %s, shard %llu/%llu, %u jobs%s",
-                 campaign_text(options, request.instances).c_str(), options.seeds.c_str(),
-                 (unsigned long long)request.shard.number, (unsigned long long)request.shard.count,
-                 run.jobs, lowered.c_str());
-    if (resume)
-        std::fprintf(stderr, ", %llu results already in %s",
-                     (unsigned long long)resume->lines_kept(), options.resume->c_str());
-    std::fputc('\n', stderr);
+    announce();
+    if (run.jobs < request.jobs)
+        std::fprintf(stderr,
+                     "velk batch: %u jobs ran at once (of %u asked: the system refused more)\n",
+                     run.jobs, request.jobs);
     host::SummaryContext context{run.planned, run.total_seconds, run.interrupted};
     std::fputs(host::summary_table(records, context).c_str(), stderr);
     return run.interrupted ? ExitStatus::Interrupted : ExitStatus::Unknown;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -30,8 +29,10 @@ Reads the JSON lines of velk batch from each FILE (plain, .gz or .xz), or
 from standard input when none is named, and prints per instance set the
 summary that batch prints at its end: the count of each status, fuel used
 (median, p90, max) and wall time per seed (median, max). A line that appears
-twice (the same text, as when two files overlap) counts once; a file's last
-line cut short (a campaign killed while writing) is left out with a note.
+twice (the same text, as when two files overlap) counts once; two different
+lines for one (instance, seed) pair of one campaign are refused, naming
+both; a file's last line cut short (a campaign killed while writing) is left
+out with a note.
 Lines of different modules or budgets are refused unless --mixed is given,
 which prints a table per module and budget. --csv prints the merged lines as
 CSV instead of the tables.
@@ -78,7 +79,7 @@ void print(const std::string &text) {
 
 ExitStatus run_summarize(const SummarizeOptions &options) {
     std::vector<host::ResultLine> lines;
-    std::set<std::string> seen;
+    host::PairLines pairs;
     uint64_t duplicates = 0;
     for (const std::string &file :
          options.files.empty() ? std::vector<std::string>{"-"} : options.files) {
@@ -87,8 +88,11 @@ ExitStatus run_summarize(const SummarizeOptions &options) {
             std::fprintf(stderr, "velk summarize: the last line of %s was cut short; left out.\n",
                          host::input_name(file).c_str());
         for (host::ResultLine &line : read.lines) {
-            host::seed_record_from_json(line.value, line.where);
-            if (!seen.insert(line.value.dump()).second) {
+            // One pair of one campaign; another campaign's line for the
+            // pair is refused below, or tabled apart with --mixed.
+            std::string key = host::result_pair_key(line.value, line.where) + '\n' +
+                              campaign_text(campaign_of(line.value));
+            if (!pairs.add(key, line)) {
                 ++duplicates;
                 continue;
             }

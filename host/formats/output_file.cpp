@@ -98,6 +98,21 @@ void write_in_place(const std::string &path, std::string_view content) {
     if (close(fd) != 0) fail(path, "writing failed", errno);
 }
 
+// Rewrites a regular file's content where it is, as cp does to an
+// existing target.
+void write_in_place_truncated(const std::string &path, std::string_view content) {
+    HeldInterrupts held;
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fail(path, "cannot open it", errno);
+    try {
+        write_all(fd, content, path);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    if (close(fd) != 0) fail(path, "writing failed", errno);
+}
+
 void replace_whole(const std::string &path, const std::string &target, const struct stat *existing,
                    std::string_view content) {
     std::string pattern = target + ".tmp.XXXXXX";
@@ -111,10 +126,14 @@ void replace_whole(const std::string &path, const std::string &target, const str
         unlink(name.data());
         fail(path, what, error);
     };
-    // A file replaced keeps its mode; a new one gets the usual mode under
-    // the umask (mkstemp makes it private).
+    // A file replaced keeps its owner and group where velk may set them
+    // (as root; otherwise a file velk may replace is mostly its own), then
+    // its mode, which a change of owner may have cleared bits of; a new one
+    // gets the usual mode under the umask (mkstemp makes it private).
     mode_t mode;
     if (existing != nullptr) {
+        if (fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno != EPERM)
+            discard("cannot give the temporary file the owner of the file", errno);
         mode = existing->st_mode & 07777;
     } else {
         mode_t mask = umask(0);
@@ -167,12 +186,18 @@ void write_output_file(const std::string &path, std::string_view content) {
         return;
     }
     if (S_ISDIR(status.st_mode)) fail(path, "it is a folder", EISDIR);
+    // A file with other hard links is one file under several names: a
+    // rename would split it, leaving the old content under the others.
+    if (status.st_nlink > 1) {
+        write_in_place_truncated(path, content);
+        return;
+    }
     replace_whole(path, final_target(path), &status, content);
 }
 
 void check_output_file(const std::string &path) {
     auto refuse = [&](const std::string &why) {
-        throw InputError("cannot write " + path + ": " + why + ".");
+        throw OutputError("cannot write " + path + ": " + why + ".");
     };
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
@@ -182,12 +207,7 @@ void check_output_file(const std::string &path) {
     } else if (errno != ENOENT) {
         refuse(std::strerror(errno));
     }
-    std::string target;
-    try {
-        target = final_target(path);
-    } catch (const OutputError &error) {
-        throw InputError(error.what());
-    }
+    std::string target = final_target(path);
     std::string folder = folder_of(target);
     if (access(folder.c_str(), W_OK) != 0)
         refuse("its folder " + folder + " cannot be written (" + std::string(std::strerror(errno)) +

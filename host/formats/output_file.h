@@ -1,7 +1,9 @@
 // Writing an output file without harming what its path names: a regular
 // file (or a new path) is replaced whole or not at all, keeping its mode;
 // a symbolic link leads to its target, which is replaced the same way; a
-// character device, FIFO or socket is written in place, never replaced.
+// character device, FIFO or socket, and a regular file with other hard
+// links, is written in place, never replaced. A file replaced keeps its
+// mode, and its owner and group where the process may set them.
 #pragma once
 
 #include <stdexcept>
@@ -27,7 +29,7 @@ void write_output_file(const std::string &path, std::string_view content);
 // Checks, before any long work, that write_output_file(path, ...) can
 // succeed as far as can be known: the folder of a new or regular target is
 // writable, an existing target is writable and is not a folder. Throws
-// std::invalid_argument with one sentence naming `path` otherwise.
+// OutputError with one sentence naming `path` otherwise.
 void check_output_file(const std::string &path);
 
 // Writes `content` to standard output. Throws OutputError naming the

@@ -94,23 +94,43 @@ private:
 Assignment read_value_lines(std::string_view text, const std::string &source,
                             uint64_t max_variables) {
     LiteralReader literals(source, max_variables);
-    bool any_value_line = false;
+    uint64_t first_value_line = 0;
     std::string status_line;
+    uint64_t status_number = 0;
+    bool unsatisfiable = false;
     uint64_t number = 0;
+    auto contradiction = [&](uint64_t other, const std::string &what) {
+        return InputError(source + " contradicts itself: line " +
+                                     std::to_string(status_number) + " reads '" + status_line +
+                                     "', and line " + std::to_string(other) + " " + what + ".");
+    };
     for (std::string_view line : lines_of(text)) {
         ++number;
         std::vector<std::string_view> words = words_of(line);
         if (words.empty() || words[0] == "c") continue;
         if (words[0] == "s") {
-            status_line = escaped(line);
+            // Words, not bytes: "s  UNSATISFIABLE" says what "s UNSATISFIABLE" says.
+            bool says_unsatisfiable = words.size() == 2 && words[1] == "UNSATISFIABLE";
+            if (status_number != 0 && says_unsatisfiable != unsatisfiable)
+                throw contradiction(number, "reads '" + escaped(line) + "'");
+            if (status_number == 0) {
+                status_line = escaped(line);
+                status_number = number;
+                unsatisfiable = says_unsatisfiable;
+            }
+            if (unsatisfiable && first_value_line != 0)
+                throw contradiction(first_value_line, "gives values");
             continue;
         }
         if (words[0] != "v")
             throw InputError(source + " line " + std::to_string(number) +
-                             ": expected a 'c', 's' or 'v' line.");
-        any_value_line = true;
+                                        ": expected a 'c', 's' or 'v' line.");
+        if (first_value_line == 0) first_value_line = number;
+        // Values after a status that says there is no assignment: which is true?
+        if (unsatisfiable) throw contradiction(number, "gives values");
         literals.read(words, 1, number);
     }
+    bool any_value_line = first_value_line != 0;
     if (!any_value_line) {
         std::string said =
             status_line.empty() ? "" : " (its status line reads '" + status_line + "')";

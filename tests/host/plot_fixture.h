@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <string>
 
 namespace velk::testing {
@@ -19,7 +20,8 @@ inline std::string plot_results(double fuel_scale) {
             line["seed"] = std::string(1, char('0' + seed)) + std::string(63, '0');
             bool solved = instance != 4 || seed == 0;
             line["status"] = solved ? "satisfied" : "unknown";
-            line["fuel_used"] = fuel_scale * 1000.0 * instance * instance * (seed + 1);
+            line["fuel_used"] =
+                std::llround(fuel_scale * 1000.0 * instance * instance * (seed + 1));
             line["wall_seconds"] = 0.001 * instance * (seed + 1);
             text += line.dump() + "\n";
         }

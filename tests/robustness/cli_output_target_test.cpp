@@ -103,7 +103,7 @@ std::vector<Target> targets() {
              s.write("plain", "x");
              return s.file("plain/out");
          },
-         1,
+         2,
          [](const ScratchDirectory &s, const std::string &) {
              EXPECT_EQ(read_text_file(s.file("plain")), "x");
          }},
@@ -164,7 +164,7 @@ TEST(VelkOutputTargets, AnUnwritableSolutionPathIsRefusedBeforeTheSolve) {
     scratch.write("plain", "x");
     VelkRun run = run_velk({"solve", "--track", "num_variables=20000,clause_ratio_permille=4800",
                             "--solution", scratch.file("plain/solution.txt")});
-    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
 }
 

@@ -1,6 +1,6 @@
 // Bad input never leaves a partial or stray output file: whatever the fault
-// (a malformed DIMACS, JSON, Track or seed, a bad command-line value, an
-// unwritable output path), velk exits 1 with one line on standard error,
+// (a malformed DIMACS, JSON, Track or seed, a bad command-line value), velk
+// exits 1 (2 for an unwritable output path) with one line on standard error,
 // writes nothing to standard output, creates no solution file, leaves an
 // earlier one as it was, and leaves no temporary file behind.
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST(VelkOutputFiles, AnUnwritableSolutionPathIsOneErrorNamingIt) {
     std::string cnf = scratch.write("c.cnf", "p cnf 2 1\n1 2 0\n");
     std::string path = scratch.file("no-such-folder/solution.txt");
     VelkRun run = run_velk({"solve", cnf, "--fuel", "100000000", "--solution", path});
-    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "") << "refused before the solve";
     std::vector<std::string> err = lines(run.err);
     ASSERT_EQ(err.size(), 1u) << run.err;

@@ -80,7 +80,7 @@ TEST(VelkBatch, ShardsPartitionTheSeedsExactlyAndSummarizeMergesThem) {
     VelkRun broken =
         run_velk({"summarize", scratch.write("broken.jsonl", merged + "{\"status\": 3}\n")});
     EXPECT_EQ(broken.exit_status, 1);
-    EXPECT_NE(broken.err.find("broken.jsonl line 12: the field \"status\" must be a string"),
+    EXPECT_NE(broken.err.find("broken.jsonl line 12: a result line needs the field \"seed\""),
               std::string::npos)
         << broken.err;
 }

@@ -108,8 +108,7 @@ TEST(VelkCampaign, KilledAndResumedCampaignHasTheLinesOfTheWholeRun) {
     args[args.size() - 5] = "1000";
     VelkRun other = run_velk(args);
     EXPECT_EQ(other.exit_status, 1);
-    EXPECT_NE(other.err.find("holds a result of the budget 100000000000, not 1000"),
-              std::string::npos)
+    EXPECT_NE(other.err.find("its fuel_budget is 100000000000, not 1000"), std::string::npos)
         << other.err;
 }
 

@@ -15,14 +15,14 @@ namespace {
 using nlohmann::json;
 
 std::string line(const std::string &instance, const char *status, int64_t fuel,
-                 const char *reports = "r1") {
+                 char reports = '1') {
     json value;
     value["instance"] = instance;
     value["seed"] = std::string(64, '0');
     value["status"] = status;
     value["fuel_used"] = fuel;
     value["num_reports"] = 2;
-    value["reports_sha256"] = reports;
+    value["reports_sha256"] = std::string(64, reports);
     value["wall_seconds"] = 0.5;
     return value.dump() + "\n";
 }
@@ -43,7 +43,7 @@ TEST(VelkCompare, CountsRatiosAndTheSignTestOfHandMadeFiles) {
     for (int i = 0; i < 10; ++i) {
         std::string name = "p" + std::to_string(i + 1);
         a += line(name, "satisfied", 1000);
-        b += line(name, "satisfied", b_fuel[i], i == 0 ? "r2" : "r1");
+        b += line(name, "satisfied", b_fuel[i], i == 0 ? '2' : '1');
     }
     a += line("p11", "satisfied", 1000) + line("p12", "unknown", 5000) +
          line("p13", "unknown", 5000) + line("p14", "satisfied", 10);
@@ -67,7 +67,7 @@ TEST(VelkCompare, CountsRatiosAndTheSignTestOfHandMadeFiles) {
              "status differs    on 2 pairs\n",
              "reports differ    on 1 pairs\n",
              "  p1 seed 0000000000000000000000000000000000000000000000000000000000000000: A "
-             "satisfied, 2 reports r1; B satisfied, 2 reports r2\n",
+             "satisfied, 2 reports 111111111111; B satisfied, 2 reports 222222222222\n",
          })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     EXPECT_NE(run.err.find("the last line of " + scratch.file("a.jsonl") + " was cut short"),

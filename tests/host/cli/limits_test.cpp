@@ -117,8 +117,9 @@ TEST(VelkLimits, AFailedWriteToStandardOutputFails) {
     ScratchDirectory scratch;
     std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
     std::string solution = scratch.write("s.txt", "v 1 2 3 0\n");
-    std::string results =
-        scratch.write("r.jsonl", "{\"status\":\"unknown\",\"fuel_used\":5,\"wall_seconds\":1}\n");
+    std::string results = scratch.write(
+        "r.jsonl", "{\"instance\":\"c.cnf\",\"seed\":\"" + std::string(64, '0') +
+                       "\",\"status\":\"unknown\",\"fuel_used\":5,\"wall_seconds\":1}\n");
     const std::vector<std::vector<std::string>> commands = {
         {"generate", "--track", kSmallTrack},
         {"solve", cnf},

@@ -131,9 +131,10 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
                                      "\", \"num_variables\": 2, \"clauses\": [[1, 2]]}");
     std::string gzip_cnf =
         scratch.write("big.cnf.gz", gzip_text("p cnf 2 1\n" + std::string(4096, ' ') + "1 2 0\n"));
-    std::string results = scratch.write("results.jsonl",
-                                        "{\"status\": \"unknown\", \"wall_seconds\": 1}\n"
-                                        "{\"status\": \"unknown\", \"wall_seconds\": 1e999}\n");
+    std::string results = scratch.write(
+        "results.jsonl", "{\"instance\": \"c.cnf\", \"seed\": \"" + std::string(64, '0') +
+                             "\", \"status\": \"unknown\", \"wall_seconds\": 1}\n"
+                             "{\"status\": \"unknown\", \"wall_seconds\": 1e999}\n");
     struct Case {
         const char *name;
         std::vector<std::string> args;

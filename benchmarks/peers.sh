@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# velk against other local-search SAT solvers, on the same files, one
+# process at a time, interleaved round by round; medians of the rounds.
+#
+#   benchmarks/peers.sh [--velk PATH] [--module PATH] [--rounds N] [--work DIR]
+#                       [--yalsat PATH] [--probsat PATH] [--walksat PATH]
+#
+# The peers are binaries the user gives (none is built or shipped here); each
+# is run with its own command line, so each option names which kind it is.
+# Any subset may be given, none too (velk's figures alone).
+#
+# Figures, velk's and each peer's side by side, each peer's with its ratio
+# (above 1: velk ahead):
+#   - search flips/s at 5,000 / 4,267, 50,000 / 4,200 and 200,000 / 4,000
+#     (variables / clause ratio in permille): velk's as `velk bench` gives
+#     it (max_flips over the search's time, the metered module); a peer's as
+#     flips / (time with max_flips - time with a flip limit of 1), the flips
+#     being what it printed (fewer when it found a solution);
+#   - the whole process at 1,000,000 / 4,200: `velk solve FILE` against the
+#     peer with a flip limit of 1 (reading, set-up and exit), wall seconds;
+#   - that process's peak resident memory (the largest process; for velk,
+#     its solve's child or itself, whichever is larger), MiB.
+# The challenges are `velk generate --format dimacs` of seed 0; peers get
+# them without the comment line before the header, and walksat, which
+# aborts on repeated literals, with repeats and tautologies removed.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+velk=$root/build/bin/velk
+module=
+rounds=5
+work=
+declare -A peers=()
+peer_order=()
+
+usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; }
+while (($#)); do
+    case $1 in
+    --velk) velk=$2; shift 2 ;;
+    --module) module=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    --yalsat | --probsat | --walksat)
+        name=${1#--}
+        [[ -x $2 ]] || { echo "peers.sh: $2 ($1) is not an executable file." >&2; exit 1; }
+        peers[$name]=$(realpath "$2")
+        peer_order+=("$name")
+        shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "peers.sh: unknown argument '$1' (see --help)." >&2; exit 1 ;;
+    esac
+done
+[[ -x $velk ]] || { echo "peers.sh: no velk at $velk (build first, or give --velk)." >&2; exit 1; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "peers.sh: --rounds takes a count above 0." >&2; exit 1; }
+if [[ -z $work ]]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work"
+module_args=()
+[[ -n $module ]] && module_args=(--module "$module")
+
+search_sizes=("5000 4267" "50000 4200" "200000 4000")
+setup_size="1000000 4200"
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# Seconds since the epoch, with microseconds.
+now() { echo "${EPOCHREALTIME/,/.}"; }
+
+prepare() { # variables permille
+    local base=$work/c_$1_$2
+    [[ -s $base.cnf ]] && return
+    "$velk" generate --track "num_variables=$1,clause_ratio_permille=$2" --format dimacs \
+        --output "$base.cnf"
+    grep -v '^c' "$base.cnf" > "$base.peer.cnf"
+    awk '$1 == "p" { variables = $3; next }
+         { delete seen; out = ""; tautology = 0
+           for (i = 1; i <= NF && $i != 0; i++) {
+               if ((-$i) in seen) tautology = 1
+               if (!($i in seen)) { seen[$i] = 1; out = out $i " " } }
+           if (!tautology) kept[++n] = out "0" }
+         END { print "p cnf", variables, n; for (i = 1; i <= n; i++) print kept[i] }' \
+        "$base.peer.cnf" > "$base.walksat.cnf"
+}
+
+# Runs a peer on a file with a flip limit; prints "wall_seconds flips peak_kib".
+run_peer() { # name file flips
+    local name=$1 file=$2 flips=$3 out=$work/peer.out start end
+    local -a command
+    case $name in
+    yalsat) command=("${peers[$name]}" -v "$file" 1 "$flips") ;;
+    probsat) command=("${peers[$name]}" --runs 1 --maxflips "$flips" "$file" 1) ;;
+    walksat) command=(env PEER_WALKSAT_SEED=1 PEER_WALKSAT_CUTOFF="$flips" PEER_WALKSAT_TRIES=1
+        "${peers[$name]}") ;;
+    esac
+    start=$(now)
+    if [[ $name == walksat ]]; then
+        /usr/bin/time -f '%M' -o "$work/peer.time" "${command[@]}" < "$file" > "$out" 2>&1 || true
+    else
+        /usr/bin/time -f '%M' -o "$work/peer.time" "${command[@]}" > "$out" 2>&1 || true
+    fi
+    end=$(now)
+    local done
+    case $name in
+    yalsat) done=$(sed -n 's/^c \([0-9]*\) flips,.*/\1/p' "$out" | tail -1) ;;
+    probsat) done=$(sed -n 's/^c numFlips *: *\([0-9]*\).*/\1/p' "$out" | tail -1) ;;
+    walksat) done=$(sed -n 's/^total flips = *\([0-9]*\).*/\1/p' "$out" | tail -1) ;;
+    esac
+    [[ -n $done ]] || { echo "peers.sh: $name printed no flip count on $file:" >&2; tail -3 "$out" >&2; exit 1; }
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}') $done $(tail -1 "$work/peer.time")"
+}
+
+peer_file() { # name variables permille
+    if [[ $1 == walksat ]]; then echo "$work/c_$2_$3.walksat.cnf"; else echo "$work/c_$2_$3.peer.cnf"; fi
+}
+
+echo "velk       $("$velk" --version)"
+for name in "${peer_order[@]}"; do echo "$(printf '%-10s' "$name") ${peers[$name]}"; done
+echo "rounds     $rounds; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+for size in "${search_sizes[@]}" "$setup_size"; do prepare $size; done
+
+declare -A figure=()   # figure[key] = lines of one value per round
+add() { figure[$1]+="$2"$'\n'; }
+
+for size in "${search_sizes[@]}"; do
+    set -- $size
+    file=$work/c_$1_$2.cnf
+    for ((round = 1; round <= rounds; round++)); do
+        bench=$("$velk" bench "$file" --rounds 1 "${module_args[@]}" 2> /dev/null)
+        line=$(awk -v f="$file" '$1 == f' <<< "$bench")
+        max_flips=$(awk '{print $2}' <<< "$line")
+        flips_per_second=$(awk '{print $3}' <<< "$line")
+        [[ $flips_per_second =~ ^[0-9] ]] || { echo "peers.sh: velk bench measured no search on $file (solved?):" >&2; echo "$line" >&2; exit 1; }
+        add "velk $1" "$flips_per_second"
+        for name in "${peer_order[@]}"; do
+            peer=$(peer_file "$name" $1 $2)
+            read -r one _ _ < <(run_peer "$name" "$peer" 1)
+            read -r many flips _ < <(run_peer "$name" "$peer" "$max_flips")
+            add "$name $1" "$(awk -v f="$flips" -v a="$many" -v b="$one" 'BEGIN {print (a > b ? f / (a - b) : 0)}')"
+        done
+    done
+done
+
+set -- $setup_size
+file=$work/c_$1_$2.cnf
+for ((round = 1; round <= rounds; round++)); do
+    start=$(now)
+    /usr/bin/time -f '%M' -o "$work/velk.time" "$velk" solve "$file" "${module_args[@]}" > /dev/null 2>&1 || true
+    end=$(now)
+    velk_wall=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
+    velk_peak=$(tail -1 "$work/velk.time")
+    add "velk wall" "$velk_wall"
+    add "velk peak" "$velk_peak"
+    for name in "${peer_order[@]}"; do
+        read -r wall _ peak < <(run_peer "$name" "$(peer_file "$name" $1 $2)" 1)
+        add "$name wall" "$wall"
+        add "$name peak" "$peak"
+        add "$name wall ratio" "$(awk -v v="$velk_wall" -v p="$wall" 'BEGIN {print p / v}')"
+        add "$name peak ratio" "$(awk -v v="$velk_peak" -v p="$peak" 'BEGIN {print p / v}')"
+    done
+done
+
+# Per-round ratios of the search figures, from the rounds' own values.
+for size in "${search_sizes[@]}"; do
+    set -- $size
+    mapfile -t mine <<< "${figure["velk $1"]%$'\n'}"
+    for name in "${peer_order[@]}"; do
+        mapfile -t theirs <<< "${figure["$name $1"]%$'\n'}"
+        figure["$name $1 ratio"]=
+        for ((i = 0; i < rounds; i++)); do
+            add "$name $1 ratio" "$(awk -v v="${mine[i]}" -v p="${theirs[i]}" 'BEGIN {print (p > 0 ? v / p : 0)}')"
+        done
+    done
+done
+
+med() { printf '%s' "${figure[$1]}" | median; }
+cell() { # key format scale
+    awk -v v="$(med "$1")" -v s="$3" -v f="$2" 'BEGIN {printf f, v * s}'
+}
+
+echo
+header="| figure | velk"
+rule="|---|---"
+for name in "${peer_order[@]}"; do header+=" | $name | velk ahead of $name"; rule+="|---|---"; done
+echo "$header |"
+echo "$rule|"
+for size in "${search_sizes[@]}"; do
+    set -- $size
+    row="| search, $1 / $2, flips/s | $(cell "velk $1" '%.2f M' 1e-6)"
+    for name in "${peer_order[@]}"; do
+        row+=" | $(cell "$name $1" '%.2f M' 1e-6) | $(cell "$name $1 ratio" '%.2f' 1)"
+    done
+    echo "$row |"
+done
+set -- $setup_size
+row="| whole process, $1 / $2, s | $(cell "velk wall" '%.2f' 1)"
+for name in "${peer_order[@]}"; do row+=" | $(cell "$name wall" '%.2f' 1) | $(cell "$name wall ratio" '%.2f' 1)"; done
+echo "$row |"
+row="| its peak memory, MiB | $(cell "velk peak" '%.0f' $(awk 'BEGIN {print 1 / 1024}'))"
+for name in "${peer_order[@]}"; do row+=" | $(cell "$name peak" '%.0f' $(awk 'BEGIN {print 1 / 1024}')) | $(cell "$name peak ratio" '%.2f' 1)"; done
+echo "$row |"
+echo
+echo "Medians of $rounds rounds (ratios: the median of the rounds' own ratios); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."

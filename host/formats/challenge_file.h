@@ -17,7 +17,9 @@ ChallengeForm recognise_challenge_form(std::string_view content);
 
 // Reads the challenge at `path` ("-" is standard input): plain or
 // compressed (as read_input_file reads it, up to `input_limit` bytes of
-// text), then JSON or DIMACS CNF (recognised as above). `dimacs_seed`, when given, replaces the
+// text), JSON or DIMACS CNF (recognised as above). DIMACS is read as a
+// stream into the challenge, so that the text is never held whole and a
+// fault is reported as soon as it has been read. `dimacs_seed`, when given, replaces the
 // seed of a DIMACS file; a JSON challenge carries its own seed, so giving one for it is an error.
 // Throws InputError with one sentence
 // naming the path and the problem.

@@ -1,10 +1,12 @@
 #include "host/formats/dimacs_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "host/formats/escaped_text.h"
@@ -25,48 +27,142 @@ std::optional<T> parse_integer(std::string_view word) {
     return value;
 }
 
-class DimacsParser {
-public:
-    DimacsParser(std::string_view text, const std::string &source) : text_(text), source_(source) {}
+// Room reserved for the clauses when the text's size is not known ahead:
+// the rest grows as the clauses come.
+constexpr uint64_t kUnknownSizeRoom = uint64_t{1} << 16;
 
-    ChallengeValue parse() {
-        if (text_.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
-            throw InputError(source_ + ": the file is empty.");
-        const char *const end = text_.data() + text_.size();
-        const char *line = text_.data();
-        while (line != end) {
-            ++line_number_;
-            const char *first = line;
-            while (first != end && is_blank(*first)) ++first;
-            if (first == end) break;
-            if (*first != 'c' && *first != 'p' && *first != '%') {
-                // A blank line too: its first byte is its end.
-                line = *first == '\n' ? first + 1 : read_literal_line(first);
-                continue;
+}  // namespace
+
+class DimacsReader::Parser {
+public:
+    explicit Parser(std::string source) : source_(std::move(source)) {}
+
+    void expect(uint64_t text_bytes) { expected_bytes_ = text_bytes; }
+
+    void read(std::string_view piece) {
+        const char *p = piece.data();
+        const char *const end = p + piece.size();
+        while (p != end) {
+            switch (place_) {
+                case Place::LineStart:
+                    ++line_number_;
+                    place_ = Place::LineBlanks;
+                    [[fallthrough]];
+                case Place::LineBlanks:
+                    p = start_line(p, end);
+                    break;
+                case Place::Literals:
+                    p = read_literals(p, end);
+                    break;
+                case Place::Comment:
+                case Place::Header:
+                    p = collect_line(p, end);
+                    break;
+                case Place::Ended:
+                    return;
             }
-            if (*first == '%') break;
-            const void *found = std::memchr(first, '\n', static_cast<size_t>(end - first));
-            const char *line_end = found != nullptr ? static_cast<const char *>(found) : end;
-            std::string_view text(line, static_cast<size_t>(line_end - line));
-            if (*first == 'c')
-                read_comment(text);
-            else
-                read_header(text);
-            line = line_end == end ? end : line_end + 1;
         }
-        finish();
+    }
+
+    ChallengeValue finish() {
+        if (!any_text_) throw InputError(source_ + ": the file is empty.");
+        if (place_ == Place::Comment || place_ == Place::Header) end_text_line();
+        if (place_ == Place::Literals && !word_.empty()) read_word(word_);
+        if (header_line_ == 0)
+            throw InputError(source_ + ": there is no 'p cnf VARIABLES CLAUSES' header.");
+        if (clause_open_) fail("the last clause is not ended by 0");
+        if (challenge_.clauses.size() != declared_clauses_)
+            fail("the header announces " + std::to_string(declared_clauses_) +
+                     " clauses but the file holds " + std::to_string(challenge_.clauses.size()),
+                 header_line_);
         return std::move(challenge_);
     }
 
 private:
+    // Where the text read so far has left off.
+    enum class Place {
+        // At a line's first byte, the line not yet counted.
+        LineStart,
+        // In the blanks a line starts with, its kind not yet known.
+        LineBlanks,
+        // In a line of literals; word_ holds a word cut by the piece's end.
+        Literals,
+        // In a comment or header line, collected in line_.
+        Comment,
+        Header,
+        // After a '%' line: the rest is not read.
+        Ended,
+    };
+
     // Words of more digits go through std::from_chars, which also decides
     // whether they fit; these always fit in 64 bits.
     static constexpr size_t kShortDigits = 18;
+    // A comment or header line is kept with each run of blanks as one
+    // space; a seed line then takes 72 bytes at most, and a header longer
+    // than this is none a writer of DIMACS makes.
+    static constexpr size_t kLineRoom = 4096;
+    // A word cut by a piece's end is kept up to this size: no literal
+    // needs more, leading zeros and all, that a writer of DIMACS makes.
+    static constexpr size_t kWordRoom = size_t{1} << 20;
 
     [[noreturn]] void fail(const std::string &problem, uint64_t line) const {
         throw InputError(source_ + " line " + std::to_string(line) + ": " + problem + ".");
     }
     [[noreturn]] void fail(const std::string &problem) const { fail(problem, line_number_); }
+
+    // From the line's first non-blank byte on, what kind of line it is.
+    const char *start_line(const char *p, const char *end) {
+        while (p != end && is_blank(*p)) ++p;
+        if (p == end) return end;
+        switch (*p) {
+            case '\n':
+                place_ = Place::LineStart;
+                return p + 1;
+            case 'c':
+                place_ = Place::Comment;
+                break;
+            case 'p':
+                place_ = Place::Header;
+                break;
+            case '%':
+                place_ = Place::Ended;
+                break;
+            default:
+                place_ = Place::Literals;
+                break;
+        }
+        any_text_ = true;
+        line_.clear();
+        line_too_long_ = false;
+        return p;
+    }
+
+    // Collects the comment or header line up to its end, then reads it.
+    const char *collect_line(const char *p, const char *end) {
+        const void *found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        const char *line_end = found != nullptr ? static_cast<const char *>(found) : end;
+        for (; p != line_end && !line_too_long_; ++p) {
+            char c = is_blank(*p) ? ' ' : *p;
+            if (c == ' ' && !line_.empty() && line_.back() == ' ') continue;
+            if (line_.size() == kLineRoom)
+                line_too_long_ = true;
+            else
+                line_ += c;
+        }
+        if (line_end == end) return end;
+        end_text_line();
+        place_ = Place::LineStart;
+        return line_end + 1;
+    }
+
+    void end_text_line() {
+        if (place_ == Place::Comment) {
+            if (!line_too_long_) read_comment(line_);
+        } else {
+            if (line_too_long_) fail("the header must read 'p cnf VARIABLES CLAUSES'");
+            read_header(line_);
+        }
+    }
 
     // Only a well-formed "c seed <64 hex digits>" line is a seed; any other
     // comment, "c seed 12345" included, is a comment.
@@ -104,25 +200,35 @@ private:
         header_line_ = line_number_;
         challenge_.num_variables = *variables;
         declared_clauses_ = *clauses;
-        // A header may promise more than the file can hold: reserve no more
+        // A header may promise more than the text can hold: reserve no more
         // than the text could carry (two bytes per clause at the least).
-        uint64_t room = std::min<uint64_t>(declared_clauses_, text_.size() / 2);
+        uint64_t carried = expected_bytes_ != 0 ? expected_bytes_ / 2 : kUnknownSizeRoom;
+        uint64_t room = std::min<uint64_t>(declared_clauses_, carried);
         allocate_or_explain(room * sizeof(std::vector<int32_t>),
                             "room for the " + std::to_string(room) + " clauses of " + source_,
                             [&] { challenge_.clauses.reserve(room); });
     }
 
-    // Reads the literals of the line that starts at `from` (its first
-    // non-blank byte) and returns where the next line starts. The common
+    // Reads literals from `p` on, in a line of them, up to the line's end
+    // (returning where the next line starts) or the piece's. The common
     // word, a sign and up to 18 digits, is read here in one pass; any other
-    // word goes through the general reader.
-    const char *read_literal_line(const char *from) {
-        const char *const end = text_.data() + text_.size();
-        const char *p = from;
+    // word, and one cut by the piece's end, goes through the general reader.
+    const char *read_literals(const char *p, const char *end) {
+        if (!word_.empty()) {
+            const char *rest = p;
+            while (p != end && *p != '\n' && !is_blank(*p)) ++p;
+            carry_word(rest, p);
+            if (p == end) return end;
+            read_word(word_);
+            word_.clear();
+        }
         while (true) {
             while (p != end && is_blank(*p)) ++p;
             if (p == end) return end;
-            if (*p == '\n') return p + 1;
+            if (*p == '\n') {
+                place_ = Place::LineStart;
+                return p + 1;
+            }
             const char *word = p;
             bool negative = *p == '-';
             if (negative) ++p;
@@ -133,13 +239,29 @@ private:
                 ++p;
             }
             size_t count = static_cast<size_t>(p - digits);
-            if (count == 0 || count > kShortDigits || (p != end && *p != '\n' && !is_blank(*p))) {
+            if (count == 0 || count > kShortDigits || p == end || (*p != '\n' && !is_blank(*p))) {
                 while (p != end && *p != '\n' && !is_blank(*p)) ++p;
+                if (p == end) {
+                    // The word may go on in the next piece.
+                    carry_word(word, end);
+                    return end;
+                }
                 read_word(std::string_view(word, static_cast<size_t>(p - word)));
                 continue;
             }
             add_literal(negative, magnitude, word, p);
         }
+    }
+
+    void carry_word(const char *from, const char *to) {
+        size_t size = static_cast<size_t>(to - from);
+        if (size > kWordRoom - word_.size()) {
+            std::string start =
+                word_.empty() ? std::string(from, std::min<size_t>(size, 32)) : word_.substr(0, 32);
+            fail("a word of more than " + std::to_string(kWordRoom) +
+                 " bytes, which is no literal ('" + escaped(start) + "...')");
+        }
+        word_.append(from, size);
     }
 
     // Any word of a clause line, as std::from_chars reads integers.
@@ -194,32 +316,42 @@ private:
              " the header announces");
     }
 
-    void finish() {
-        if (header_line_ == 0)
-            throw InputError(source_ + ": there is no 'p cnf VARIABLES CLAUSES' header.");
-        if (clause_open_) fail("the last clause is not ended by 0");
-        if (challenge_.clauses.size() != declared_clauses_)
-            fail("the header announces " + std::to_string(declared_clauses_) +
-                     " clauses but the file holds " + std::to_string(challenge_.clauses.size()),
-                 header_line_);
-    }
-
-    std::string_view text_;
-    const std::string &source_;
+    const std::string source_;
+    uint64_t expected_bytes_ = 0;
+    Place place_ = Place::LineStart;
+    // Whether anything but blanks and line breaks came.
+    bool any_text_ = false;
     uint64_t line_number_ = 0;
     uint64_t header_line_ = 0;
     uint64_t seed_line_ = 0;
     uint64_t declared_clauses_ = 0;
+    // The comment or header line being collected.
+    std::string line_;
+    bool line_too_long_ = false;
+    // A word of a literal line cut by a piece's end.
+    std::string word_;
     bool clause_open_ = false;
     // The literals of the open clause.
     std::vector<int32_t> clause_;
     ChallengeValue challenge_;
 };
 
-}  // namespace
+DimacsReader::DimacsReader(std::string source)
+    : parser_(std::make_unique<Parser>(std::move(source))) {}
+
+DimacsReader::~DimacsReader() = default;
+
+void DimacsReader::expect(uint64_t text_bytes) { parser_->expect(text_bytes); }
+
+void DimacsReader::read(std::string_view piece) { parser_->read(piece); }
+
+ChallengeValue DimacsReader::finish() { return parser_->finish(); }
 
 ChallengeValue parse_dimacs(std::string_view text, const std::string &source) {
-    return DimacsParser(text, source).parse();
+    DimacsReader reader(source);
+    reader.expect(text.size());
+    reader.read(text);
+    return reader.finish();
 }
 
 }  // namespace velk::host

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/formats/decompression.h"
@@ -81,14 +82,15 @@ private:
     bool owned_ = false;
 };
 
-// Collects the text, refusing what is not text or grows past the limit.
-class TextCollector {
+// Checks each piece (text, within the limit) before handing it on.
+class CheckedText {
 public:
-    TextCollector(const std::string &name, uint64_t limit, const char *compression)
-        : name_(name), limit_(limit), compression_(compression) {}
+    CheckedText(const std::string &name, uint64_t limit, const char *compression,
+                TextReceiver &receiver)
+        : name_(name), limit_(limit), compression_(compression), receiver_(receiver) {}
 
     void append(std::string_view piece) {
-        if (piece.size() > limit_ - text_.size()) {
+        if (piece.size() > limit_ - size_) {
             std::string what = compression_ != nullptr ? std::string(" decompresses to more than ")
                                                        : std::string(" holds more than ");
             throw InputError(name_ + what + size_text(limit_) +
@@ -96,13 +98,38 @@ public:
         }
         if (const void *nul = std::memchr(piece.data(), '\0', piece.size()); nul != nullptr) {
             uint64_t offset =
-                text_.size() + static_cast<uint64_t>(static_cast<const char *>(nul) - piece.data());
+                size_ + static_cast<uint64_t>(static_cast<const char *>(nul) - piece.data());
             std::string what = compression_ != nullptr
                                    ? std::string(": its ") + compression_ + " content is not text"
                                    : std::string(" is not text");
             throw InputError(name_ + what + " (a NUL byte at offset " + std::to_string(offset) +
                              ").");
         }
+        size_ += piece.size();
+        receiver_.take(piece);
+    }
+
+private:
+    const std::string &name_;
+    const uint64_t limit_;
+    const char *const compression_;
+    TextReceiver &receiver_;
+    uint64_t size_ = 0;
+};
+
+// Holds the whole text.
+class TextCollector : public TextReceiver {
+public:
+    TextCollector(std::string name, uint64_t limit) : name_(std::move(name)), limit_(limit) {}
+
+    // Room for `bytes` of text at once, so that a file of known size is
+    // read without copying it as it grows.
+    void expect(uint64_t bytes) override {
+        uint64_t wanted = std::min(bytes, limit_);
+        allocate_or_explain(wanted, "the text of " + name_, [&] { text_.reserve(wanted); });
+    }
+
+    void take(std::string_view piece) override {
         if (piece.size() > text_.capacity() - text_.size()) {
             uint64_t wanted = std::max<uint64_t>(text_.size() + piece.size(),
                                                  std::min<uint64_t>(2 * text_.capacity(), limit_));
@@ -111,19 +138,11 @@ public:
         text_.append(piece);
     }
 
-    // Room for `bytes` of text at once, so that a file of known size is
-    // read without copying it as it grows.
-    void expect(uint64_t bytes) {
-        uint64_t wanted = std::min(bytes, limit_);
-        allocate_or_explain(wanted, "the text of " + name_, [&] { text_.reserve(wanted); });
-    }
-
-    std::string take() { return std::move(text_); }
+    std::string take_text() { return std::move(text_); }
 
 private:
-    const std::string &name_;
+    const std::string name_;
     const uint64_t limit_;
-    const char *const compression_;
     std::string text_;
 };
 
@@ -139,7 +158,7 @@ std::string input_name(const std::string &path) {
     return path == "-" ? "standard input" : escaped(path);
 }
 
-std::string read_input_file(const std::string &path, uint64_t limit) {
+void stream_input_file(const std::string &path, uint64_t limit, TextReceiver &receiver) {
     std::string name = input_name(path);
     InputDescriptor input(path, name);
     std::vector<char> buffer(kReadSize);
@@ -153,13 +172,14 @@ std::string read_input_file(const std::string &path, uint64_t limit) {
     std::string_view head(buffer.data(), held);
     refuse_foreign_format(head, name);
     std::optional<Compression> compression = compression_of(head);
-    TextCollector text(name, limit, compression ? compression_name(*compression) : nullptr);
+    CheckedText text(name, limit, compression ? compression_name(*compression) : nullptr, receiver);
     if (!compression) {
-        text.expect(input.regular_size());
+        receiver.expect(input.regular_size());
         for (size_t got = held; got != 0; got = input.read_some(buffer.data(), buffer.size()))
             text.append(std::string_view(buffer.data(), got));
-        return text.take();
+        return;
     }
+    receiver.expect(0);
     // The compressed bytes are bounded too: zero padding or empty members
     // could otherwise run on without end.
     uint64_t compressed = 0;
@@ -173,7 +193,12 @@ std::string read_input_file(const std::string &path, uint64_t limit) {
         decoder->feed(std::string_view(buffer.data(), got), sink);
     }
     decoder->finish(sink);
-    return text.take();
+}
+
+std::string read_input_file(const std::string &path, uint64_t limit) {
+    TextCollector text(input_name(path), limit);
+    stream_input_file(path, limit, text);
+    return text.take_text();
 }
 
 }  // namespace velk::host

@@ -1,6 +1,7 @@
 #include "host/campaigns/plot_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -22,6 +23,8 @@ std::optional<double> number_of(const nlohmann::json &line, const char *name) {
     return field->get<double>();
 }
 
+bool solved(const nlohmann::json &line) { return text_of(line, "status") == "satisfied"; }
+
 std::string module_name(const nlohmann::json &line) {
     std::string module = text_of(line, "module");
     size_t slash = module.find_last_of('/');
@@ -31,37 +34,212 @@ std::string module_name(const nlohmann::json &line) {
     return name.empty() ? "unknown module" : name;
 }
 
-}  // namespace
+// The lines of one curve: a result file's, or one module's of a file that
+// holds several.
+struct Curve {
+    std::string label;
+    std::vector<const ResultLine *> lines;
+};
 
-Chart cactus_chart(const std::vector<LabelledResults> &results, CactusMeasure measure) {
-    Chart chart;
-    bool fuel = measure == CactusMeasure::Fuel;
-    chart.title = fuel ? "Solved pairs against fuel used" : "Solved pairs against wall time";
-    chart.x_label = "solved (instance, seed) pairs";
-    chart.y_label = fuel ? "fuel used" : "wall time (s)";
-    const char *field = fuel ? "fuel_used" : "wall_seconds";
+// The curves of the files in order, each file's in the order its modules
+// first appear in it.
+std::vector<Curve> curves_of(const std::vector<LabelledResults> &results) {
+    std::vector<Curve> curves;
     for (const LabelledResults &file : results) {
-        // Curves in the order their modules first appear in the file.
         std::vector<std::string> modules;
-        std::map<std::string, std::vector<double>> values;
+        std::map<std::string, std::vector<const ResultLine *>> lines;
         for (const ResultLine &line : file.lines) {
             std::string module = module_name(line.value);
-            if (!values.count(module)) modules.push_back(module);
-            std::vector<double> &measured = values[module];
-            auto value = number_of(line.value, field);
-            if (text_of(line.value, "status") == "satisfied" && value && *value > 0)
-                measured.push_back(*value);
+            if (!lines.count(module)) modules.push_back(module);
+            lines[module].push_back(&line);
         }
-        for (const std::string &module : modules) {
-            std::vector<double> &measured = values[module];
-            std::sort(measured.begin(), measured.end());
-            ChartSeries series;
-            series.label = modules.size() > 1 ? file.label + " (" + module + ")" : file.label;
-            for (size_t k = 0; k < measured.size(); ++k)
-                series.points.emplace_back(double(k + 1), measured[k]);
-            chart.series.push_back(std::move(series));
-        }
+        for (const std::string &module : modules)
+            curves.push_back({modules.size() > 1 ? file.label + " (" + module + ")" : file.label,
+                              std::move(lines[module])});
     }
+    return curves;
+}
+
+struct MeasureNames {
+    const char *field;  // of a result line
+    const char *axis;   // the axis label
+    const char *what;   // in a note: "their N solved pairs have no ..."
+};
+
+MeasureNames names_of(PlotMeasure measure) {
+    switch (measure) {
+        case PlotMeasure::Fuel:
+            return {"fuel_used", "fuel used", "fuel figure above 0"};
+        case PlotMeasure::WallTime:
+            return {"wall_seconds", "wall time (s)", "wall time above 0"};
+        case PlotMeasure::CpuTime:
+            return {"cpu_seconds", "CPU time (s)", "CPU time above 0"};
+    }
+    return {"", "", ""};
+}
+
+// The figure a log axis can show: present and above 0.
+std::optional<double> drawable(const nlohmann::json &line, const char *field) {
+    auto value = number_of(line, field);
+    if (!value || !(*value > 0) || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+std::string pairs_text(size_t count) {
+    return std::to_string(count) + (count == 1 ? " pair" : " pairs");
+}
+
+}  // namespace
+
+Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure measure) {
+    Chart chart;
+    MeasureNames names = names_of(measure);
+    const char *title[] = {"Solved pairs against fuel used", "Solved pairs against wall time",
+                           "Solved pairs against CPU time"};
+    chart.title = title[int(measure)];
+    chart.x_label = "solved (instance, seed) pairs";
+    chart.y_label = names.axis;
+    for (const Curve &curve : curves_of(results)) {
+        std::vector<double> measured;
+        size_t solved_pairs = 0;
+        for (const ResultLine *line : curve.lines) {
+            if (!solved(line->value)) continue;
+            ++solved_pairs;
+            if (auto value = drawable(line->value, names.field)) measured.push_back(*value);
+        }
+        if (solved_pairs == 0) {
+            chart.notes.push_back("the curve '" + curve.label +
+                                  "' is not drawn: none of its pairs was solved.");
+            continue;
+        }
+        if (measured.empty()) {
+            chart.notes.push_back("the curve '" + curve.label + "' is not drawn: its " +
+                                  pairs_text(solved_pairs) + " solved have no " + names.what +
+                                  " to put on the log axis (an unmetered module or another "
+                                  "solver uses no fuel; an older velk records no CPU time).");
+            continue;
+        }
+        if (measured.size() < solved_pairs)
+            chart.notes.push_back("the curve '" + curve.label + "' leaves out " +
+                                  pairs_text(solved_pairs - measured.size()) + " of its " +
+                                  std::to_string(solved_pairs) + " solved: they have no " +
+                                  names.what + ".");
+        std::sort(measured.begin(), measured.end());
+        ChartSeries series;
+        series.label = curve.label;
+        for (size_t k = 0; k < measured.size(); ++k)
+            series.points.emplace_back(double(k + 1), measured[k]);
+        chart.series.push_back(std::move(series));
+    }
+    return chart;
+}
+
+namespace {
+
+// The figure that stands for "not solved" on one side of a scatter plot:
+// the side's budget (fuel) or the timeout (time) when it lies within a
+// hundredfold of the largest figure drawn (the default budget of 2^63 - 1
+// would squeeze every point into a corner), else twice the largest figure.
+struct Edge {
+    double value;
+    bool limit;  // the budget or timeout, not a stand-in
+};
+
+Edge edge_of(const std::vector<const ResultLine *> &lines, PlotMeasure measure,
+             const ScatterLimit &limit, double largest) {
+    std::optional<double> known;
+    if (measure == PlotMeasure::Fuel) {
+        for (const ResultLine *line : lines) {
+            auto budget = number_of(line->value, "fuel_budget");
+            if (!budget || (known && *known != *budget)) {
+                known.reset();
+                break;
+            }
+            known = budget;
+        }
+    } else {
+        known = limit.timeout_seconds;
+    }
+    if (known && *known > 0 && *known >= largest && *known <= 100 * largest) return {*known, true};
+    return {2 * largest, false};
+}
+
+}  // namespace
+
+Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
+                    const ScatterLimit &limit) {
+    std::vector<Curve> curves = curves_of(results);
+    if (curves.size() != 2)
+        throw InputError(
+            "a scatter plot needs exactly two curves (two result files, or one file of two "
+            "modules), not " +
+            std::to_string(curves.size()) + ".");
+    MeasureNames names = names_of(measure);
+    const Curve &a = curves[0], &b = curves[1];
+
+    std::map<std::string, const ResultLine *> in_b;
+    for (const ResultLine *line : b.lines) in_b[result_pair_key(line->value, line->where)] = line;
+    struct Pair {
+        std::optional<double> a, b;  // the figure of a side that solved it
+    };
+    std::vector<Pair> pairs;
+    size_t undrawable = 0;
+    double largest = 0, smallest = INFINITY;
+    for (const ResultLine *line_a : a.lines) {
+        auto found = in_b.find(result_pair_key(line_a->value, line_a->where));
+        if (found == in_b.end()) continue;
+        const nlohmann::json &va = line_a->value, &vb = found->second->value;
+        Pair pair;
+        if (solved(va)) pair.a = drawable(va, names.field);
+        if (solved(vb)) pair.b = drawable(vb, names.field);
+        if ((solved(va) && !pair.a) || (solved(vb) && !pair.b)) {
+            ++undrawable;
+            continue;
+        }
+        for (auto value : {pair.a, pair.b})
+            if (value) largest = std::max(largest, *value), smallest = std::min(smallest, *value);
+        pairs.push_back(pair);
+    }
+    if (pairs.empty() && undrawable == 0)
+        throw InputError("the curves '" + a.label + "' and '" + b.label +
+                         "' have no (instance, seed) pair in common to plot.");
+
+    Chart chart;
+    chart.title = std::string("Per pair: ") + names.axis;
+    chart.x_label = a.label + ": " + names.axis;
+    chart.y_label = b.label + ": " + names.axis;
+    chart.log_x = chart.log_y = true;
+    chart.same_range = true;
+    chart.empty_text = "no pair to draw";
+    if (undrawable > 0)
+        chart.notes.push_back(pairs_text(undrawable) + " solved by a side without a " + names.what +
+                              " (an unmetered module or another solver uses no "
+                              "fuel; an older velk records no CPU time) are not drawn.");
+    if (pairs.empty()) return chart;
+    if (largest == 0) largest = smallest = 1;
+
+    Edge edge_a = edge_of(a.lines, measure, limit, largest);
+    Edge edge_b = edge_of(b.lines, measure, limit, largest);
+    ChartSeries both{"solved by both", {}, false, true};
+    ChartSeries a_only{"solved by " + a.label + " only", {}, false, false};
+    ChartSeries b_only{"solved by " + b.label + " only", {}, false, false};
+    ChartSeries neither{"solved by neither", {}, false, false};
+    for (const Pair &pair : pairs) {
+        ChartSeries &series = pair.a ? (pair.b ? both : a_only) : (pair.b ? b_only : neither);
+        series.points.emplace_back(pair.a.value_or(edge_a.value), pair.b.value_or(edge_b.value));
+    }
+    bool unsolved = !a_only.points.empty() || !b_only.points.empty() || !neither.points.empty();
+    for (ChartSeries *series : {&both, &a_only, &b_only, &neither})
+        if (!series->points.empty()) {
+            series->label += " (" + std::to_string(series->points.size()) + ")";
+            chart.series.push_back(std::move(*series));
+        }
+    chart.guides.push_back({ChartGuide::Kind::Diagonal, 0, "y = x"});
+    const char *limit_name = measure == PlotMeasure::Fuel ? "budget" : "timeout";
+    for (auto [edge, kind] :
+         {std::pair{edge_a, ChartGuide::Kind::AtX}, std::pair{edge_b, ChartGuide::Kind::AtY}})
+        if (edge.limit || unsolved)
+            chart.guides.push_back({kind, edge.value, edge.limit ? limit_name : "not solved"});
     return chart;
 }
 
@@ -70,20 +248,28 @@ Chart seed_chart(const std::vector<LabelledResults> &results, const std::string 
     chart.title = "Fuel per seed on " + instance;
     chart.x_label = "seed number";
     chart.y_label = "fuel used";
+    chart.empty_text = "no seed with fuel to draw";
     bool any = false;
     for (const LabelledResults &file : results) {
-        ChartSeries solved{file.label + ": solved", {}, false, true};
+        ChartSeries solved_seeds{file.label + ": solved", {}, false, true};
         ChartSeries unsolved{file.label + ": not solved", {}, false, false};
+        size_t undrawable = 0;
         for (const ResultLine &line : file.lines) {
             if (result_instance_name(line.value, line.where) != instance) continue;
             any = true;
             auto seed = number_of(line.value, "seed_number");
-            auto fuel = number_of(line.value, "fuel_used");
-            if (!seed || !fuel || *fuel <= 0) continue;
-            bool is_solved = text_of(line.value, "status") == "satisfied";
-            (is_solved ? solved : unsolved).points.emplace_back(*seed, *fuel);
+            auto fuel = drawable(line.value, "fuel_used");
+            if (!seed || !fuel) {
+                ++undrawable;
+                continue;
+            }
+            (solved(line.value) ? solved_seeds : unsolved).points.emplace_back(*seed, *fuel);
         }
-        if (!solved.points.empty()) chart.series.push_back(std::move(solved));
+        if (undrawable > 0)
+            chart.notes.push_back(std::to_string(undrawable) + " of the seeds of '" + file.label +
+                                  "' are not drawn: they have no seed number or no fuel figure "
+                                  "above 0 to put on the log axis.");
+        if (!solved_seeds.points.empty()) chart.series.push_back(std::move(solved_seeds));
         if (!unsolved.points.empty()) chart.series.push_back(std::move(unsolved));
     }
     if (!any)

@@ -1,7 +1,8 @@
 // The pictures of a campaign as data: which points each curve holds, what
-// the axes say. Drawing them is host/plot's business.
+// the axes say. Laying them out and drawing them is host/plot's business.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +21,32 @@ struct ChartSeries {
     bool filled = true;
 };
 
+// A dashed line across the plot area, under the curves: a scatter plot's
+// diagonal y = x, or the budget or timeout at its edges (a vertical line at
+// x = value, a horizontal one at y = value; the axes' range includes it).
+struct ChartGuide {
+    enum class Kind { Diagonal, AtX, AtY };
+    Kind kind = Kind::Diagonal;
+    double value = 0;
+    std::string label;
+};
+
 struct Chart {
     std::string title;
     std::string x_label;
     std::string y_label;
-    // The y axis in powers of ten (fuel and time span decades).
+    // Axes in powers of ten (fuel and time span decades).
+    bool log_x = false;
     bool log_y = true;
+    // A scatter plot's axes share one range, so that its diagonal is y = x.
+    bool same_range = false;
     std::vector<ChartSeries> series;
+    std::vector<ChartGuide> guides;
+    // Shown in the middle of an empty chart.
+    std::string empty_text = "no solved pairs";
+    // One sentence for each curve or point that could not be drawn, and why;
+    // velk plot prints them on standard error.
+    std::vector<std::string> notes;
 };
 
 // One campaign's result lines and what to call its curve.
@@ -35,16 +55,34 @@ struct LabelledResults {
     std::vector<ResultLine> lines;
 };
 
-enum class CactusMeasure { Fuel, WallTime };
+// What a plot measures of each pair: the field of a result line.
+enum class PlotMeasure { Fuel, WallTime, CpuTime };
 
 // The cactus plot: for each curve the solved pairs sorted by the measure,
 // the k-th point (k, measure of the k-th); a curve per result file, or per
-// module when one file holds several modules' lines.
-Chart cactus_chart(const std::vector<LabelledResults> &results, CactusMeasure measure);
+// module when one file holds several. A curve with nothing to show on the
+// log axis (no solved pair, or none with a figure above 0: fuel 0 of an
+// unmetered module, lines without the figure) is left out with a note.
+Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure measure);
+
+// Where a scatter plot draws the pairs a side did not solve.
+struct ScatterLimit {
+    // The timeout of the campaigns (time measures), when the user gives it.
+    std::optional<double> timeout_seconds;
+};
+
+// The scatter plot of two curves (two result files, or one file of two
+// modules): a point per pair, A's measure across and B's up, both axes
+// log; pairs both solved as discs, the others as rings at the edge (the
+// budget or timeout where known, else beyond the largest figure), with
+// the diagonal and the edge as guides. Throws InputError unless
+// there are exactly two curves, or when no pair is in both.
+Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
+                    const ScatterLimit &limit);
 
 // The fuel each seed used on one instance (its path, or "track " and the
 // track): per result file, solved seeds as discs and the others as rings.
-// Throws std::invalid_argument when no line is about `instance`.
+// Throws InputError when no line is about `instance`.
 Chart seed_chart(const std::vector<LabelledResults> &results, const std::string &instance);
 
 }  // namespace velk::host

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "host/campaigns/plot_data.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
@@ -20,21 +21,33 @@ namespace {
 
 constexpr char kFooter[] = R"(
 Draws from the result lines of velk batch (each FILE plain, .gz or .xz):
-  --kind cactus       solved (instance, seed) pairs against fuel used: for
-                      each curve the solved pairs sorted by fuel, the k-th
-                      point at (k, fuel of the k-th); the default
-  --kind cactus-wall  the same against wall time
-  --kind seeds        the fuel each seed used on one --instance (its path
-                      as the lines name it, or "track " and the track),
-                      solved seeds as discs, the others as rings
+  --kind cactus        solved (instance, seed) pairs against fuel used: for
+                       each curve the solved pairs sorted by fuel, the k-th
+                       point at (k, fuel of the k-th); the default
+  --kind cactus-wall   the same against wall time
+  --kind cactus-cpu    the same against CPU time
+  --kind scatter       two curves' fuel per pair, the first across and the
+                       second up, both axes log: pairs both solved as discs,
+                       the others as rings at the edge (the budget where the
+                       lines share one, else beyond the largest figure), with
+                       the diagonal y = x
+  --kind scatter-wall  the same with wall time (the edge at --timeout)
+  --kind scatter-cpu   the same with CPU time (the edge at --timeout)
+  --kind seeds         the fuel each seed used on one --instance (its path
+                       as the lines name it, or "track " and the track),
+                       solved seeds as discs, the others as rings
 One curve per result file (named by --label, in order, else by the file),
-or per module when one file holds several. The picture's form follows the
-name of --output: .svg or .png. A build without cairo (the Arm cross build)
-says so and draws nothing.
+or per module when one file holds several. A curve or point with nothing to
+put on a log axis (fuel 0 of an unmetered module or another solver, a line
+without the figure) is left out with a note on standard error. The
+picture's form follows the name of --output: .svg, .png or .pdf; --size
+WIDTHxHEIGHT in pixels (PNG) or points (SVG, PDF), 800x500 by default. A
+build without cairo (the Arm cross build) says so and draws nothing.
 
 Examples:
   velk plot baseline.jsonl candidate.jsonl --output cactus.svg
-  velk plot results.jsonl --kind cactus-wall --output wall.png
+  velk plot baseline.jsonl candidate.jsonl --kind scatter --output scatter.pdf
+  velk plot results.jsonl --kind cactus-wall --size 1200x750 --output wall.png
   velk plot results.jsonl --kind seeds --instance uf50/uf50-01.cnf --output seeds.png)";
 
 struct PlotOptions {
@@ -43,17 +56,47 @@ struct PlotOptions {
     std::string kind = "cactus";
     std::optional<std::string> instance;
     std::vector<std::string> labels;
+    std::string size = "800x500";
+    std::optional<double> timeout_seconds;
     uint64_t input_limit = host::kDefaultInputLimit;
 };
 
+// The chart of --kind, or std::nullopt for a kind velk does not draw.
+std::optional<host::Chart> chart_of_kind(const PlotOptions &options,
+                                         const std::vector<host::LabelledResults> &results) {
+    using host::PlotMeasure;
+    const std::string &kind = options.kind;
+    host::ScatterLimit limit{options.timeout_seconds};
+    if (kind == "cactus") return host::cactus_chart(results, PlotMeasure::Fuel);
+    if (kind == "cactus-wall") return host::cactus_chart(results, PlotMeasure::WallTime);
+    if (kind == "cactus-cpu") return host::cactus_chart(results, PlotMeasure::CpuTime);
+    if (kind == "scatter") return host::scatter_chart(results, PlotMeasure::Fuel, limit);
+    if (kind == "scatter-wall") return host::scatter_chart(results, PlotMeasure::WallTime, limit);
+    if (kind == "scatter-cpu") return host::scatter_chart(results, PlotMeasure::CpuTime, limit);
+    if (kind == "seeds") return host::seed_chart(results, *options.instance);
+    return std::nullopt;
+}
+
 ExitStatus run_plot(const PlotOptions &options) {
     if (options.labels.size() > options.files.size())
-        throw host::InputError("more --label names than result files.");
+        throw host::InputError("more --label names (" + std::to_string(options.labels.size()) +
+                               ") than result files (" + std::to_string(options.files.size()) +
+                               ").");
     if (options.kind == "seeds" && !options.instance)
         throw host::InputError("--kind seeds needs --instance NAME: the instance to draw.");
     if (options.kind != "seeds" && options.instance)
         throw host::InputError("--instance applies to --kind seeds only.");
+    if (options.timeout_seconds && options.kind.rfind("scatter-", 0) != 0)
+        throw host::InputError("--timeout applies to --kind scatter-wall and scatter-cpu only.");
+    host::ChartSize size = host::parse_chart_size(options.size);
+    host::picture_form(options.output);
     host::check_output_file(options.output);
+    if (!options.labels.empty() && options.labels.size() < options.files.size())
+        std::fprintf(stderr,
+                     "velk plot: warning: %zu --label %s for %zu result files; the curves of "
+                     "the files after the first %zu are named by their paths.\n",
+                     options.labels.size(), options.labels.size() == 1 ? "name" : "names",
+                     options.files.size(), options.labels.size());
     std::vector<host::LabelledResults> results;
     for (size_t i = 0; i < options.files.size(); ++i) {
         host::ResultLines lines = host::read_result_file(options.files[i], options.input_limit);
@@ -64,17 +107,15 @@ ExitStatus run_plot(const PlotOptions &options) {
             i < options.labels.size() ? options.labels[i] : host::input_name(options.files[i]);
         results.push_back({label, std::move(lines.lines)});
     }
-    host::Chart chart;
-    if (options.kind == "cactus")
-        chart = host::cactus_chart(results, host::CactusMeasure::Fuel);
-    else if (options.kind == "cactus-wall")
-        chart = host::cactus_chart(results, host::CactusMeasure::WallTime);
-    else if (options.kind == "seeds")
-        chart = host::seed_chart(results, *options.instance);
-    else
-        throw host::InputError("--kind must be cactus, cactus-wall or seeds, not '" + options.kind +
-                               "'.");
-    host::write_chart(chart, options.output);
+    std::optional<host::Chart> chart = chart_of_kind(options, results);
+    if (!chart)
+        throw host::InputError(
+            "--kind must be cactus, cactus-wall, cactus-cpu, scatter, scatter-wall, scatter-cpu "
+            "or seeds, not '" +
+            host::escaped(options.kind) + "'.");
+    for (const std::string &note : chart->notes)
+        std::fprintf(stderr, "velk plot: note: %s\n", note.c_str());
+    host::write_chart(*chart, options.output, size);
     return ExitStatus::Unknown;
 }
 
@@ -83,21 +124,32 @@ ExitStatus run_plot(const PlotOptions &options) {
 Command add_plot_command(CLI::App &app) {
     auto options = std::make_shared<PlotOptions>();
     auto *command = app.add_subcommand(
-        "plot", "Draw a cactus plot or the fuel per seed from result files (SVG or PNG)");
+        "plot",
+        "Draw a cactus or scatter plot, or the fuel per seed, from result files (SVG, PNG or PDF)");
     command->footer(kFooter);
     command->add_option("FILE", options->files, "Result files of velk batch")
         ->type_name("")
         ->required();
-    command->add_option("--output", options->output, "The picture: NAME.svg or NAME.png")
+    command->add_option("--output", options->output, "The picture: NAME.svg, NAME.png or NAME.pdf")
         ->type_name("FILE")
         ->required();
-    command->add_option("--kind", options->kind, "cactus, cactus-wall or seeds")
+    command
+        ->add_option("--kind", options->kind,
+                     "cactus, cactus-wall, cactus-cpu, scatter, scatter-wall, scatter-cpu or seeds")
         ->type_name("KIND")
         ->capture_default_str();
     command->add_option("--instance", options->instance, "The instance of --kind seeds")
         ->type_name("NAME");
     command->add_option("--label", options->labels, "Legend name of each file's curve, in order")
         ->type_name("NAME");
+    command->add_option("--size", options->size, "The picture's size in pixels (PNG) or points")
+        ->type_name("WxH")
+        ->capture_default_str();
+    command
+        ->add_option("--timeout", options->timeout_seconds,
+                     "The campaigns' timeout: where a time scatter plot draws unsolved pairs")
+        ->type_name("SECONDS")
+        ->check(positive_seconds());
     add_input_limit_option(*command, options->input_limit);
     return Command{command, [options] { return run_plot(*options); }};
 }

@@ -1,4 +1,4 @@
-// The chart writer of a build without cairo.
+// The chart drawing of a build without cairo.
 #include "host/formats/input_error.h"
 #include "host/plot/chart_file.h"
 
@@ -6,8 +6,8 @@ namespace velk::host {
 
 bool plotting_available() { return false; }
 
-void write_chart(const Chart &, const std::string &path) {
-    throw InputError("cannot draw " + path +
+std::string chart_picture(const Chart &, PictureForm, ChartSize, const std::string &name) {
+    throw InputError("cannot draw " + name +
                      ": this velk was built without plotting (cairo, libcairo2-dev, was "
                      "not found when it was built, as in the Arm cross build); plot with a "
                      "native build, which reads the same result files.");

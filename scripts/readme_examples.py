@@ -80,10 +80,10 @@ EXAMPLES = [
         instances("uf50", "uf50", 50, 6),
         instances("uf100", "uf100", 100, 6),
         "build/bin/velk batch 'uf50/*.cnf' 'uf100/*.cnf' --seeds 0..9 --fuel 2000000 "
-        "> small.jsonl 2> /dev/null",
+        "--timeout 10 > small.jsonl 2> /dev/null",
         "build/bin/velk batch 'uf50/*.cnf' 'uf100/*.cnf' --seeds 0..9 --fuel 100000000000 "
-        "> big.jsonl 2> /dev/null",
-        "build/bin/velk compare small.jsonl big.jsonl",
+        "--timeout 10 > big.jsonl 2> /dev/null",
+        "build/bin/velk compare small.jsonl big.jsonl --timeout 10",
     ], ()),
     ("plot", [
         'build/bin/velk plot big.jsonl small.jsonl --label "budget 100000000000" \\\n'
@@ -111,6 +111,10 @@ MASKS = [
     (re.compile(r'("peak_rss_bytes"\s*:\s*)\d+'), r"\1<bytes>"),
     (re.compile(r"(peak (rss|resident)\D*)\d+"), r"\1<bytes>"),
     (re.compile(r"\b\d+ jobs\b"), "<n> jobs"),
+    (re.compile(r"\bmodule [0-9a-f]{12}\b"), "module <sha256>"),
+    # compare's lines of time: ratios, sign tests and penalised averages.
+    (re.compile(r"^((wall|cpu) ratio B/A|sign test, (wall|cpu)|(PAR-2|penalised), (wall|cpu)) .*"),
+     r"\1 <timing>"),
 ]
 TIMING_MASK = (re.compile(r"\b\d+\.\d+(e[-+]\d+)?\b"), "<figure>")
 

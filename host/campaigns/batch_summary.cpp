@@ -1,72 +1,143 @@
 #include "host/campaigns/batch_summary.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <map>
-#include <stdexcept>
 
-#include "host/campaigns/statistics.h"
-#include "host/formats/input_error.h"
 #include "host/formats/printf_text.h"
 #include "host/run/solve_status.h"
 
 namespace velk::host {
 
-SeedRecord seed_record_from_json(const nlohmann::json &line, const std::string &where) {
-    auto bad = [&](const std::string &why) { return InputError(where + ": " + why + "."); };
-    if (!line.is_object()) throw bad("a result line must be a JSON object");
-    SeedRecord record;
-    auto status = line.find("status");
-    if (status == line.end() || !status->is_string())
-        throw bad("the field \"status\" must be a string");
-    record.status = status->get<std::string>();
-    auto fuel = line.find("fuel_used");
-    if (fuel != line.end() && !fuel->is_null()) {
-        if (!fuel->is_number()) throw bad("the field \"fuel_used\" must be a number or null");
-        record.fuel_used = fuel->get<double>();
-    }
-    auto wall = line.find("wall_seconds");
-    if (wall == line.end() || !wall->is_number())
-        throw bad("the field \"wall_seconds\" must be a number");
-    record.wall_seconds = wall->get<double>();
-    return record;
+namespace {
+
+bool is_velk_status(const std::string &status) {
+    for (SolveStatus kind : kSolveStatuses)
+        if (status == status_name(kind)) return true;
+    return false;
 }
 
-std::string summary_table(const std::vector<SeedRecord> &records, const SummaryContext &context) {
+std::string seconds_text(double seconds) { return printf_text("%.3f s", seconds); }
+
+std::string fuel_text(double fuel) { return printf_text("%.0f", fuel); }
+
+// "median X, p90 Y, max Z", and on how many pairs when not all of them.
+std::string spread_text(const Spread &spread, uint64_t pairs, std::string (*text)(double)) {
+    std::string out =
+        "median " + text(spread.median) + ", p90 " + text(spread.p90) + ", max " + text(spread.max);
+    if (spread.count != pairs)
+        out += printf_text(" (on %zu of %llu pairs; the other lines lack it)", spread.count,
+                           (unsigned long long)pairs);
+    return out;
+}
+
+}  // namespace
+
+uint64_t Summary::count_of(const std::string &status) const {
+    for (const auto &[name, count] : statuses)
+        if (name == status) return count;
+    return 0;
+}
+
+Summary summarize(const std::vector<ResultFigures> &records) {
+    Summary summary;
     std::map<std::string, uint64_t> counts;
-    std::vector<double> fuel, wall;
-    for (const SeedRecord &record : records) {
+    std::vector<double> fuel, wall, cpu, peak_rss;
+    for (const ResultFigures &record : records) {
         ++counts[record.status];
+        if (record.solved()) ++summary.solved;
         if (record.fuel_used) fuel.push_back(*record.fuel_used);
-        wall.push_back(record.wall_seconds);
+        if (record.wall_seconds) {
+            wall.push_back(*record.wall_seconds);
+            summary.summed_wall += *record.wall_seconds;
+        }
+        if (record.cpu_seconds) cpu.push_back(*record.cpu_seconds);
+        if (record.peak_rss_bytes) peak_rss.push_back(*record.peak_rss_bytes);
     }
-    uint64_t finished = records.size();
-    std::string out;
-    if (context.planned)
-        out += printf_text("pairs           %llu of %llu finished%s\n",
-                           (unsigned long long)finished, (unsigned long long)*context.planned,
-                           context.interrupted ? " (interrupted)" : "");
-    else
-        out += printf_text("pairs           %llu\n", (unsigned long long)finished);
-    double fraction = finished == 0 ? 0 : 100.0 * double(counts["satisfied"]) / double(finished);
-    out += printf_text("satisfied       %llu (%.1f%%)\n", (unsigned long long)counts["satisfied"],
-                       fraction);
+    summary.pairs = records.size();
     for (SolveStatus kind : kSolveStatuses) {
-        std::string status(status_name(kind));
-        if (kind != SolveStatus::Satisfied && counts[status] != 0)
-            out += printf_text("%-15s %llu\n", status.c_str(), (unsigned long long)counts[status]);
+        auto found = counts.find(std::string(status_name(kind)));
+        if (found != counts.end()) summary.statuses.emplace_back(*found);
     }
-    if (!fuel.empty())
-        out += printf_text("fuel used       median %.0f, p90 %.0f, max %.0f\n", median(fuel),
-                           percentile(fuel, 90), maximum(fuel));
-    if (!wall.empty())
-        out +=
-            printf_text("wall per pair   median %.3f s, max %.3f s\n", median(wall), maximum(wall));
-    if (context.total_seconds) {
-        out += printf_text("total time      %.3f s\n", *context.total_seconds);
+    for (const auto &entry : counts)
+        if (!is_velk_status(entry.first)) summary.statuses.push_back(entry);
+    summary.fuel = spread_of(fuel);
+    summary.wall = spread_of(wall);
+    summary.cpu = spread_of(cpu);
+    summary.peak_rss = spread_of(peak_rss);
+    return summary;
+}
+
+std::string memory_text(double bytes) {
+    const char *units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    size_t unit = 0;
+    while (bytes >= 1024 && unit + 1 < std::size(units)) {
+        bytes /= 1024;
+        ++unit;
+    }
+    if (unit == 0) return printf_text("%.0f B", bytes);
+    return printf_text(bytes < 10    ? "%.2f %s"
+                       : bytes < 100 ? "%.1f %s"
+                                     : "%.0f %s",
+                       bytes, units[unit]);
+}
+
+std::string summary_table(const Summary &s, const SummaryContext &context) {
+    auto count = [](uint64_t n) { return (unsigned long long)n; };
+    std::string out;
+    if (context.planned) {
+        out += printf_text("pairs           %llu of %llu finished", count(s.pairs),
+                           count(*context.planned));
+        if (context.earlier != 0)
+            out += printf_text(", %llu of them by earlier runs", count(context.earlier));
+        out += context.interrupted ? " (interrupted)\n" : "\n";
     } else {
-        double sum = 0;
-        for (double seconds : wall) sum += seconds;
-        out += printf_text("summed wall     %.3f s\n", sum);
+        out += printf_text("pairs           %llu\n", count(s.pairs));
+    }
+    double fraction = s.pairs == 0 ? 0 : 100.0 * double(s.solved) / double(s.pairs);
+    out += printf_text("satisfied       %llu (%.1f%%)\n", count(s.solved), fraction);
+    for (const auto &[status, n] : s.statuses)
+        if (status != "satisfied") out += printf_text("%-15s %llu\n", status.c_str(), count(n));
+    if (s.fuel.count != 0)
+        out += "fuel used       " + spread_text(s.fuel, s.pairs, fuel_text) + "\n";
+    if (s.wall.count != 0)
+        out += "wall per pair   " + spread_text(s.wall, s.pairs, seconds_text) + "\n";
+    if (s.cpu.count != 0)
+        out += "cpu per pair    " + spread_text(s.cpu, s.pairs, seconds_text) + "\n";
+    if (s.peak_rss.count != 0)
+        out += "peak rss        " + spread_text(s.peak_rss, s.pairs, memory_text) + "\n";
+    if (context.total_seconds)
+        out += printf_text("total time      %.3f s\n", *context.total_seconds);
+    else
+        out += printf_text("summed wall     %.3f s\n", s.summed_wall);
+    return out;
+}
+
+std::string instance_table(const std::vector<InstanceSummary> &instances) {
+    size_t width = std::string("instance").size();
+    bool any_wrong = false;
+    for (const InstanceSummary &row : instances) {
+        width = std::max(width, row.instance.size());
+        any_wrong = any_wrong || row.summary.count_of(kWrongStatus) != 0;
+    }
+    auto figure = [](const Spread &spread, std::string (*text)(double)) {
+        return spread.count == 0 ? std::string("-") : text(spread.median);
+    };
+    std::string out = printf_text("%-*s %7s %14s", int(width), "instance", "pairs", "solved");
+    if (any_wrong) out += printf_text(" %7s", "wrong");
+    out += printf_text(" %16s %12s %12s %12s\n", "median fuel", "median wall", "median cpu",
+                       "median rss");
+    for (const InstanceSummary &row : instances) {
+        const Summary &s = row.summary;
+        std::string solved =
+            printf_text("%llu (%.0f%%)", (unsigned long long)s.solved,
+                        s.pairs == 0 ? 0.0 : 100.0 * double(s.solved) / double(s.pairs));
+        out += printf_text("%-*s %7llu %14s", int(width), row.instance.c_str(),
+                           (unsigned long long)s.pairs, solved.c_str());
+        if (any_wrong) out += printf_text(" %7llu", (unsigned long long)s.count_of(kWrongStatus));
+        out +=
+            printf_text(" %16s %12s %12s %12s\n", figure(s.fuel, fuel_text).c_str(),
+                        figure(s.wall, seconds_text).c_str(), figure(s.cpu, seconds_text).c_str(),
+                        figure(s.peak_rss, memory_text).c_str());
     }
     return out;
 }

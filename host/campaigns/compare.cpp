@@ -1,14 +1,9 @@
 #include "host/campaigns/compare.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <initializer_list>
-#include <map>
+#include <set>
 
 #include "host/campaigns/result_line.h"
-#include "host/campaigns/statistics.h"
-#include "host/formats/printf_text.h"
 
 namespace velk::host {
 
@@ -20,8 +15,6 @@ std::string field_text(const nlohmann::json &line, const char *name) {
     return field->is_string() ? field->get<std::string>() : field->dump();
 }
 
-bool solved(const nlohmann::json &line) { return field_text(line, "status") == "satisfied"; }
-
 // What a pair's reports were: status, count and digest.
 std::string report_text(const nlohmann::json &line) {
     std::string text =
@@ -31,117 +24,225 @@ std::string report_text(const nlohmann::json &line) {
     return text;
 }
 
-bool differ(const nlohmann::json &a, const nlohmann::json &b,
-            std::initializer_list<const char *> names) {
-    for (const char *name : names) {
+bool reports_differ(const nlohmann::json &a, const nlohmann::json &b) {
+    for (const char *name : {"num_reports", "reports_sha256"}) {
         std::string x = field_text(a, name), y = field_text(b, name);
         if (!x.empty() && !y.empty() && x != y) return true;
     }
     return false;
 }
 
-std::optional<double> fuel_of(const nlohmann::json &line) {
-    auto fuel = line.find("fuel_used");
-    if (fuel == line.end() || !fuel->is_number()) return std::nullopt;
-    return fuel->get<double>();
-}
+// One side's pair: its line and what it measured.
+struct Side {
+    const ResultLine *line = nullptr;
+    ResultFigures figures;
+};
 
-std::map<std::string, const ResultLine *> by_pair(const std::vector<ResultLine> &lines) {
-    std::map<std::string, const ResultLine *> pairs;
+// The pairs of one file by key, the first line of a pair kept; the keys in
+// the order they first appear.
+struct Pairs {
+    std::map<std::string, Side> by_key;
+    std::vector<std::string> order;
+};
+
+Pairs pairs_of(const std::vector<ResultLine> &lines) {
+    Pairs pairs;
+    // The same line twice is one result; two different lines for a pair
+    // are refused.
     PairLines checked;
     for (const ResultLine &line : lines) {
         std::string key = result_pair_key(line.value, line.where);
-        if (checked.add(key, line)) pairs.emplace(key, &line);
+        if (!checked.add(key, line)) continue;
+        auto [entry, added] = pairs.by_key.try_emplace(key);
+        entry->second = {&line, result_figures(line.value, line.where)};
+        pairs.order.push_back(key);
     }
     return pairs;
 }
 
-}  // namespace
+// Collects B against A on one figure, pair by pair, then sums it up.
+class FigureTally {
+public:
+    explicit FigureTally(std::optional<double> ResultFigures::*member) : member_(member) {}
 
-double sign_test_p_value(uint64_t less, uint64_t more) {
-    uint64_t n = less + more, k = std::min(less, more);
-    if (n == 0) return 1;
-    // The lower tail P(X <= k) for X ~ Binomial(n, 1/2), term by term in
-    // logarithms so that large n neither overflows nor underflows early.
-    double log_half_n = -double(n) * std::log(2.0);
-    double tail = 0;
-    for (uint64_t i = 0; i <= k; ++i)
-        tail += std::exp(std::lgamma(double(n) + 1) - std::lgamma(double(i) + 1) -
-                         std::lgamma(double(n - i) + 1) + log_half_n);
-    return std::min(1.0, 2 * tail);
-}
+    void add(const ResultFigures &a, const ResultFigures &b) {
+        std::optional<double> x = a.*member_, y = b.*member_;
+        if (!x || !y) {
+            ++result_.missing;
+            return;
+        }
+        if (*x == 0 || *y == 0) {
+            result_.a_zero += *x == 0;
+            result_.b_zero += *y == 0;
+            return;
+        }
+        ratios_.push_back(*y / *x);
+        if (*y < *x)
+            ++result_.b_less;
+        else if (*y > *x)
+            ++result_.b_more;
+        else
+            ++result_.same;
+    }
 
-Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b) {
+    FigureComparison result() const {
+        FigureComparison result = result_;
+        result.ratios = spread_of(ratios_);
+        result.p_value = two_sided_binomial_p(result.b_less, result.b_more);
+        return result;
+    }
+
+private:
+    std::optional<double> ResultFigures::*member_;
+    std::vector<double> ratios_;
+    FigureComparison result_;
+};
+
+// Sums the penalised time of each side over the paired pairs.
+class PenaltyTally {
+public:
+    PenaltyTally(const Penalty &penalty, std::optional<double> ResultFigures::*member)
+        : penalty_(penalty), member_(member) {}
+
+    void add(const ResultFigures &a, const ResultFigures &b) {
+        std::optional<double> x = charge(a, result_.a_over_limit),
+                              y = charge(b, result_.b_over_limit);
+        if (!x || !y) {
+            ++result_.missing;
+            return;
+        }
+        a_sum_ += *x;
+        b_sum_ += *y;
+        ++counted_;
+    }
+
+    // Absent when no pair could be counted.
+    std::optional<PenalisedTimes> result() const {
+        if (counted_ == 0) return std::nullopt;
+        PenalisedTimes result = result_;
+        result.a = a_sum_ / double(counted_);
+        result.b = b_sum_ / double(counted_);
+        return result;
+    }
+
+private:
+    // What one side's pair counts; absent when a solved line lacks its time.
+    std::optional<double> charge(const ResultFigures &side, uint64_t &over_limit) const {
+        if (!side.solved()) return penalty_.seconds;
+        std::optional<double> time = side.*member_;
+        if (!time) return std::nullopt;
+        if (penalty_.time_limit && *time > *penalty_.time_limit) {
+            ++over_limit;
+            return penalty_.seconds;
+        }
+        return time;
+    }
+
+    Penalty penalty_;
+    std::optional<double> ResultFigures::*member_;
+    double a_sum_ = 0, b_sum_ = 0;
+    uint64_t counted_ = 0;
+    PenalisedTimes result_;
+};
+
+Comparison compare_pairs(const Pairs &a, const Pairs &b, const std::optional<Penalty> &penalty) {
     Comparison result;
-    auto a_pairs = by_pair(a), b_pairs = by_pair(b);
-    result.a_lines = a_pairs.size();
-    result.b_lines = b_pairs.size();
-    for (const auto &[key, a_line] : a_pairs) {
-        auto found = b_pairs.find(key);
-        if (found == b_pairs.end()) {
+    result.a_lines = a.by_key.size();
+    result.b_lines = b.by_key.size();
+    FigureTally fuel(&ResultFigures::fuel_used), wall(&ResultFigures::wall_seconds),
+        cpu(&ResultFigures::cpu_seconds);
+    std::optional<PenaltyTally> par_wall, par_cpu;
+    if (penalty) {
+        par_wall.emplace(*penalty, &ResultFigures::wall_seconds);
+        par_cpu.emplace(*penalty, &ResultFigures::cpu_seconds);
+    }
+    for (const auto &[key, a_side] : a.by_key) {
+        auto found = b.by_key.find(key);
+        if (found == b.by_key.end()) {
             ++result.a_only;
             continue;
         }
-        const nlohmann::json &x = a_line->value, &y = found->second->value;
+        const Side &b_side = found->second;
+        const ResultFigures &x = a_side.figures, &y = b_side.figures;
         ++result.paired;
-        bool a_solved = solved(x), b_solved = solved(y);
-        if (a_solved && b_solved) {
+        ++result.a_configurations[result_configuration(a_side.line->value)];
+        ++result.b_configurations[result_configuration(b_side.line->value)];
+        result.a_wrong += x.status == kWrongStatus;
+        result.b_wrong += y.status == kWrongStatus;
+        if (x.solved() && y.solved()) {
             ++result.solved_both;
-            auto fuel_a = fuel_of(x), fuel_b = fuel_of(y);
-            if (fuel_a && fuel_b) {
-                if (*fuel_a > 0) result.fuel_ratios.push_back(*fuel_b / *fuel_a);
-                if (*fuel_b < *fuel_a)
-                    ++result.b_less;
-                else if (*fuel_b > *fuel_a)
-                    ++result.b_more;
-                else
-                    ++result.same;
-            }
-        } else if (a_solved) {
+            fuel.add(x, y);
+            wall.add(x, y);
+            cpu.add(x, y);
+        } else if (x.solved()) {
             ++result.solved_a_only;
-        } else if (b_solved) {
+        } else if (y.solved()) {
             ++result.solved_b_only;
         } else {
             ++result.solved_neither;
+            if (x.status != y.status) ++result.unsolved_endings[{x.status, y.status}];
         }
-        if (differ(x, y, {"status"})) ++result.status_differs;
-        if (differ(x, y, {"num_reports", "reports_sha256"}))
-            result.differences.push_back({result_instance_name(x, a_line->where),
-                                          field_text(x, "seed"), report_text(x), report_text(y)});
+        if (par_wall) par_wall->add(x, y);
+        if (par_cpu) par_cpu->add(x, y);
+        if (reports_differ(a_side.line->value, b_side.line->value))
+            result.differences.push_back(
+                {result_instance_name(a_side.line->value, a_side.line->where),
+                 field_text(a_side.line->value, "seed"), report_text(a_side.line->value),
+                 report_text(b_side.line->value)});
     }
     result.b_only = result.b_lines - result.paired;
-    std::sort(result.fuel_ratios.begin(), result.fuel_ratios.end());
-    result.p_value = sign_test_p_value(result.b_less, result.b_more);
+    result.mcnemar_p = two_sided_binomial_p(result.solved_a_only, result.solved_b_only);
+    result.fuel = fuel.result();
+    result.wall = wall.result();
+    result.cpu = cpu.result();
+    if (par_wall) result.par_wall = par_wall->result();
+    // CPU time only where every pair counted has it: an older velk's lines
+    // have none, and a partial average would mislead.
+    if (par_cpu) {
+        result.par_cpu = par_cpu->result();
+        if (result.par_cpu && result.par_cpu->missing != 0) result.par_cpu.reset();
+    }
     return result;
 }
 
-std::string comparison_text(const Comparison &c, const std::string &a_name,
-                            const std::string &b_name) {
-    auto count = [](uint64_t n) { return (unsigned long long)n; };
-    std::string out;
-    out += printf_text("A                 %s (%llu pairs)\n", a_name.c_str(), count(c.a_lines));
-    out += printf_text("B                 %s (%llu pairs)\n", b_name.c_str(), count(c.b_lines));
-    out += printf_text("paired            %llu (in A only %llu, in B only %llu)\n", count(c.paired),
-                       count(c.a_only), count(c.b_only));
-    out += printf_text("solved by both    %llu\n", count(c.solved_both));
-    out += printf_text("solved by A only  %llu\n", count(c.solved_a_only));
-    out += printf_text("solved by B only  %llu\n", count(c.solved_b_only));
-    out += printf_text("solved by neither %llu\n", count(c.solved_neither));
-    if (!c.fuel_ratios.empty())
-        out += printf_text(
-            "fuel ratio B/A    median %.4g, quartiles %.4g and %.4g (nearest rank), on "
-            "%zu pairs both solved\n",
-            median(c.fuel_ratios), percentile(c.fuel_ratios, 25), percentile(c.fuel_ratios, 75),
-            c.fuel_ratios.size());
-    out += printf_text(
-        "sign test         B used less fuel on %llu, more on %llu, as much on %llu: "
-        "two-sided p = %.4g\n",
-        count(c.b_less), count(c.b_more), count(c.same), c.p_value);
-    out += printf_text("status differs    on %llu pairs\n", count(c.status_differs));
-    out += printf_text("reports differ    on %zu pairs\n", c.differences.size());
-    for (const ReportDifference &d : c.differences)
-        out += "  " + d.instance + " seed " + d.seed + ": A " + d.a_text + "; B " + d.b_text + "\n";
-    return out;
+}  // namespace
+
+uint64_t Comparison::unsolved_differently() const {
+    uint64_t total = 0;
+    for (const auto &entry : unsolved_endings) total += entry.second;
+    return total;
+}
+
+Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
+                           const std::optional<Penalty> &penalty) {
+    return compare_pairs(pairs_of(a), pairs_of(b), penalty);
+}
+
+std::vector<std::pair<std::string, Comparison>> compare_by_instance(
+    const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
+    const std::optional<Penalty> &penalty) {
+    Pairs all_a = pairs_of(a), all_b = pairs_of(b);
+    std::vector<std::string> order;
+    std::map<std::string, std::pair<Pairs, Pairs>> split;
+    auto add = [&](const Pairs &pairs, bool to_a) {
+        for (const std::string &key : pairs.order) {
+            const Side &side = pairs.by_key.at(key);
+            std::string instance = result_instance_name(side.line->value, side.line->where);
+            auto [entry, added] = split.try_emplace(instance);
+            if (added) order.push_back(instance);
+            Pairs &into = to_a ? entry->second.first : entry->second.second;
+            into.by_key.emplace(key, side);
+            into.order.push_back(key);
+        }
+    };
+    add(all_a, true);
+    add(all_b, false);
+    std::vector<std::pair<std::string, Comparison>> result;
+    for (const std::string &instance : order) {
+        const auto &[x, y] = split.at(instance);
+        result.emplace_back(instance, compare_pairs(x, y, penalty));
+    }
+    return result;
 }
 
 }  // namespace velk::host

@@ -1,20 +1,54 @@
 // Two campaigns side by side: the result lines of two files paired by
-// (instance, seed), what each solved, the fuel ratio on what both solved,
-// a sign test of which used less, and the pairs whose reports differ.
+// (instance, seed); what each solved, with McNemar's exact test on the
+// pairs one side alone solved; the fuel, wall and CPU ratios and a sign test
+// on the pairs both solved; the penalised average time (PAR-2); how the
+// unsolved pairs ended; the pairs whose reports differ. For all pairs, or
+// instance by instance. Computed here, printed by comparison_text.h.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_file.h"
+#include "host/campaigns/statistics.h"
 
 namespace velk::host {
 
-// The two-sided exact sign test: the probability, with `less` and `more`
-// drawn from Binomial(less + more, 1/2), of a split at least as uneven.
-// 1 when both are 0.
-double sign_test_p_value(uint64_t less, uint64_t more);
+// What an unsolved pair counts in the penalised average: `seconds`; with a
+// time limit, a pair solved after it counts as unsolved too (PAR-2 against
+// a limit T charges 2T).
+struct Penalty {
+    double seconds = 0;
+    std::optional<double> time_limit;
+};
+
+// B against A on one figure (fuel used, wall time, CPU time), over the
+// pairs both solved.
+struct FigureComparison {
+    // B's figure over A's, on the pairs where both are above 0.
+    Spread ratios;
+    // The sign test over the same pairs: B's figure below A's, above, equal.
+    uint64_t b_less = 0, b_more = 0, same = 0;
+    double p_value = 1;
+    // Pairs left out: a side's line lacks the figure (an older velk's), or
+    // a side's figure is 0 (an unmetered module charges no fuel), where a
+    // ratio means nothing.
+    uint64_t missing = 0, a_zero = 0, b_zero = 0;
+};
+
+// The penalised average of each side over the paired pairs, in seconds.
+struct PenalisedTimes {
+    double a = 0, b = 0;
+    // Pairs left out: a solved line lacking the time.
+    uint64_t missing = 0;
+    // Solved pairs counted unsolved, being over the time limit.
+    uint64_t a_over_limit = 0, b_over_limit = 0;
+};
 
 struct ReportDifference {
     std::string instance;
@@ -23,28 +57,39 @@ struct ReportDifference {
 };
 
 struct Comparison {
+    // Distinct pairs in each file, and how many paired.
     uint64_t a_lines = 0, b_lines = 0;
     uint64_t paired = 0, a_only = 0, b_only = 0;
     uint64_t solved_both = 0, solved_a_only = 0, solved_b_only = 0, solved_neither = 0;
-    // fuel_used of B over A, sorted, on the pairs both solved.
-    std::vector<double> fuel_ratios;
-    // On the pairs both solved: B used less fuel, more, the same.
-    uint64_t b_less = 0, b_more = 0, same = 0;
-    double p_value = 1;
-    // Paired results whose status differs (a budget or a time limit may
-    // explain that), and those whose number of reports or reports differ
-    // (which two builds of one module must never show).
-    uint64_t status_differs = 0;
+    // McNemar's exact test: solved by A only against solved by B only.
+    double mcnemar_p = 1;
+    FigureComparison fuel, wall, cpu;
+    // Absent without a penalty.
+    std::optional<PenalisedTimes> par_wall, par_cpu;
+    // Paired pairs that neither solved and that ended differently, by (A's
+    // status, B's status).
+    std::map<std::pair<std::string, std::string>, uint64_t> unsolved_endings;
+    // Paired lines of each side whose status is "wrong".
+    uint64_t a_wrong = 0, b_wrong = 0;
+    // The configurations each side ran, with their line counts.
+    std::map<Configuration, uint64_t> a_configurations, b_configurations;
+    // Paired results whose number of reports or reports differ (which two
+    // builds of one module must never show).
     std::vector<ReportDifference> differences;
+
+    uint64_t unsolved_differently() const;
 };
 
 // Pairs the lines by (instance, seed); a pair repeated in one file counts
 // once (the first). Throws std::invalid_argument naming a line that lacks
-// the pair's fields.
-Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b);
+// the pair's fields or holds a figure of the wrong kind.
+Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
+                           const std::optional<Penalty> &penalty);
 
-// The printed report; `a_name` and `b_name` name the two sides.
-std::string comparison_text(const Comparison &comparison, const std::string &a_name,
-                            const std::string &b_name);
+// The same, instance by instance, in the order the instances first appear
+// in A (then those only B holds).
+std::vector<std::pair<std::string, Comparison>> compare_by_instance(
+    const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
+    const std::optional<Penalty> &penalty);
 
 }  // namespace velk::host

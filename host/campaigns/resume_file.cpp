@@ -58,8 +58,8 @@ void check_same_campaign(const ResultLine &line, const nlohmann::ordered_json &c
         const nlohmann::json &actual = found == line.value.end() ? nlohmann::json() : *found;
         if (actual == nlohmann::json(expected)) continue;
         throw InputError(line.where + " is of another campaign: its " + name + " is " +
-                                    shown(actual) + ", not " + shown(expected) + ": resume with " +
-                                    setting_of(name) + ", or name another file than " + path + ".");
+                         shown(actual) + ", not " + shown(expected) + ": resume with " +
+                         setting_of(name) + ", or name another file than " + path + ".");
     }
 }
 
@@ -111,13 +111,13 @@ void ResumeFile::read_existing(const CampaignIdentity &identity,
         std::string key = result_pair_key(line.value, line.where);
         auto [found, added] = first.try_emplace(key, &line);
         if (!added)
-            throw InputError(
-                found->second->where + " and line " + std::to_string(line.number) +
-                " are both about the pair (" +
-                escaped(result_instance_name(line.value, line.where)) + ", seed " +
-                escaped(line.value["seed"].get<std::string>()) +
-                "): a resumed file holds one line per pair; keep one of them.");
+            throw InputError(found->second->where + " and line " + std::to_string(line.number) +
+                             " are both about the pair (" +
+                             escaped(result_instance_name(line.value, line.where)) + ", seed " +
+                             escaped(line.value["seed"].get<std::string>()) +
+                             "): a resumed file holds one line per pair; keep one of them.");
         done_.insert(std::move(key));
+        earlier_figures_.push_back(result_figures(line.value, line.where));
     }
     lines_kept_ = lines.lines.size();
     if (lines.last_line_cut) {
@@ -148,8 +148,8 @@ void ResumeFile::append(std::string_view line) {
             if (before >= 0 && left != text.size()) {
                 [[maybe_unused]] int ignored = ftruncate(fd_, before);
             }
-            throw OutputError(
-                "cannot write to the result file " + path_ + ": " + std::strerror(error) + ".");
+            throw OutputError("cannot write to the result file " + path_ + ": " +
+                              std::strerror(error) + ".");
         }
         data += written;
         left -= static_cast<size_t>(written);

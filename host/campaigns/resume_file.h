@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_file.h"
 #include "host/campaigns/result_line.h"
 
@@ -34,6 +36,8 @@ public:
     // The pairs already in the file (pair_key).
     const std::set<std::string> &done() const { return done_; }
     uint64_t lines_kept() const { return lines_kept_; }
+    // What the lines kept measured, for the summary of the whole file.
+    const std::vector<ResultFigures> &earlier_figures() const { return earlier_figures_; }
     // The line number of the cut line dropped, or 0.
     uint64_t dropped_line() const { return dropped_line_; }
 
@@ -50,6 +54,7 @@ private:
     int fd_ = -1;
     std::set<std::string> done_;
     uint64_t lines_kept_ = 0;
+    std::vector<ResultFigures> earlier_figures_;
     uint64_t dropped_line_ = 0;
 };
 

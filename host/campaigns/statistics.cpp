@@ -27,4 +27,32 @@ double maximum(const std::vector<double> &values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+Spread spread_of(const std::vector<double> &values) {
+    Spread spread;
+    spread.count = values.size();
+    if (values.empty()) return spread;
+    spread.median = median(values);
+    spread.lower_quartile = percentile(values, 25);
+    spread.upper_quartile = percentile(values, 75);
+    spread.p90 = percentile(values, 90);
+    spread.max = maximum(values);
+    return spread;
+}
+
+double two_sided_binomial_p(uint64_t a, uint64_t b) {
+    uint64_t n = a + b, k = std::min(a, b);
+    if (n == 0 || a == b) return 1;
+    // P(X <= k) for X ~ Binomial(n, 1/2), in logarithms: 2^-n alone
+    // underflows from n = 1075 on. Below the mean the terms grow with i, so
+    // the last one is the largest, and the sum is taken relative to it.
+    auto log_term = [n](uint64_t i) {
+        return std::lgamma(double(n) + 1) - std::lgamma(double(i) + 1) -
+               std::lgamma(double(n - i) + 1) - double(n) * std::log(2.0);
+    };
+    double largest = log_term(k);
+    double relative_sum = 0;
+    for (uint64_t i = 0; i <= k; ++i) relative_sum += std::exp(log_term(i) - largest);
+    return std::min(1.0, 2 * std::exp(largest + std::log(relative_sum)));
+}
+
 }  // namespace velk::host

@@ -155,8 +155,8 @@ std::function<void(const host::ResultLine &)> resumed_line_check(const host::Bat
     return [digests, &request, path](const host::ResultLine &line) {
         auto refuse = [&](const std::string &what, const std::string &hint) {
             throw host::InputError(line.where + " is of another campaign: " + what +
-                                        ": resume with " + hint + ", or name another file than " +
-                                        path + ".");
+                                   ": resume with " + hint + ", or name another file than " + path +
+                                   ".");
         };
         auto number = line.value.find("seed_number");
         if (number != line.value.end()) {
@@ -253,7 +253,10 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     // Results on the same terminal as the progress line: clear the line
     // before each result, so that the two never run together.
     bool shared_terminal = terminal && isatty(STDOUT_FILENO) != 0;
-    std::vector<host::SeedRecord> records;
+    // A resumed campaign's summary covers its whole file: the earlier runs'
+    // pairs too.
+    std::vector<host::ResultFigures> records;
+    if (resume) records = resume->earlier_figures();
     host::BatchCallbacks callbacks;
     callbacks.on_result = [&](const host::CampaignPair &pair,
                               const host::IsolatedOutcome &outcome) {
@@ -264,7 +267,7 @@ ExitStatus run_batch_command(const BatchOptions &options) {
             resume->append(line.dump());
         else
             print_line(options.format == "csv" ? host::result_csv_row(line) : line.dump());
-        records.push_back(host::seed_record_from_json(line, "seed " + line["seed"].dump()));
+        records.push_back(host::result_figures(line, "seed " + line["seed"].dump()));
     };
     double last_logged = 0;
     if (terminal) {
@@ -289,8 +292,10 @@ ExitStatus run_batch_command(const BatchOptions &options) {
         std::fprintf(stderr,
                      "velk batch: %u jobs ran at once (of %u asked: the system refused more)\n",
                      run.jobs, request.jobs);
-    host::SummaryContext context{run.planned, run.total_seconds, run.interrupted};
-    std::fputs(host::summary_table(records, context).c_str(), stderr);
+    uint64_t earlier = resume ? resume->earlier_figures().size() : 0;
+    host::SummaryContext context{run.planned + earlier, run.total_seconds, run.interrupted,
+                                 earlier};
+    std::fputs(host::summary_table(host::summarize(records), context).c_str(), stderr);
     return run.interrupted ? ExitStatus::Interrupted : ExitStatus::Unknown;
 }
 

@@ -1,15 +1,16 @@
 // velk compare: two result files side by side, paired by (instance, seed).
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands.h"
 #include "host/campaigns/compare.h"
+#include "host/campaigns/comparison_text.h"
+#include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
-#include "host/run/solve_status.h"
 #include "options.h"
 
 namespace velk::cli {
@@ -17,21 +18,37 @@ namespace velk::cli {
 namespace {
 
 constexpr char kFooter[] = R"(
-Pairs the result lines of A and B by (instance, seed) and prints: the pairs
-in both and in one only; how many were solved by both, by A only, by B only
-and by neither; the fuel ratio B/A (median and quartiles) on the pairs both
-solved; a two-sided exact sign test of whether B uses less or more fuel than
-A on those pairs (ties left out), with its p-value; how many pairs ended
-with another status; and the pairs whose reports differ (their number or
-their SHA-256), which for two builds of the same module must be none. A last line cut short is left out.
+Pairs the result lines of A and B by (instance, seed) and prints:
+  - each side's file and configuration (module build, fuel budget,
+    hyperparameter text), the pairs in both and in one only;
+  - how many were solved by both, by A only, by B only and by neither, and
+    McNemar's exact test on the pairs one side alone solved (two-sided
+    binomial on the discordant pairs): does one side solve more?
+  - on the pairs both solved, the fuel, wall and CPU ratios B/A (median and
+    quartiles by nearest rank) and a two-sided exact sign test of each (ties
+    left out): does B use less? A ratio that means nothing (fuel 0 on a
+    side, as an unmetered module charges none) is not computed, and said so;
+  - the penalised average time (PAR-2) of each side: a solved pair counts
+    its time, an unsolved one 2 x --timeout (a pair solved after the timeout
+    counts unsolved), or --penalty SECONDS;
+  - wrong answers, if any; the pairs whose status differs, split into
+    "solved by one only" and "both unsolved, different endings" (by ending);
+  - the pairs whose reports differ (their number or SHA-256), which for two
+    builds of the same module must be none.
+--by instance adds a table of the same per instance. Lines of an older
+velk lack the CPU time: its figures are left out, and said so. A last line
+cut short is left out.
 
 Examples:
-  velk compare baseline.jsonl candidate.jsonl
-  velk compare old-build.jsonl.xz new-build.jsonl)";
+  velk compare baseline.jsonl candidate.jsonl --timeout 60
+  velk compare old-build.jsonl.xz new-build.jsonl --by instance --penalty 600)";
 
 struct CompareOptions {
     std::string a, b;
     uint64_t input_limit = host::kDefaultInputLimit;
+    std::optional<double> timeout;
+    std::optional<double> penalty;
+    std::optional<std::string> by;
 };
 
 host::ResultLines read_side(const std::string &path, uint64_t limit) {
@@ -42,14 +59,30 @@ host::ResultLines read_side(const std::string &path, uint64_t limit) {
     return lines;
 }
 
+std::optional<host::Penalty> penalty_of(const CompareOptions &options) {
+    if (options.timeout && options.penalty)
+        throw host::InputError(
+            "give --timeout (an unsolved pair counts twice it) or --penalty (what an unsolved "
+            "pair counts), not both.");
+    if (options.timeout) return host::Penalty{2 * *options.timeout, *options.timeout};
+    if (options.penalty) return host::Penalty{*options.penalty, std::nullopt};
+    return std::nullopt;
+}
+
 ExitStatus run_compare(const CompareOptions &options) {
+    if (options.by && *options.by != "instance")
+        throw host::InputError("--by: '" + host::escaped(*options.by) +
+                               "' is no view of compare; the one there is: instance.");
+    std::optional<host::Penalty> penalty = penalty_of(options);
     host::ResultLines a = read_side(options.a, options.input_limit),
                       b = read_side(options.b, options.input_limit);
-    host::Comparison comparison = host::compare_results(a.lines, b.lines);
-    std::string text =
-        host::comparison_text(comparison, host::input_name(options.a), host::input_name(options.b));
-    std::fputs(text.c_str(), stdout);
-    host::flush_standard_output();
+    host::Comparison comparison = host::compare_results(a.lines, b.lines, penalty);
+    std::string text = host::comparison_text(comparison, host::input_name(options.a),
+                                             host::input_name(options.b), penalty);
+    if (options.by)
+        text += "\n" + host::instance_comparison_text(
+                           host::compare_by_instance(a.lines, b.lines, penalty), penalty);
+    host::write_standard_output(text);
     return ExitStatus::Unknown;
 }
 
@@ -58,10 +91,23 @@ ExitStatus run_compare(const CompareOptions &options) {
 Command add_compare_command(CLI::App &app) {
     auto options = std::make_shared<CompareOptions>();
     auto *command = app.add_subcommand(
-        "compare", "Compare two result files pair by pair: solved counts, fuel ratio, sign test");
+        "compare",
+        "Compare two result files pair by pair: solved counts, time and fuel ratios, PAR-2, tests");
     command->footer(kFooter);
     command->add_option("A", options->a, "Result file of the baseline")->type_name("")->required();
     command->add_option("B", options->b, "Result file compared with it")->type_name("")->required();
+    command
+        ->add_option("--timeout", options->timeout,
+                     "The campaign's time limit: PAR-2 counts an unsolved pair 2 x SECONDS")
+        ->type_name("SECONDS")
+        ->check(positive_seconds());
+    command
+        ->add_option("--penalty", options->penalty,
+                     "What an unsolved pair counts in the penalised average, instead")
+        ->type_name("SECONDS")
+        ->check(positive_seconds());
+    command->add_option("--by", options->by, "Add a table per instance: --by instance")
+        ->type_name("VIEW");
     add_input_limit_option(*command, options->input_limit);
     return Command{command, [options] { return run_compare(*options); }};
 }

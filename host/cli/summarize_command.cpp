@@ -1,23 +1,22 @@
 // velk summarize: the summary table of batch result lines, from one machine
-// or merged from many, per instance set.
-#include <cerrno>
+// or merged from many, per instance set (and per instance when asked).
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "commands.h"
 #include "host/campaigns/batch_summary.h"
+#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_file.h"
 #include "host/campaigns/result_line.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
-#include "host/run/solve_status.h"
 #include "options.h"
 
 namespace velk::cli {
@@ -27,19 +26,24 @@ namespace {
 constexpr char kFooter[] = R"(
 Reads the JSON lines of velk batch from each FILE (plain, .gz or .xz), or
 from standard input when none is named, and prints per instance set the
-summary that batch prints at its end: the count of each status, fuel used
-(median, p90, max) and wall time per seed (median, max). A line that appears
-twice (the same text, as when two files overlap) counts once; two different
-lines for one (instance, seed) pair of one campaign are refused, naming
-both; a file's last line cut short (a campaign killed while writing) is left
-out with a note.
-Lines of different modules or budgets are refused unless --mixed is given,
-which prints a table per module and budget. --csv prints the merged lines as
-CSV instead of the tables.
+summary that batch prints at its end: the count of each status, fuel used,
+wall time, CPU time and peak memory (resident set) per pair (median, p90,
+max). Lines of an older velk lack the CPU time and the peak memory: those
+figures are taken over the lines that have them, and said so. --by instance
+adds a table per set with a row per instance (pairs, solved, medians).
+
+A line that appears twice (the same text, as when two files overlap) counts
+once; two different lines for one (instance, seed) pair of one configuration
+are refused, naming both; a file's last line cut short (a campaign killed while writing) is left
+out with a note. Lines of different configurations (module build, budget,
+hyperparameter text) are refused unless --mixed is given, which prints a
+table per configuration. --csv prints the merged lines as CSV instead of the
+tables.
 
 Examples:
   velk summarize shard*.jsonl
   cat shard*.jsonl | velk summarize
+  velk summarize results.jsonl --by instance
   velk summarize results-a.jsonl results-b.jsonl.gz --mixed)";
 
 struct SummarizeOptions {
@@ -47,6 +51,7 @@ struct SummarizeOptions {
     uint64_t input_limit = host::kDefaultInputLimit;
     bool mixed = false;
     bool csv = false;
+    std::optional<std::string> by;
 };
 
 std::string text_field(const nlohmann::json &line, const char *name) {
@@ -55,29 +60,8 @@ std::string text_field(const nlohmann::json &line, const char *name) {
     return field->is_string() ? field->get<std::string>() : field->dump();
 }
 
-// Which campaign a line comes from: its module (build, else path) and budget.
-struct Campaign {
-    std::string module;
-    std::string budget;
-    auto operator<=>(const Campaign &) const = default;
-};
-
-Campaign campaign_of(const nlohmann::json &line) {
-    std::string build = text_field(line, "module_sha256");
-    return {build.empty() ? text_field(line, "module") : build, text_field(line, "fuel_budget")};
-}
-
-std::string campaign_text(const Campaign &campaign) {
-    return "module " + (campaign.module.empty() ? std::string("unknown") : campaign.module) +
-           ", budget " + (campaign.budget.empty() ? std::string("unknown") : campaign.budget);
-}
-
-void print(const std::string &text) {
-    std::fputs(text.c_str(), stdout);
-    host::flush_standard_output();
-}
-
-ExitStatus run_summarize(const SummarizeOptions &options) {
+// The merged lines of every file, each distinct line once, each checked.
+std::vector<host::ResultLine> merged_lines(const SummarizeOptions &options) {
     std::vector<host::ResultLine> lines;
     host::PairLines pairs;
     uint64_t duplicates = 0;
@@ -88,10 +72,11 @@ ExitStatus run_summarize(const SummarizeOptions &options) {
             std::fprintf(stderr, "velk summarize: the last line of %s was cut short; left out.\n",
                          host::input_name(file).c_str());
         for (host::ResultLine &line : read.lines) {
-            // One pair of one campaign; another campaign's line for the
-            // pair is refused below, or tabled apart with --mixed.
+            host::result_figures(line.value, line.where);
+            // One pair of one configuration; another configuration's line for
+            // the pair is refused below, or tabled apart with --mixed.
             std::string key = host::result_pair_key(line.value, line.where) + '\n' +
-                              campaign_text(campaign_of(line.value));
+                              host::configuration_text(host::result_configuration(line.value));
             if (!pairs.add(key, line)) {
                 ++duplicates;
                 continue;
@@ -102,46 +87,82 @@ ExitStatus run_summarize(const SummarizeOptions &options) {
     if (duplicates != 0)
         std::fprintf(stderr, "velk summarize: %llu repeated lines counted once.\n",
                      (unsigned long long)duplicates);
+    return lines;
+}
 
-    for (size_t i = 1; i < lines.size() && !options.mixed; ++i) {
-        Campaign first = campaign_of(lines[0].value), other = campaign_of(lines[i].value);
-        if (other != first)
+void check_one_configuration(const std::vector<host::ResultLine> &lines) {
+    for (size_t i = 1; i < lines.size(); ++i) {
+        host::Configuration first = host::result_configuration(lines[0].value),
+                            other = host::result_configuration(lines[i].value);
+        if (!(other == first))
             throw host::InputError(
-                lines[0].where + " (" + campaign_text(first) + ") and " + lines[i].where + " (" +
-                campaign_text(other) +
-                ") come from different campaigns: summarize them apart, or give --mixed for a "
-                "table per module and budget.");
+                lines[0].where + " (" + host::configuration_text(first) + ") and " +
+                lines[i].where + " (" + host::configuration_text(other) +
+                ") come from different configurations: summarize them apart, or give --mixed "
+                "for a table per configuration.");
     }
+}
+
+// The lines of one table: a set, and with --mixed a configuration.
+struct Group {
+    std::vector<host::ResultFigures> records;
+    // Each instance's records, in the order the instances first appear.
+    std::vector<std::string> instances;
+    std::map<std::string, std::vector<host::ResultFigures>> by_instance;
+};
+
+ExitStatus run_summarize(const SummarizeOptions &options) {
+    if (options.by && *options.by != "instance")
+        throw host::InputError("--by: '" + host::escaped(*options.by) +
+                               "' is no view of summarize; the one there is: instance.");
+    std::vector<host::ResultLine> lines = merged_lines(options);
+    if (!options.mixed) check_one_configuration(lines);
 
     if (options.csv) {
-        print(host::result_csv_header() + "\n");
+        std::string out = host::result_csv_header() + "\n";
         for (const host::ResultLine &line : lines)
-            print(host::result_csv_row(nlohmann::ordered_json(line.value)) + "\n");
+            out += host::result_csv_row(nlohmann::ordered_json(line.value)) + "\n";
+        host::write_standard_output(out);
         return ExitStatus::Unknown;
     }
 
     // Tables in the order their sets first appear.
-    using Group = std::tuple<std::string, Campaign>;
-    std::vector<Group> order;
-    std::map<Group, std::vector<host::SeedRecord>> records;
+    using Key = std::tuple<std::string, std::optional<host::Configuration>>;
+    std::vector<Key> order;
+    std::map<Key, Group> groups;
     for (const host::ResultLine &line : lines) {
-        Group group{text_field(line.value, "set"),
-                    options.mixed ? campaign_of(line.value) : Campaign{}};
-        auto [entry, added] = records.try_emplace(group);
-        if (added) order.push_back(group);
-        entry->second.push_back(host::seed_record_from_json(line.value, line.where));
+        Key key{
+            text_field(line.value, "set"),
+            options.mixed ? std::optional(host::result_configuration(line.value)) : std::nullopt};
+        auto [entry, added] = groups.try_emplace(key);
+        if (added) order.push_back(key);
+        host::ResultFigures figures = host::result_figures(line.value, line.where);
+        Group &group = entry->second;
+        group.records.push_back(figures);
+        if (!options.by) continue;
+        std::string instance = host::result_instance_name(line.value, line.where);
+        auto [rows, new_instance] = group.by_instance.try_emplace(instance);
+        if (new_instance) group.instances.push_back(instance);
+        rows->second.push_back(figures);
     }
     if (order.empty()) order.emplace_back();
-    bool first = true;
-    for (const Group &group : order) {
-        std::string out = first ? "" : "\n";
-        first = false;
-        const auto &[set, campaign] = group;
+    std::string out;
+    for (const Key &key : order) {
+        if (!out.empty()) out += "\n";
+        const auto &[set, configuration] = key;
         if (!set.empty()) out += "set             " + set + "\n";
-        if (options.mixed) out += "campaign        " + campaign_text(campaign) + "\n";
-        out += host::summary_table(records[group], host::SummaryContext{});
-        print(out);
+        if (configuration)
+            out += "configuration   " + host::configuration_text(*configuration) + "\n";
+        const Group &group = groups[key];
+        out += host::summary_table(host::summarize(group.records), host::SummaryContext{});
+        if (options.by) {
+            std::vector<host::InstanceSummary> rows;
+            for (const std::string &instance : group.instances)
+                rows.push_back({instance, host::summarize(group.by_instance.at(instance))});
+            out += "\n" + host::instance_table(rows);
+        }
     }
+    host::write_standard_output(out);
     return ExitStatus::Unknown;
 }
 
@@ -156,7 +177,9 @@ Command add_summarize_command(CLI::App &app) {
         ->type_name("");
     add_input_limit_option(*command, options->input_limit);
     command->add_flag("--mixed", options->mixed,
-                      "Merge lines of different modules or budgets: a table for each");
+                      "Merge lines of different configurations: a table for each");
+    command->add_option("--by", options->by, "Add a table per instance: --by instance")
+        ->type_name("VIEW");
     command->add_flag("--csv", options->csv, "Print the merged lines as CSV");
     return Command{command, [options] { return run_summarize(*options); }};
 }

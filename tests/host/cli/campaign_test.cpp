@@ -97,11 +97,17 @@ TEST(VelkCampaign, KilledAndResumedCampaignHasTheLinesOfTheWholeRun) {
     EXPECT_NE(resumed.err.find("was cut short; dropped"), std::string::npos) << resumed.err;
     EXPECT_TRUE(resumed.out.empty()) << resumed.out;
     EXPECT_EQ(normalised(read_text_file(results)), expected);
+    // The summary covers the whole file, the pairs of the killed run too.
+    EXPECT_NE(resumed.err.find("pairs           15 of 15 finished, "), std::string::npos)
+        << resumed.err;
+    EXPECT_NE(resumed.err.find("satisfied       15 (100.0%)"), std::string::npos) << resumed.err;
 
     // Resuming a finished campaign solves nothing and adds nothing.
     VelkRun again = run_velk(args);
     ASSERT_EQ(again.exit_status, 0) << again.err;
-    EXPECT_NE(again.err.find("pairs           0 of 0 finished"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("pairs           15 of 15 finished, 15 of them by earlier runs"),
+              std::string::npos)
+        << again.err;
     EXPECT_EQ(normalised(read_text_file(results)), expected);
 
     // Another budget is another campaign: not mixed into the same file.
@@ -238,7 +244,8 @@ TEST(VelkSummarize, DifferentBudgetsAreNotMergedUnlessAsked) {
     std::string a = scratch.write("low.jsonl", low.out), b = scratch.write("high.jsonl", high.out);
     VelkRun refused = run_velk({"summarize", a, b});
     EXPECT_EQ(refused.exit_status, 1);
-    EXPECT_NE(refused.err.find("come from different campaigns"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("come from different configurations"), std::string::npos)
+        << refused.err;
     VelkRun mixed = run_velk({"summarize", a, b, "--mixed"});
     ASSERT_EQ(mixed.exit_status, 0) << mixed.err;
     EXPECT_NE(mixed.out.find("budget 1000\npairs           2\nsatisfied       0 (0.0%)\n"),

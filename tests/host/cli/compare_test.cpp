@@ -6,7 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "host/campaigns/compare.h"
+#include "host/campaigns/statistics.h"
 #include "host/run_velk.h"
 
 namespace velk::testing {
@@ -63,8 +63,8 @@ TEST(VelkCompare, CountsRatiosAndTheSignTestOfHandMadeFiles) {
              "solved by neither 1\n",
              "fuel ratio B/A    median 0.925, quartiles 0.7 and 0.97 (nearest rank), on 10 pairs "
              "both solved\n",
-             "B used less fuel on 9, more on 1, as much on 0: two-sided p = 0.02148\n",
-             "status differs    on 2 pairs\n",
+             "sign test, fuel   B less on 9, more on 1, as much on 0: two-sided p = 0.02148\n",
+             "status differs    solved by one only 2; both unsolved, different endings 0\n",
              "reports differ    on 1 pairs\n",
              "  p1 seed 0000000000000000000000000000000000000000000000000000000000000000: A "
              "satisfied, 2 reports 111111111111; B satisfied, 2 reports 222222222222\n",
@@ -105,10 +105,10 @@ TEST(VelkCompare, SignTestPValuesMatchTheBinomialTails) {
         {2, 18, 422.0 / 1048576},
     };
     for (const Case &c : cases)
-        EXPECT_NEAR(host::sign_test_p_value(c.less, c.more), c.p, 1e-12 * c.p)
+        EXPECT_NEAR(host::two_sided_binomial_p(c.less, c.more), c.p, 1e-12 * c.p)
             << c.less << " less, " << c.more << " more";
     // Large counts stay finite and tiny rather than overflowing.
-    double p = host::sign_test_p_value(10, 500);
+    double p = host::two_sided_binomial_p(10, 500);
     EXPECT_GT(p, 0);
     EXPECT_LT(p, 1e-100);
 }

@@ -1,0 +1,58 @@
+#include "host/campaigns/result_figures.h"
+
+#include <tuple>
+
+#include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
+
+namespace velk::host {
+
+namespace {
+
+std::string text_of(const nlohmann::json &line, const char *name) {
+    auto field = line.find(name);
+    if (field == line.end() || field->is_null()) return "";
+    return field->is_string() ? field->get<std::string>() : field->dump();
+}
+
+}  // namespace
+
+ResultFigures result_figures(const nlohmann::json &line, const std::string &where) {
+    auto bad = [&](const std::string &why) { return InputError(where + ": " + why + "."); };
+    if (!line.is_object()) throw bad("a result line must be a JSON object");
+    ResultFigures figures;
+    auto status = line.find("status");
+    if (status == line.end() || !status->is_string())
+        throw bad("the field \"status\" must be a string");
+    figures.status = status->get<std::string>();
+    auto figure = [&](const char *name, std::optional<double> &value) {
+        auto field = line.find(name);
+        if (field == line.end() || field->is_null()) return;
+        if (!field->is_number() || field->get<double>() < 0)
+            throw bad(std::string("the field \"") + name +
+                      "\" must be a number of at least 0, or null");
+        value = field->get<double>();
+    };
+    figure("fuel_used", figures.fuel_used);
+    figure("wall_seconds", figures.wall_seconds);
+    figure("cpu_seconds", figures.cpu_seconds);
+    figure("peak_rss_bytes", figures.peak_rss_bytes);
+    return figures;
+}
+
+Configuration result_configuration(const nlohmann::json &line) {
+    std::string build = text_of(line, "module_sha256");
+    return {build.empty() ? text_of(line, "module") : build, text_of(line, "fuel_budget"),
+            text_of(line, "hyperparameters_sha256"), text_of(line, "hyperparameters")};
+}
+
+std::string configuration_text(const Configuration &configuration) {
+    auto known = [](const std::string &text) { return text.empty() ? "unknown" : text; };
+    std::string text =
+        "module " + known(configuration.module) + ", budget " + known(configuration.budget);
+    if (!configuration.hyperparameters_sha256.empty())
+        text += ", hyperparameters " + escaped(configuration.hyperparameters);
+    return text;
+}
+
+}  // namespace velk::host

@@ -1,0 +1,64 @@
+// What the summaries and comparisons of campaigns read of a result line:
+// how the pair ended, what it measured, and which configuration ran it.
+// Lines of an older velk lack the CPU time, the peak memory and the
+// hyperparameter text: those read as absent, never as 0.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace velk::host {
+
+struct ResultFigures {
+    // Any status text: velk's own, or one another tool writes ("wrong").
+    std::string status;
+    std::optional<double> fuel_used;
+    std::optional<double> wall_seconds;
+    // User + system time of the solve's process.
+    std::optional<double> cpu_seconds;
+    // The solve process's peak resident memory.
+    std::optional<double> peak_rss_bytes;
+
+    // Only "satisfied" is solved: every other status, one velk does not
+    // know included, is not.
+    bool solved() const { return status == "satisfied"; }
+};
+
+// The status text of a run that gave a wrong answer (a solver velk ran
+// outside its module, whose answer failed the check).
+inline constexpr const char *kWrongStatus = "wrong";
+
+// Reads "status" (a string) and the figures "fuel_used", "wall_seconds",
+// "cpu_seconds" and "peak_rss_bytes" (each a number of at least 0, null or
+// missing) of one line. Throws std::invalid_argument naming `where` and the
+// field when one is of the wrong kind.
+ResultFigures result_figures(const nlohmann::json &line, const std::string &where);
+
+// The configuration a line was run with: the module's build (its SHA-256,
+// else its path), the fuel budget, and the SHA-256 of the hyperparameter
+// text ("" for none; a line of an older velk records none). Two lines of
+// one campaign have equal configurations.
+struct Configuration {
+    std::string module;
+    std::string budget;
+    std::string hyperparameters_sha256;
+    // The text itself, for the reader: not part of the comparison.
+    std::string hyperparameters;
+    bool operator==(const Configuration &other) const {
+        return module == other.module && budget == other.budget &&
+               hyperparameters_sha256 == other.hyperparameters_sha256;
+    }
+    bool operator<(const Configuration &other) const {
+        return std::tie(module, budget, hyperparameters_sha256) <
+               std::tie(other.module, other.budget, other.hyperparameters_sha256);
+    }
+};
+Configuration result_configuration(const nlohmann::json &line);
+
+// "module M, budget B", and ", hyperparameters TEXT" when there is one.
+std::string configuration_text(const Configuration &configuration);
+
+}  // namespace velk::host

@@ -19,7 +19,6 @@
 
 #include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
-#include "host/run/flip_budget.h"
 #include "host/run/interrupt_signals.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve_pool.h"
@@ -153,14 +152,15 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
                 // before its first solve, with the size it would need.
                 if (request.solve.memory_limit)
                     check_solve_fits(cache.loaded.challenge, *request.solve.memory_limit,
-                                     input_name(instance.name));
+                                     input_name(instance.name), request.solver);
             }
             job->challenge = cache.loaded.challenge;
             job->challenge.seed = job->pair.seed;
             job->pair.instance_sha256 = cache.loaded.sha256;
         }
-        job->pair.max_flips = max_flips(job->challenge.clauses.size(),
-                                        std::max<uint64_t>(job->challenge.num_variables, 1));
+        if (request.solver)
+            job->pair.max_flips = request.solver->max_flips(
+                job->challenge.clauses.size(), std::max<uint64_t>(job->challenge.num_variables, 1));
         return job;
     };
 

@@ -14,6 +14,7 @@
 #include "host/formats/challenge_value.h"
 #include "host/formats/input_file.h"
 #include "host/run/isolated_solve.h"
+#include "host/run/known_solver.h"
 
 namespace velk::host {
 
@@ -28,6 +29,9 @@ struct BatchRequest {
     unsigned jobs = 1;
     // How each pair solves (defaults applied); its challenge is the pair's.
     SolveRequest solve;
+    // The module's solver, when velk knows it (solve_defaults.h): its flip
+    // budget and least memory then apply.
+    const KnownSolver *solver = nullptr;
     // The most text an instance file may hold.
     uint64_t input_limit = kDefaultInputLimit;
     // The pairs already done (pair_key), left out.
@@ -43,8 +47,9 @@ struct CampaignPair {
     // SHA-256 of the instance's text (decompressed), or of the DIMACS text of
     // a generated challenge, in hexadecimal.
     std::string instance_sha256;
-    // The search's flip budget for the challenge.
-    uint64_t max_flips = 0;
+    // The flip budget of the module's solver for the challenge, when velk
+    // knows the solver.
+    std::optional<uint64_t> max_flips;
 };
 
 // The key of a pair: its instance's name (path or track text) and its seed,

@@ -3,15 +3,16 @@
 // (another build, an earlier commit), in alternating isolated runs on the
 // same challenges.
 //
-// The module reports no flip count. A solve that returns with no report
-// after the first has spent its whole flip budget, max_flips, which the
-// host computes from the challenge's size; a solve that reports a solution
-// stopped at an unknown flip count and is counted apart. The entry_point
-// call is split by the allocation entry points' large-request clock
-// (host/run/allocator.h): the set-up runs from the call's start to the
-// module's last allocation of at least 4 bytes per challenge clause, the
-// search from there to its first release of that size. The search rate is
-// max_flips over the search time.
+// The module reports no flip count. A solve of a solver velk knows
+// (known_solver.h) that returns with no report after the first has spent
+// its whole flip budget, max_flips, which the host computes from the
+// challenge's size; a solve that reports a solution stopped at an unknown
+// flip count and is counted apart. The entry_point call is split by the
+// allocation entry points' large-request clock (host/run/allocator.h) at
+// the size the solver's allocations call for: the set-up runs from the
+// call's start to its last allocation of that size, the search from there
+// to its first release of that size. The search rate is max_flips over the
+// search time. A module velk knows nothing of has call and wall times only.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "host/formats/challenge_value.h"
 #include "host/formats/track_text.h"
 #include "host/run/isolated_solve.h"
+#include "host/run/known_solver.h"
 
 namespace velk::host {
 
@@ -40,10 +42,15 @@ struct BenchRequest {
     // Runs of each module per challenge.
     unsigned rounds = 3;
     // How each run solves (defaults applied): its module_path is the module
-    // measured (A); time_phases is set for every run.
+    // measured (A).
     SolveRequest run;
     // The module A is measured against (B); the names of both in the table.
     std::string module_b;
+    // The solvers of A and B, when velk knows them (known_solver.h): only
+    // a known solver's runs have a flip budget and a set-up clock, and so a
+    // rate.
+    const KnownSolver *solver_a = nullptr;
+    const KnownSolver *solver_b = nullptr;
     std::string name_a = "metered", name_b = "unmetered";
     // B is a module of its own rather than A's unmetered build: the two
     // must then agree on the memory figures too, not only on the reports.
@@ -65,7 +72,8 @@ struct BenchRun {
     int side = 0;
     BenchRunKind kind = BenchRunKind::Failed;
     SolveStatus status = SolveStatus::Unknown;
-    uint64_t max_flips = 0;
+    // The flip budget of the side's solver, when velk knows it.
+    std::optional<uint64_t> max_flips;
     // The entry_point call and its two phases (absent when it did not
     // return or the clock saw no large request), and the whole isolated
     // solve: fork, module load, call, exit.
@@ -98,6 +106,34 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
 // all agree.
 std::vector<std::string> bench_disagreements(const BenchRequest &request,
                                              const std::vector<BenchRun> &runs);
+
+// The figures of one side (A or B), or of the pairs of a round, over some
+// runs: what each median of the table is taken over.
+struct BenchColumn {
+    std::vector<double> rates, setups, fuel_per_flip, calls, walls;
+};
+struct BenchPairs {
+    std::vector<double> rate_ratios, setup_ratios;
+};
+
+// What the table shows, computed from the runs.
+struct BenchFigures {
+    struct Challenge {
+        size_t index = 0;
+        std::optional<uint64_t> max_flips;
+        BenchColumn sides[2];
+        BenchPairs pairs;
+    };
+    // In the order of the request's challenges, those that ran.
+    std::vector<Challenge> challenges;
+    BenchColumn all[2];
+    BenchPairs all_pairs;
+    // Per side: runs whose rate counts, runs that solved (flips unknown),
+    // runs that failed.
+    uint64_t counted[2] = {0, 0}, solved[2] = {0, 0}, failed[2] = {0, 0};
+};
+
+BenchFigures bench_figures(const std::vector<BenchRun> &runs);
 
 // The table: per challenge the median search rate of each module, the
 // median of the per-round ratios A/B, the median set-up time of each and

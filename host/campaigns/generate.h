@@ -1,16 +1,18 @@
 // Host-side instance generation, through the same generator the module
-// carries, built without metering.
+// carries, built without metering. The one host file that calls into the
+// challenge model's code.
 #pragma once
 
-#include "challenges/satisfiability/challenge.h"
 #include "host/formats/challenge_value.h"
+#include "host/formats/track_text.h"
 
 namespace velk::host {
 
-// The challenge that `seed` and `track` define. Throws std::invalid_argument
-// naming the track when its variable count is outside 1..2147483646 in its
-// low 32 bits, or when the instance is too large to build.
-ChallengeValue generate_challenge(const Seed &seed,
-                                  const velk_challenges::satisfiability::Track &track);
+// The challenge that `seed` and `track` define. Throws InputError naming
+// the track when its variable count is outside 1..2147483646,
+// MemoryLimitError when its tables could never fit the machine, and
+// OutOfMemory when the machine refuses them: each failure told in one
+// line, the generator itself never reaching a failure of its own.
+ChallengeValue generate_challenge(const Seed &seed, const Track &track);
 
 }  // namespace velk::host

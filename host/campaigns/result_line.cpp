@@ -26,6 +26,7 @@ constexpr const char *kColumns[] = {"set",
                                     "fuel_used",
                                     "fuel_budget",
                                     "max_flips",
+                                    "solver",
                                     "runtime_signature",
                                     "total_memory_usage",
                                     "curr_memory_usage",
@@ -83,7 +84,8 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
         line["fuel_budget"] = outcome.before->fuel_remaining;
     else
         line["fuel_budget"] = identity.fuel ? ordered_json(*identity.fuel) : ordered_json(nullptr);
-    line["max_flips"] = pair.max_flips;
+    line["max_flips"] = pair.max_flips ? ordered_json(*pair.max_flips) : ordered_json(nullptr);
+    line["solver"] = identity.solver ? ordered_json(*identity.solver) : ordered_json(nullptr);
     auto figure = [&](auto member) {
         return outcome.after ? ordered_json((*outcome.after).*member) : ordered_json(nullptr);
     };
@@ -153,7 +155,8 @@ constexpr FieldRule kFieldRules[] = {
     {"status", FieldKind::Status, false},
     {"fuel_used", FieldKind::Count, true},
     {"fuel_budget", FieldKind::Integer, true},
-    {"max_flips", FieldKind::Count, false},
+    {"max_flips", FieldKind::Count, true},
+    {"solver", FieldKind::Text, true},
     {"runtime_signature", FieldKind::Count, true},
     {"total_memory_usage", FieldKind::Count, true},
     {"curr_memory_usage", FieldKind::Integer, true},

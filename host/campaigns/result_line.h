@@ -26,6 +26,8 @@ struct CampaignIdentity {
     std::optional<uint64_t> memory_limit;
     // The time each solve may take (--timeout); absent for none.
     std::optional<double> timeout_seconds;
+    // The module's solver, when velk knows it: max_flips is its figure.
+    std::optional<std::string> solver;
 };
 
 // The fields of a result line that say which campaign it belongs to, as
@@ -44,7 +46,7 @@ void check_result_line(const nlohmann::json &line, const std::string &where);
 
 // The fields, in order: set, instance (the path; null for a generated
 // challenge), track (generated challenges only), instance_sha256,
-// seed_number, seed, status, fuel_used, fuel_budget, max_flips,
+// seed_number, seed, status, fuel_used, fuel_budget, max_flips, solver,
 // runtime_signature, total_memory_usage, curr_memory_usage,
 // max_memory_usage, num_reports, reports_sha256, wall_seconds,
 // memory_limit, timeout, module, module_sha256, velk, then error, signature or signal

@@ -207,14 +207,17 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     request.solve = options.solve;
     request.input_limit = options.input_limit;
     host::apply_solve_defaults(request.solve, {host::kLargestFuelBudget, request.jobs});
+    host::ModuleIdentity module = host::identify_module(request.solve.module_path);
+    request.solver = module.solver;
     for (const host::CampaignInstance &instance : request.instances)
         if (instance.track)
-            host::check_track_solve_fits(*instance.track, *request.solve.memory_limit);
-    host::ModuleIdentity module = host::identify_module(request.solve.module_path);
+            host::check_track_solve_fits(*instance.track, *request.solve.memory_limit,
+                                         module.solver);
     host::CampaignIdentity identity;
     identity.module_path = module.path;
     identity.module_sha256 = module.sha256;
     identity.velk_build = module.velk_build;
+    if (module.solver) identity.solver = std::string(module.solver->name());
     identity.fuel = request.solve.fuel;
     identity.memory_limit = request.solve.memory_limit;
     identity.timeout_seconds = request.solve.timeout_seconds;

@@ -14,6 +14,7 @@
 #include "host/formats/hyperparameter_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
+#include "host/run/known_solver.h"
 #include "host/run/solve_defaults.h"
 #include "options.h"
 
@@ -28,14 +29,16 @@ can be timed on the same files. Each run is one isolated solve; runs go one
 at a time, the two modules alternating (and which goes first alternating
 from round to round).
 
-The module reports no flip count, but a solve that returns with no report
-after the first has made exactly max_flips flips, which velk computes from
-the challenge's size. The call is split where the module's allocation
-requests say: the set-up runs from the call's start to its last allocation
-of at least 4 bytes per challenge clause, the search from there to its
-first release of that size (sat_maximize allocates nothing while it
-searches, and its last set-up allocation takes 8 bytes per clause). flips/s is max_flips
-over the search time; fuel/flip is the call's fuel over max_flips (metered
+The module reports no flip count, but a solve of sat_maximize that returns
+with no report after the first has made exactly max_flips flips, which velk
+computes from the challenge's size. The call is split where the module's
+allocation requests say: the set-up runs from the call's start to its last
+allocation of at least 4 bytes per challenge clause, the search from there
+to its first release of that size (sat_maximize allocates nothing while it
+searches, and its last set-up allocation takes 8 bytes per clause). These
+are sat_maximize's figures, applied to a module velk recognises as a build
+of it (the "solver" line says so); another module gets call and wall times
+only. flips/s is max_flips over the search time; fuel/flip is the call's fuel over max_flips (metered
 modules only). Solves that find a solution stop at an unknown flip count
 and are counted apart: pick challenges that mostly exhaust the budget (a
 clause ratio above about 4300 permille). Every round's two runs must agree
@@ -58,13 +61,6 @@ struct BenchOptions {
     host::SolveRequest run;
     std::optional<std::string> against_path;
 };
-
-// The unmetered build that sits beside the metered module.
-std::string sibling_unmetered(const std::string &metered) {
-    size_t slash = metered.rfind('/');
-    return (slash == std::string::npos ? std::string() : metered.substr(0, slash + 1)) +
-           "sat_maximize_unmetered.so";
-}
 
 // The challenges of the options, and the heading that names them.
 void add_challenges(const BenchOptions &options, host::BenchRequest &request) {
@@ -100,6 +96,7 @@ ExitStatus run_bench_command(const BenchOptions &options) {
     request.rounds = options.rounds;
     request.run = options.run;
     host::apply_solve_defaults(request.run, {host::kBenchFuelBudget});
+    request.solver_a = host::known_solver(request.run.module_path);
     if (options.against_path) {
         request.against = true;
         request.module_b = *options.against_path;
@@ -107,8 +104,9 @@ ExitStatus run_bench_command(const BenchOptions &options) {
         request.name_b = "against";
     } else {
         request.module_b =
-            options.unmetered_path.value_or(sibling_unmetered(options.run.module_path));
+            options.unmetered_path.value_or(host::default_unmetered_path(options.run.module_path));
     }
+    request.solver_b = host::known_solver(request.module_b);
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     uint64_t total = request.challenges.size() * request.rounds * 2, done = 0;

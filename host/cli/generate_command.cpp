@@ -48,7 +48,7 @@ ExitStatus run_generate(const GenerateOptions &options) {
             throw host::InputError(std::string("--seed: ") + error.what() + ".");
         }
     }
-    velk_challenges::satisfiability::Track track = host::parse_track(options.track);
+    host::Track track = host::parse_track(options.track);
     if (!options.output.empty()) host::check_output_file(options.output);
     host::ChallengeValue challenge = host::generate_challenge(seed, track);
     std::string text;

@@ -20,7 +20,6 @@
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
-#include "host/run/flip_budget.h"
 #include "host/run/interrupt_signals.h"
 #include "host/run/isolated_solve.h"
 #include "host/run/memory_limit.h"
@@ -105,7 +104,7 @@ SolveInput build_challenge(const SolveOptions &options) {
         throw host::InputError(
             "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed SEED] "
             "to generate one.");
-    velk_challenges::satisfiability::Track track = host::parse_track(*options.track);
+    host::Track track = host::parse_track(*options.track);
     host::ChallengeValue challenge = host::generate_challenge(seed.value_or(host::Seed{}), track);
     std::string sha256 = host::sha256_hex(host::challenge_json(challenge));
     return SolveInput{std::move(challenge), "track " + host::format_track(track), sha256};
@@ -123,17 +122,21 @@ ExitStatus run_solve(const SolveOptions &options) {
     SolveInput input = build_challenge(options);
     const host::ChallengeValue &challenge = input.challenge;
     request.challenge = &challenge;
-    host::check_solve_fits(challenge, *request.memory_limit, input.name);
+    host::ModuleIdentity module = host::identify_module(request.module_path);
+    host::check_solve_fits(challenge, *request.memory_limit, input.name, module.solver);
 
     host::RunRecord record;
     record.input = input.name;
     record.input_sha256 = input.sha256;
     record.seed = challenge.seed;
     record.fuel_budget = *request.fuel;
-    if (challenge.num_variables != 0)
-        record.max_flips = host::max_flips(challenge.clauses.size(), challenge.num_variables);
+    if (module.solver) {
+        record.solver = std::string(module.solver->name());
+        if (challenge.num_variables != 0)
+            record.max_flips =
+                module.solver->max_flips(challenge.clauses.size(), challenge.num_variables);
+    }
     record.memory_limit = *request.memory_limit;
-    host::ModuleIdentity module = host::identify_module(request.module_path);
     record.module_path = module.path;
     record.module_sha256 = module.sha256;
     record.velk_build = module.velk_build;

@@ -1,5 +1,6 @@
 #include "host/formats/track_text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,13 @@ uint64_t parse_value(std::string_view text, std::string_view pair, std::string_v
 }
 
 }  // namespace
+
+uint64_t track_clause_count(const Track &track) {
+    double clauses =
+        std::floor(double(track.num_variables) * double(track.clause_ratio_permille) / 1000.0);
+    if (clauses >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<uint64_t>(clauses);
+}
 
 Track parse_track(std::string_view text) {
     Track track;

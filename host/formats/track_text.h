@@ -1,14 +1,22 @@
-// The text form of a Track: "num_variables=N,clause_ratio_permille=R".
+// A track, the generator's difficulty parameters, and its text form:
+// "num_variables=N,clause_ratio_permille=R".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "challenges/satisfiability/challenge.h"
-
 namespace velk::host {
 
-using velk_challenges::satisfiability::Track;
+struct Track {
+    uint64_t num_variables = 0;
+    uint32_t clause_ratio_permille = 0;
+};
+
+// The clauses the generator makes for `track`: floor(n * r / 1000) in
+// double precision, the product rounded before the quotient, saturating at
+// the largest value.
+uint64_t track_clause_count(const Track &track);
 
 // Reads comma-separated key=value pairs. Both keys must appear exactly once,
 // in any order; values are plain decimal digits within the field's range

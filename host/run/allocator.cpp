@@ -171,12 +171,17 @@ AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler) {
     return alloc_error_handler.exchange(handler);
 }
 
-void handle_refusal(size_t size, size_t align) {
+void print_refusal(size_t size, size_t align) {
     std::fprintf(stderr, "velk: the allocator refused a request of %zu bytes (alignment %zu)\n",
                  size, align);
     std::fflush(stderr);
+}
+
+void handle_refusal(size_t size, size_t align) {
     if (AllocErrorHandler handler = alloc_error_handler.load(); handler != nullptr)
         handler(size, align);
+    else
+        print_refusal(size, align);
     std::abort();
 }
 

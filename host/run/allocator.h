@@ -20,13 +20,19 @@ void *allocate_zeroed_block(size_t size, size_t align);
 void *reallocate_block(void *ptr, size_t old_size, size_t align, size_t new_size);
 void release_block(void *ptr, size_t size, size_t align);
 
-// What velk_alloc_error does: reports the refusal on standard error, then
-// hands it to the handler below, and aborts the process if that returns.
+// What velk_alloc_error does: hands the refusal to the handler below, and
+// aborts the process if that returns; with no handler, reports the refusal
+// on standard error (print_refusal) and aborts.
 [[noreturn]] void handle_refusal(size_t size, size_t align);
 
-// What handle_refusal does once it has reported a refusal on standard error.
-// It must not return (handle_refusal aborts if it does); the default,
-// nullptr, aborts the process. Returns the handler it replaces.
+// "velk: the allocator refused a request of SIZE bytes (alignment ALIGN)"
+// on standard error.
+void print_refusal(size_t size, size_t align);
+
+// What handle_refusal does with a refusal. It must not return
+// (handle_refusal aborts if it does): it ends the process or throws, and
+// says what it has to say itself, so that a refusal is told once. The
+// default, nullptr, reports it and aborts. Returns the handler it replaces.
 using AllocErrorHandler = void (*)(size_t size, size_t align);
 AllocErrorHandler set_alloc_error_handler(AllocErrorHandler handler);
 
@@ -46,9 +52,10 @@ int64_t allocator_live_bytes();
 // With `least_bytes` above 0, the entry points note the time of the last
 // request that obtains at least that many bytes (an allocation of that size,
 // or a reallocation growing by it), and of the first release of that size
-// after it. A solver that allocates nothing while it searches, as
-// sat_maximize, thus marks the end of its set-up (its last large
-// allocation) and the start of its teardown; smaller requests are not
+// after it. A solver that allocates nothing while it searches thus marks
+// the end of its set-up (its last large allocation) and the start of its
+// teardown, for a size that its own allocations call for
+// (known_solver.h); smaller requests are not
 // timed, so that the clock costs nothing measurable. Starting clears both
 // times; 0 stops the clock and keeps them.
 void clock_large_requests(size_t least_bytes);

@@ -30,6 +30,7 @@ void report_figures_at_exit() {
 }
 
 [[noreturn]] void report_memory_refused(size_t size, size_t align) {
+    print_refusal(size, align);
     report_figures_at_exit();
     child_records->memory_refused(size, align);
     _exit(kMemoryRefusedStatus);
@@ -59,7 +60,8 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
         SolveOutcome outcome = solve(module, call);
         call_in_progress = false;
         if (outcome.error) writer.message(RecordTag::Error, *outcome.error);
-        if (request.time_phases) writer.phases(outcome.setup_seconds, outcome.search_seconds);
+        if (request.phase_request_bytes)
+            writer.phases(outcome.setup_seconds, outcome.search_seconds);
         writer.figures(RecordTag::After, outcome.after, outcome.call_seconds);
     } catch (const std::bad_alloc &) {
         // The host's own copies (the boundary challenge) did not fit.

@@ -14,8 +14,7 @@ namespace velk::host {
 
 namespace {
 
-constexpr uint64_t kBytesPerVariable = 40;
-constexpr uint64_t kBytesPerClause = 48;
+// The child's boundary copy of each literal.
 constexpr uint64_t kBytesPerLiteral = 4;
 // The generator's literal and sign tables and each clause's own list, and
 // the host's copy: well over this per clause.
@@ -46,23 +45,17 @@ uint64_t parse_memory_limit(std::string_view text) {
     return limit;
 }
 
-uint64_t least_solve_bytes(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals) {
-    uint64_t variables = saturating(num_variables, kBytesPerVariable);
-    uint64_t clauses = saturating(num_clauses, kBytesPerClause, variables);
-    return saturating(num_literals, kBytesPerLiteral, clauses);
-}
-
-uint64_t least_solve_bytes(const ChallengeValue &challenge) {
-    uint64_t literals = 0;
-    for (const auto &clause : challenge.clauses) literals += clause.size();
-    return least_solve_bytes(challenge.num_variables, challenge.clauses.size(), literals);
+uint64_t least_solve_bytes(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals,
+                           const KnownSolver *solver) {
+    uint64_t tables = solver ? solver->least_table_bytes(num_variables, num_clauses) : 0;
+    return saturating(num_literals, kBytesPerLiteral, tables);
 }
 
 namespace {
 
 void check_fits(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals, uint64_t limit,
-                const std::string &source) {
-    uint64_t least = least_solve_bytes(num_variables, num_clauses, num_literals);
+                const std::string &source, const KnownSolver *solver) {
+    uint64_t least = least_solve_bytes(num_variables, num_clauses, num_literals, solver);
     if (least > limit)
         throw MemoryLimitError(
             source + ": solving " + std::to_string(num_variables) + " variables and " +
@@ -72,34 +65,36 @@ void check_fits(uint64_t num_variables, uint64_t num_clauses, uint64_t num_liter
 
 }  // namespace
 
-void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source) {
+void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source,
+                      const KnownSolver *solver) {
     uint64_t literals = 0;
     for (const auto &clause : challenge.clauses) literals += clause.size();
-    check_fits(challenge.num_variables, challenge.clauses.size(), literals, limit, source);
+    check_fits(challenge.num_variables, challenge.clauses.size(), literals, limit, source, solver);
 }
 
-void check_track_solve_fits(const velk_challenges::satisfiability::Track &track, uint64_t limit) {
+void check_track_solve_fits(const Track &track, uint64_t limit, const KnownSolver *solver) {
     check_track_fits(track);
-    // The generator's clause count, of three literals each.
-    double clauses =
-        std::floor(double(track.num_variables) * double(track.clause_ratio_permille) / 1000.0);
-    auto count = static_cast<uint64_t>(clauses);
+    // Clauses of three literals each.
+    uint64_t count = track_clause_count(track);
     check_fits(track.num_variables, count, count > UINT64_MAX / 3 ? UINT64_MAX : 3 * count, limit,
-               "track " + format_track(track));
+               "track " + format_track(track), solver);
 }
 
-void check_track_fits(const velk_challenges::satisfiability::Track &track) {
-    // The generator's clause count: floor(n * r / 1000) in double precision.
-    double clauses =
-        std::floor(double(track.num_variables) * double(track.clause_ratio_permille) / 1000.0);
+void check_track_fits(const Track &track) {
+    double clauses = double(track_clause_count(track));
     double least = clauses * double(kGeneratedBytesPerClause);
+    // Where the machine's memory is unknown, the bound is what a table's
+    // size can be at all, so that the generator never meets a table shape
+    // it cannot make.
     uint64_t physical = physical_memory_bytes();
-    if (physical == 0 || least <= double(physical)) return;
+    double room = physical == 0 ? double(INT64_MAX) : double(physical);
+    if (least <= room) return;
     char text[160];
     std::snprintf(text, sizeof text, "its %.0f clauses need at least %.4g bytes, more than",
                   clauses, least);
-    throw MemoryLimitError("track " + format_track(track) + ": " + text +
-                           " the machine's memory (" + size_text(physical) + ").");
+    std::string bound = physical == 0 ? "any table may hold (2^63 bytes)"
+                                      : "the machine's memory (" + size_text(physical) + ")";
+    throw MemoryLimitError("track " + format_track(track) + ": " + text + " " + bound + ".");
 }
 
 }  // namespace velk::host

@@ -7,24 +7,25 @@
 #include <string>
 #include <string_view>
 
-#include "challenges/satisfiability/challenge.h"
 #include "host/formats/challenge_value.h"
+#include "host/formats/track_text.h"
+#include "host/run/known_solver.h"
 
 namespace velk::host {
 
 // The machine's physical memory in bytes (0 when unknown).
 uint64_t physical_memory_bytes();
 
-// The --memory-limit text as bytes (size_text.h). Throws
-// std::invalid_argument with one sentence when it is no size, or more than
-// the physical memory (a limit the machine cannot enforce).
+// The --memory-limit text as bytes (size_text.h). Throws InputError with
+// one sentence when it is no size, or more than the physical memory (a
+// limit the machine cannot enforce).
 uint64_t parse_memory_limit(std::string_view text);
 
-// A lower bound of the bytes a solve of `challenge` holds at once: the
-// child's boundary copy of the clauses and the search's tables (the shipped
-// solver keeps well over 40 bytes per variable and 48 per clause).
-uint64_t least_solve_bytes(const ChallengeValue &challenge);
-uint64_t least_solve_bytes(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals);
+// A lower bound of the bytes a solve holds at once: the child's boundary
+// copy of the literals, and the tables of `solver` when velk knows the
+// module's solver (null: a module velk knows nothing of).
+uint64_t least_solve_bytes(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals,
+                           const KnownSolver *solver);
 
 // A solve that could never fit its memory limit, or a track whose tables
 // could never fit the machine: refused before anything is built or solved.
@@ -33,16 +34,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws MemoryLimitError with one sentence naming `source`
-// when the least a solve of `challenge` needs passes `limit`.
-void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source);
+// Throws MemoryLimitError with one sentence naming `source` when the least
+// a solve of `challenge` needs passes `limit`.
+void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source,
+                      const KnownSolver *solver);
 
-// Throws MemoryLimitError naming the track when the tables
-// the generator builds for it could not fit in the physical memory.
-void check_track_fits(const velk_challenges::satisfiability::Track &track);
+// Throws MemoryLimitError naming the track when the tables the generator
+// builds for it could not fit in the physical memory.
+void check_track_fits(const Track &track);
 
 // Both checks for the challenges a track generates, before any is built:
 // the generator's tables, and each solve's least against `limit`.
-void check_track_solve_fits(const velk_challenges::satisfiability::Track &track, uint64_t limit);
+void check_track_solve_fits(const Track &track, uint64_t limit, const KnownSolver *solver);
 
 }  // namespace velk::host

@@ -38,16 +38,11 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
     if (request.fuel) module.set_fuel(*request.fuel);
     SolveOutcome outcome;
     outcome.before = module.figures();
-    // sat_maximize's last set-up allocation is its list of unsatisfied
-    // clauses' positions, 8 bytes per working clause, and nearly every
-    // clause of a benchmark challenge is a working clause; its per-clause
-    // blocks and per-literal lists are smaller.
-    if (request.time_phases)
-        clock_large_requests(std::max<size_t>(4 * request.challenge->clauses.size(), 64));
+    if (request.phase_request_bytes) clock_large_requests(*request.phase_request_bytes);
     auto start = std::chrono::steady_clock::now();
     VelkErrorHandle result =
         module.entry_point()(challenge.get(), recorder.state(), ReportRecorder::table(), &text);
-    if (request.time_phases) {
+    if (request.phase_request_bytes) {
         clock_large_requests(0);
         LargeRequestTimes times = large_request_times();
         auto seconds = [](auto from, auto to) {

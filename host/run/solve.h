@@ -23,7 +23,7 @@ struct SolveOutcome {
     MeteringFigures after;
     // Wall time of the entry_point call, the error's release included, in seconds.
     double call_seconds = 0;
-    // With time_phases: from the call's start to the module's last large
+    // With phase_request_bytes: from the call's start to the module's last large
     // allocation (its set-up), and from there to its first large release
     // (its search); absent when the module made no such request.
     std::optional<double> setup_seconds;

@@ -23,6 +23,12 @@ std::string default_module_path() {
            "sat_maximize.so";
 }
 
+std::string default_unmetered_path(const std::string &module_path) {
+    size_t slash = module_path.rfind('/');
+    return (slash == std::string::npos ? std::string() : module_path.substr(0, slash + 1)) +
+           "sat_maximize_unmetered.so";
+}
+
 uint64_t default_memory_limit() {
     uint64_t physical = physical_memory_bytes();
     return physical == 0 ? uint64_t{1} << 30 : physical / 4 * 3;
@@ -43,6 +49,7 @@ ModuleIdentity identify_module(const std::string &path) {
         throw ModuleError("cannot load module " + path + ": " + error.what());
     }
     identity.velk_build = velk_build_description();
+    identity.solver = known_solver(path);
     return identity;
 }
 

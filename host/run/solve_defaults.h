@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/run/known_solver.h"
 #include "host/run/module.h"
 #include "host/run/solve_request.h"
 
@@ -23,6 +24,10 @@ inline constexpr int64_t kBenchFuelBudget = int64_t{1} << 62;
 // The module a tool uses when none is named: $VELK_MODULE, else
 // sat_maximize.so beside the running executable.
 std::string default_module_path();
+
+// The unmetered build that the build puts beside a module:
+// sat_maximize_unmetered.so in the folder of `module_path`.
+std::string default_unmetered_path(const std::string &module_path);
 
 // The memory limit of a solve when none is given: three quarters of the
 // physical memory, leaving the rest to velk, the system and other work
@@ -50,6 +55,10 @@ struct ModuleIdentity {
     std::string sha256;
     // velk's own build (velk_build_description).
     std::string velk_build;
+    // The solver the module is a build of, when velk knows it (null
+    // otherwise): only then do its figures (max_flips, the set-up clock, the
+    // least memory of its tables) apply.
+    const KnownSolver *solver = nullptr;
 };
 
 // Throws ModuleError naming the path when the module cannot be read.

@@ -68,7 +68,10 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
     comment(out, "module", one_line(run.module_path));
     comment(out, "module sha256", run.module_sha256);
     comment(out, "fuel budget", std::to_string(run.fuel_budget));
-    if (run.max_flips) comment(out, "max flips", std::to_string(*run.max_flips));
+    if (run.max_flips)
+        comment(out, "max flips",
+                std::to_string(*run.max_flips) + " (" + run.solver.value_or("the solver") +
+                    "'s flip budget)");
     comment(out, "memory limit", std::to_string(run.memory_limit) + " bytes");
     comment(out, "challenge",
             std::to_string(challenge.num_variables) + " variables, " +
@@ -133,6 +136,7 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     out["seed"] = seed_hex(run.seed);
     out["fuel_budget"] = run.fuel_budget;
     out["max_flips"] = run.max_flips ? ordered_json(*run.max_flips) : ordered_json(nullptr);
+    out["solver"] = run.solver ? ordered_json(*run.solver) : ordered_json(nullptr);
     out["memory_limit"] = run.memory_limit;
     out["module"] = run.module_path;
     out["module_sha256"] = run.module_sha256;

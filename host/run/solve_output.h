@@ -23,8 +23,13 @@ struct RunRecord {
     std::string input_sha256;
     Seed seed{};
     int64_t fuel_budget = 0;
-    // The search's flip budget for the challenge's size; absent without variables.
+    // The solver's flip budget for the challenge's size, when velk knows the
+    // module's solver (named in `solver`); absent otherwise, and without
+    // variables.
     std::optional<uint64_t> max_flips;
+    // The name of the module's solver, when velk knows it (known_solver.h):
+    // the figures above that are the solver's are labelled with it.
+    std::optional<std::string> solver;
     uint64_t memory_limit = 0;
     std::string module_path;
     // The module file's SHA-256 (build_identity.h).

@@ -56,7 +56,7 @@ struct ChildRecords {
     std::optional<double> call_seconds;
     // The request the memory limit refused.
     std::optional<uint64_t> refused_bytes;
-    // From a Phases record (solve.h, time_phases).
+    // From a Phases record (solve.h, phase_request_bytes).
     std::optional<double> setup_seconds;
     std::optional<double> search_seconds;
 };

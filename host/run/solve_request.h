@@ -31,9 +31,11 @@ struct SolveRequest {
     // a request beyond it ends the solve with status memory_limit (isolated
     // solves only: the child enforces it).
     std::optional<uint64_t> memory_limit;
-    // Time the set-up and the search apart, by the large-request clock of
-    // the allocation entry points (allocator.h).
-    bool time_phases = false;
+    // With a size, time the set-up and the search apart by the large-request
+    // clock of the allocation entry points (allocator.h), large meaning at
+    // least this many bytes: a figure of the module's solver, when velk
+    // knows it (KnownSolver::phase_request_bytes).
+    std::optional<uint64_t> phase_request_bytes;
     // Called with each report as it arrives, so that a caller can pass it on
     // before a later crash or fuel exhaustion ends the process (in-process
     // solves; an isolated solve's child streams its reports to the parent).

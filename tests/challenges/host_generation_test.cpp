@@ -5,15 +5,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "harness/allocation_control.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/dimacs_writer.h"
+#include "host/formats/out_of_memory.h"
 
 namespace {
 
 using velk::host::ChallengeValue;
 using velk::host::generate_challenge;
 using velk::host::Seed;
-using velk_challenges::satisfiability::Track;
+using velk::host::Track;
 
 TEST(GenerateChallenge, CopiesTheGeneratedInstance) {
     Seed seed;
@@ -54,6 +56,22 @@ TEST(GenerateChallenge, RejectsUnbuildableTracks) {
         }
         testing::internal::GetCapturedStderr();
     }
+}
+
+// The generator runs in velk's own process: tables the machine refuses are
+// one failure, told once (by the OutOfMemory that velk prints), and leave
+// velk running, for the first of the generator's requests and for a later one.
+TEST(GenerateChallenge, ARefusedTableIsOneFailureToldOnce) {
+    for (uint64_t refused : {1, 2, 5}) {
+        SCOPED_TRACE(refused);
+        testing::internal::CaptureStderr();
+        velk::testing::refuse_allocation_number(refused);
+        EXPECT_THROW(generate_challenge(Seed{}, Track{1000, 4267}), velk::host::OutOfMemory);
+        velk::testing::refuse_allocation_number(0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    // And the next generation goes through.
+    EXPECT_EQ(generate_challenge(Seed{}, Track{999, 4267}).clauses.size(), 4262u);
 }
 
 TEST(DimacsWriter, WritesSeedCommentHeaderAndClauses) {

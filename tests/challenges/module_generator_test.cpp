@@ -11,7 +11,6 @@
 namespace velk::host {
 namespace {
 
-using velk_challenges::satisfiability::Track;
 using ProbeFn = uint64_t (*)(const uint8_t *, uint64_t, uint32_t, uint64_t *);
 
 TEST(ModuleGenerator, MeteredModuleBuildAgreesWithTheHostBuild) {

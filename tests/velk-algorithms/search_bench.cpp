@@ -37,7 +37,7 @@ namespace {
 
 namespace sm = velk_algorithms::satisfiability::sat_maximize;
 using velk_challenges::satisfiability::Challenge;
-using velk_challenges::satisfiability::Track;
+using velk::host::Track;
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kAmpleFuel = int64_t{1} << 60;

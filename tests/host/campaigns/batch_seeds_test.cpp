@@ -1,12 +1,9 @@
-// Seeds and shards of a batch, and the flip budget a benchmark counts.
+// Seeds and shards of a batch.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 
 #include "host/campaigns/batch_seeds.h"
-#include "host/run/flip_budget.h"
-#include "satisfiability/sat_maximize/search_parameters.h"
 
 namespace velk::host {
 namespace {
@@ -78,24 +75,6 @@ TEST(BatchSeeds, RangesAndShardsAreReadStrictly) {
     EXPECT_EQ(parse_shard("2/5").number, 2u);
     for (const char *bad : {"", "1", "0/3", "4/3", "1/0", "a/b", "1/3/4"})
         EXPECT_THROW(parse_shard(bad), std::invalid_argument) << bad;
-}
-
-// The host's copy of the flip budget must agree with the solver's own.
-TEST(FlipBudget, AgreesWithTheSolver) {
-    std::vector<std::pair<uint64_t, uint64_t>> sizes = {
-        {1, 1},      {0, 1},          {4267, 1000},    {500, 100},        {21335, 5000},
-        {1, 200000}, {UINT64_MAX, 7}, {UINT64_MAX, 1}, {100, UINT64_MAX}, {1000000, 2000000},
-    };
-    std::mt19937_64 random(11);
-    for (int i = 0; i < 2000; ++i) sizes.emplace_back(random() % 10000000, random() % 3000000 + 1);
-    for (const auto &[clauses, variables] : sizes)
-        EXPECT_EQ(
-            max_flips(clauses, variables),
-            velk_algorithms::satisfiability::sat_maximize::search_parameters(clauses, variables)
-                .max_flips)
-            << clauses << " clauses, " << variables << " variables";
-    EXPECT_EQ(max_flips(500, 100), 8795160u);
-    EXPECT_EQ(max_flips(10000000, 2000000), 1u) << "a budget that falls below one flip is one flip";
 }
 
 }  // namespace

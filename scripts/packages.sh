@@ -15,9 +15,10 @@ build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-
                 nlohmann-json3-dev libcli11-dev libbenchmark-dev libcairo2-dev)
 
 # What the tests run beside the build: python3 and jq for the README's
-# example transcripts (scripts/readme_examples.py), and a headless browser
-# that opens velk report's page.
-test_packages=(python3 jq chromium)
+# example transcripts (scripts/readme_examples.py), a headless browser
+# that opens velk report's page, and a complete SAT solver that velk batch
+# --solver-command runs as an external solver (its test skips without it).
+test_packages=(python3 jq chromium cadical)
 
 # The cluster recipes' test (scripts/slurm.sh): a one-node Slurm cluster and
 # GNU parallel.

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/external/external_solve.h"
 #include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
 #include "host/run/interrupt_signals.h"
@@ -149,8 +150,9 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
                     load_campaign_instance(instance, job->pair.seed, request.input_limit);
                 cache.index = index;
                 // A file whose solves could never fit stops the campaign
-                // before its first solve, with the size it would need.
-                if (request.solve.memory_limit)
+                // before its first solve, with the size it would need (the
+                // module's: an external solver's needs are its own).
+                if (request.solve.memory_limit && !request.external_solver)
                     check_solve_fits(cache.loaded.challenge, *request.solve.memory_limit,
                                      input_name(instance.name), request.solver);
             }
@@ -164,26 +166,55 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
         return job;
     };
 
-    std::optional<uint64_t> next = plan.next();
-    PoolJobs jobs;
-    jobs.start_next = [&]() -> std::optional<PoolJob> {
-        if (!next) return std::nullopt;
-        std::shared_ptr<Job> job = prepare_job(*next);
+    auto count_result = [&](SolveStatus status) {
+        ++progress.done;
+        if (status == SolveStatus::Satisfied) ++progress.satisfied;
+    };
+    // Refused by the system, a pair is prepared again when a solve ends.
+    auto start_module_solve = [&](std::shared_ptr<Job> job) {
         SolveRequest solve = request.solve;
         solve.challenge = &job->challenge;
-        // Refused by the system, the pair is prepared again when a solve ends.
         auto child = std::make_unique<IsolatedSolve>(solve);
-        next = plan.next();
         IsolatedSolve *running = child.get();
         return PoolJob{std::move(child), [&, job, running] {
                            IsolatedOutcome outcome = running->outcome();
                            // A module that cannot be loaded fails every pair alike.
                            if (outcome.setup_failed) throw ModuleError(*outcome.error);
-                           ++progress.done;
-                           if (outcome.status == SolveStatus::Satisfied) ++progress.satisfied;
+                           count_result(outcome.status);
                            if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
                            report_progress();
                        }};
+    };
+    auto start_external_run = [&](std::shared_ptr<Job> job) {
+        const std::string &file = job->pair.instance->name;
+        ExternalRunRequest run_request;
+        run_request.program = request.external_solver->path;
+        run_request.arguments =
+            solver_arguments(request.external_solver->command, file, job->pair.seed_number);
+        run_request.timeout_seconds = request.solve.timeout_seconds;
+        run_request.memory_limit = request.solve.memory_limit;
+        auto child = std::make_unique<ExternalSolve>(run_request, job->challenge.num_variables);
+        ExternalSolve *running = child.get();
+        return PoolJob{std::move(child), [&, job, running] {
+                           // A program that cannot be executed fails every pair alike.
+                           ExternalOutcome outcome =
+                               running->outcome(job->challenge, input_name(file));
+                           count_result(outcome.status);
+                           if (callbacks.on_external_result)
+                               callbacks.on_external_result(job->pair, outcome);
+                           report_progress();
+                       }};
+    };
+
+    std::optional<uint64_t> next = plan.next();
+    PoolJobs jobs;
+    jobs.start_next = [&]() -> std::optional<PoolJob> {
+        if (!next) return std::nullopt;
+        std::shared_ptr<Job> job = prepare_job(*next);
+        PoolJob started =
+            request.external_solver ? start_external_run(job) : start_module_solve(job);
+        next = plan.next();
+        return started;
     };
     if (callbacks.on_progress)
         jobs.after_wait = [&] {

@@ -11,6 +11,8 @@
 
 #include "host/campaigns/batch_seeds.h"
 #include "host/campaigns/instance_set.h"
+#include "host/external/external_outcome.h"
+#include "host/external/solver_command.h"
 #include "host/formats/challenge_value.h"
 #include "host/formats/input_file.h"
 #include "host/run/isolated_solve.h"
@@ -32,6 +34,10 @@ struct BatchRequest {
     // The module's solver, when velk knows it (solve_defaults.h): its flip
     // budget and least memory then apply.
     const KnownSolver *solver = nullptr;
+    // When set, each pair runs this external solver on the instance's file
+    // in place of a module solve, under the same time and memory limits
+    // (the module, fuel and hyperparameters of `solve` unused).
+    std::optional<SolverProgram> external_solver;
     // The most text an instance file may hold.
     uint64_t input_limit = kDefaultInputLimit;
     // The pairs already done (pair_key), left out.
@@ -66,6 +72,9 @@ struct BatchProgress {
 struct BatchCallbacks {
     // Each pair's result, in the order the pairs finish.
     std::function<void(const CampaignPair &pair, const IsolatedOutcome &outcome)> on_result;
+    // The same for the runs of an external solver.
+    std::function<void(const CampaignPair &pair, const ExternalOutcome &outcome)>
+        on_external_result;
     // Called after each result and about once a second, when set.
     std::function<void(const BatchProgress &progress)> on_progress;
 };
@@ -108,9 +117,9 @@ private:
 // SIGTERM during the run kills the running solves (their pairs are not
 // reported) and returns what finished, with `interrupted` set. Throws
 // std::invalid_argument when a challenge cannot be read or generated,
-// ModuleError when the module fails to load, and
-// SupervisionError when the system refuses the first solve, after ending
-// the other solves.
+// ModuleError when the module fails to load, SolverExecError when the
+// external solver's program cannot be executed, and SupervisionError when
+// the system refuses the first solve, after ending the other solves.
 BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks);
 
 // The number of processors this process may run on.

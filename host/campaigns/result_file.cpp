@@ -49,7 +49,7 @@ ResultLines parse_result_lines(std::string_view content, const std::string &sour
             }
             if (!repeated_key.empty())
                 throw InputError(where + ": the field \"" + escaped(repeated_key) +
-                                            "\" is given twice.");
+                                 "\" is given twice.");
             check_result_line(value, where);
             result.lines.push_back({std::move(value), std::move(where), number});
         }
@@ -66,9 +66,8 @@ bool PairLines::add(const std::string &key, const ResultLine &line) {
     if (found->second.text == text) return false;
     std::string instance = result_instance_name(line.value, line.where);
     throw InputError(found->second.where + " and " + line.where +
-                                " hold different results for one pair (" + escaped(instance) +
-                                ", seed " + escaped(line.value["seed"].get<std::string>()) +
-                                "): keep one of them.");
+                     " hold different results for one pair (" + escaped(instance) + ", seed " +
+                     escaped(line.value["seed"].get<std::string>()) + "): keep one of them.");
 }
 
 ResultLines read_result_file(const std::string &path, uint64_t limit) {

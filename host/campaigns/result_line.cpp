@@ -34,14 +34,22 @@ constexpr const char *kColumns[] = {"set",
                                     "num_reports",
                                     "reports_sha256",
                                     "wall_seconds",
+                                    "cpu_seconds",
+                                    "peak_rss_bytes",
                                     "memory_limit",
                                     "timeout",
                                     "module",
                                     "module_sha256",
                                     "velk",
+                                    "solver_command",
+                                    "solver_program",
+                                    "solver_sha256",
+                                    "model",
                                     "error",
                                     "signature",
-                                    "signal"};
+                                    "signal",
+                                    "output_cut",
+                                    "descendants_killed"};
 
 std::string csv_field(const ordered_json &value) {
     if (value.is_null()) return "";
@@ -113,13 +121,21 @@ ordered_json campaign_fields(const CampaignIdentity &identity) {
     auto optional = [](const auto &value) {
         return value ? ordered_json(*value) : ordered_json(nullptr);
     };
+    bool external = !identity.solver_command.empty();
     ordered_json fields;
-    fields["module"] = identity.module_path;
-    fields["module_sha256"] = identity.module_sha256;
+    fields["module"] = external ? ordered_json(nullptr) : ordered_json(identity.module_path);
+    fields["module_sha256"] =
+        external ? ordered_json(nullptr) : ordered_json(identity.module_sha256);
     fields["velk"] = identity.velk_build;
     fields["fuel_budget"] = optional(identity.fuel);
     fields["memory_limit"] = optional(identity.memory_limit);
     fields["timeout"] = optional(identity.timeout_seconds);
+    // A module's line has neither: null, as an external solver's line has
+    // no module.
+    fields["solver_command"] =
+        external ? ordered_json(identity.solver_command) : ordered_json(nullptr);
+    fields["solver_sha256"] =
+        external ? ordered_json(identity.solver_sha256) : ordered_json(nullptr);
     return fields;
 }
 
@@ -133,6 +149,7 @@ enum class FieldKind {
     Integer,  // a whole number (a figure that may fall below 0)
     Seconds,  // a finite number from 0 to kMostSeconds
     Status,   // one of the solve statuses
+    Flag,     // true or false
 };
 
 // More than any solve could have run: 317 years.
@@ -161,17 +178,25 @@ constexpr FieldRule kFieldRules[] = {
     {"total_memory_usage", FieldKind::Count, true},
     {"curr_memory_usage", FieldKind::Integer, true},
     {"max_memory_usage", FieldKind::Integer, true},
-    {"num_reports", FieldKind::Count, false},
-    {"reports_sha256", FieldKind::Digest, false},
+    {"num_reports", FieldKind::Count, true},
+    {"reports_sha256", FieldKind::Digest, true},
     {"wall_seconds", FieldKind::Seconds, false},
+    {"cpu_seconds", FieldKind::Seconds, true},
+    {"peak_rss_bytes", FieldKind::Count, true},
     {"memory_limit", FieldKind::Count, true},
     {"timeout", FieldKind::Seconds, true},
-    {"module", FieldKind::Text, false},
-    {"module_sha256", FieldKind::Text, false},
+    {"module", FieldKind::Text, true},
+    {"module_sha256", FieldKind::Text, true},
     {"velk", FieldKind::Text, false},
+    {"solver_command", FieldKind::Text, true},
+    {"solver_program", FieldKind::Text, false},
+    {"solver_sha256", FieldKind::Digest, true},
+    {"model", FieldKind::Text, true},
     {"error", FieldKind::Text, false},
     {"signature", FieldKind::Count, false},
     {"signal", FieldKind::Text, false},
+    {"output_cut", FieldKind::Flag, false},
+    {"descendants_killed", FieldKind::Flag, false},
 };
 
 bool is_digest(const nlohmann::json &value) {
@@ -207,6 +232,8 @@ std::string kind_problem(FieldKind kind, const nlohmann::json &value) {
                         value.get<double>() >= 0 && value.get<double>() <= kMostSeconds;
             return fits ? "" : "a number of seconds from 0 to 10^10";
         }
+        case FieldKind::Flag:
+            return value.is_boolean() ? "" : "true or false";
         case FieldKind::Status: {
             if (is_status(value)) return "";
             std::string names;
@@ -221,22 +248,52 @@ std::string kind_problem(FieldKind kind, const nlohmann::json &value) {
 }  // namespace
 
 void check_result_line(const nlohmann::json &line, const std::string &where) {
-    if (!line.is_object())
-        throw InputError(where + ": a result line must be a JSON object.");
+    if (!line.is_object()) throw InputError(where + ": a result line must be a JSON object.");
     for (const char *required : {"seed", "status", "wall_seconds"})
         if (!line.contains(required))
-            throw InputError(where + ": a result line needs the field \"" + required +
-                                        "\".");
+            throw InputError(where + ": a result line needs the field \"" + required + "\".");
     result_instance_name(line, where);
     for (const FieldRule &rule : kFieldRules) {
         auto field = line.find(rule.name);
         if (field == line.end() || (rule.nullable && field->is_null())) continue;
         std::string problem = kind_problem(rule.kind, *field);
         if (!problem.empty())
-            throw InputError(where + ": the field \"" + rule.name + "\" must be " +
-                                        problem + (rule.nullable ? " or null" : "") + ", not " +
-                                        escaped(field->dump()) + ".");
+            throw InputError(where + ": the field \"" + rule.name + "\" must be " + problem +
+                             (rule.nullable ? " or null" : "") + ", not " + escaped(field->dump()) +
+                             ".");
     }
+}
+
+ordered_json external_result_line_json(const CampaignPair &pair, const ExternalOutcome &outcome,
+                                       const CampaignIdentity &identity) {
+    ordered_json line;
+    const CampaignInstance &instance = *pair.instance;
+    line["set"] = instance.set;
+    line["instance"] = instance.name;
+    line["instance_sha256"] = pair.instance_sha256;
+    line["seed_number"] = pair.seed_number;
+    line["seed"] = seed_hex(pair.seed);
+    line["status"] = status_name(outcome.status);
+    // What only a metered module has.
+    for (const char *figure : {"fuel_used", "fuel_budget", "max_flips", "solver",
+                               "runtime_signature", "total_memory_usage", "curr_memory_usage",
+                               "max_memory_usage", "num_reports", "reports_sha256"})
+        line[figure] = nullptr;
+    line["wall_seconds"] = outcome.wall_seconds;
+    line["cpu_seconds"] = outcome.cpu_seconds;
+    line["peak_rss_bytes"] = outcome.peak_memory_bytes;
+    ordered_json campaign = campaign_fields(identity);
+    for (const char *field :
+         {"memory_limit", "timeout", "module", "module_sha256", "velk", "solver_command"})
+        line[field] = campaign[field];
+    line["solver_program"] = identity.solver_program;
+    line["solver_sha256"] = campaign["solver_sha256"];
+    line["model"] = outcome.model ? ordered_json(*outcome.model) : ordered_json(nullptr);
+    if (outcome.error) line["error"] = *outcome.error;
+    if (outcome.signal_number) line["signal"] = signal_name(*outcome.signal_number);
+    if (outcome.output_cut) line["output_cut"] = true;
+    if (outcome.descendants_killed) line["descendants_killed"] = true;
+    return line;
 }
 
 std::string result_csv_header() {

@@ -28,6 +28,12 @@ struct CampaignIdentity {
     std::optional<double> timeout_seconds;
     // The module's solver, when velk knows it: max_flips is its figure.
     std::optional<std::string> solver;
+    // For a campaign of an external solver (module_path and module_sha256
+    // then empty): its command's template, its program file and that
+    // file's SHA-256.
+    std::string solver_command;
+    std::string solver_program;
+    std::string solver_sha256;
 };
 
 // The fields of a result line that say which campaign it belongs to, as
@@ -53,6 +59,18 @@ void check_result_line(const nlohmann::json &line, const std::string &where);
 // where they apply. Figures the child's end left unknown are null.
 nlohmann::ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &outcome,
                                         const CampaignIdentity &identity);
+
+// The line of an external solver's run, with the same fields in the same
+// order: the module's and fuel's figures null, and wall_seconds followed by
+// cpu_seconds and peak_rss_bytes (the kernel's accounting of the run's
+// process); module and module_sha256 null, and after velk: solver_command
+// (the template as given), solver (the program file), solver_sha256, model
+// (what the check of a claimed model found, external_outcome.h; null
+// without a claim of satisfiability), then error or signal where they
+// apply, output_cut and descendants_killed where true.
+nlohmann::ordered_json external_result_line_json(const CampaignPair &pair,
+                                                 const ExternalOutcome &outcome,
+                                                 const CampaignIdentity &identity);
 
 // The CSV header line and one row: the fields above, every one a column
 // (empty where a line lacks it), quoted where a value needs it.

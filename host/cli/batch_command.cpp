@@ -27,6 +27,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "host/formats/seed_text.h"
+#include "host/run/build_identity.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve_defaults.h"
 #include "host/run/solve_status.h"
@@ -54,6 +55,21 @@ the pairs already in it are skipped and the missing ones appended (a cut
 last line is dropped and its pair solved again), so a killed campaign goes
 on where it stopped.
 
+--solver-command 'TEMPLATE' runs another solver's program on each pair in
+place of the module: the template is split into words as a shell splits
+them, with nothing expanded ($, *, ~, |, > are plain text; quote as in the
+shell), {file} stands for the instance file as named (required) and {seed}
+for the seed number; the program is started without a shell, in a process
+group of its own that ends with the run, under --timeout and --memory-limit
+(its resident memory). Its output is read as the competition's: an 's'
+line and 'v' lines, or exit status 10 or 20 alone. Every model claimed is
+checked against the instance: one that fails a clause (or a claim that
+contradicts itself) is status 'wrong'; a claim of unsatisfiability is
+'unsatisfiable', which velk cannot check; no status line is 'unknown'.
+Output past 64 MiB is cut and the run ended. The lines carry the command,
+the program's SHA-256, CPU time and peak memory; fuel and the module's
+figures are null.
+
 Standard output: one JSON line per pair as it finishes (set, instance or
 track, instance_sha256, seed_number, seed, status, fuel_used, fuel_budget,
 max_flips, runtime_signature, the memory figures, num_reports,
@@ -67,6 +83,7 @@ Examples:
   velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..99 --fuel 1000000000 > results.jsonl
   velk batch 'uf50/*.cnf' --seeds 0..9 --fuel 1000000000 --resume uf50.jsonl
   velk batch --list instances.txt --seeds 0..4 --shard 3/8 --jobs 16 > shard3.jsonl
+  velk batch 'uf50/*.cnf' --seeds 0..9 --timeout 60 --solver-command 'cadical -q --seed={seed} {file}' > cadical.jsonl
   velk summarize shard*.jsonl)";
 
 // More solves at once than any machine has processors for.
@@ -82,6 +99,10 @@ struct BatchOptions {
     std::optional<unsigned> jobs;
     std::string shard = "1/1";
     host::SolveRequest solve;
+    // An external solver's command template, run in place of the module.
+    std::optional<std::string> solver_command;
+    // Which options only a module solve takes were given.
+    std::vector<std::string> module_options;
     std::string format = "json";
     std::optional<std::string> resume;
     uint64_t input_limit = host::kDefaultInputLimit;
@@ -189,7 +210,52 @@ std::function<void(const host::ResultLine &)> resumed_line_check(const host::Bat
     };
 }
 
+// The campaign's identity when an external solver runs it; refuses what
+// only a module solve takes.
+host::CampaignIdentity external_identity(const BatchOptions &options,
+                                         const host::BatchRequest &request) {
+    if (!options.module_options.empty())
+        throw host::InputError(options.module_options.front() +
+                               " is for a module's solves, not for --solver-command's program.");
+    if (options.track)
+        throw host::InputError(
+            "--solver-command runs its program on instance files, and a --track challenge has "
+            "none: write the challenges with velk generate --format dimacs.");
+    host::CampaignIdentity identity;
+    identity.velk_build = host::velk_build_description();
+    identity.memory_limit = request.solve.memory_limit;
+    identity.timeout_seconds = request.solve.timeout_seconds;
+    identity.solver_command = request.external_solver->command.text;
+    identity.solver_program = request.external_solver->path;
+    identity.solver_sha256 = request.external_solver->sha256;
+    return identity;
+}
+
+// The campaign's identity when the module runs it; the module's solver,
+// when velk knows it, goes into the request.
+host::CampaignIdentity module_identity(host::BatchRequest &request) {
+    host::ModuleIdentity module = host::identify_module(request.solve.module_path);
+    request.solver = module.solver;
+    for (const host::CampaignInstance &instance : request.instances)
+        if (instance.track)
+            host::check_track_solve_fits(*instance.track, *request.solve.memory_limit,
+                                         module.solver);
+    host::CampaignIdentity identity;
+    identity.module_path = module.path;
+    identity.module_sha256 = module.sha256;
+    identity.velk_build = module.velk_build;
+    if (module.solver) identity.solver = std::string(module.solver->name());
+    identity.fuel = request.solve.fuel;
+    identity.memory_limit = request.solve.memory_limit;
+    identity.timeout_seconds = request.solve.timeout_seconds;
+    return identity;
+}
+
 ExitStatus run_batch_command(const BatchOptions &options) {
+    // A template that cannot name the instance, or a program that is not
+    // there, is refused before anything else.
+    std::optional<host::SolverProgram> solver;
+    if (options.solver_command) solver = host::prepare_solver_program(*options.solver_command);
     if (options.solve.hyperparameters)
         host::check_hyperparameter_text(*options.solve.hyperparameters);
     if (options.format != "json" && options.format != "csv")
@@ -207,20 +273,9 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     request.solve = options.solve;
     request.input_limit = options.input_limit;
     host::apply_solve_defaults(request.solve, {host::kLargestFuelBudget, request.jobs});
-    host::ModuleIdentity module = host::identify_module(request.solve.module_path);
-    request.solver = module.solver;
-    for (const host::CampaignInstance &instance : request.instances)
-        if (instance.track)
-            host::check_track_solve_fits(*instance.track, *request.solve.memory_limit,
-                                         module.solver);
-    host::CampaignIdentity identity;
-    identity.module_path = module.path;
-    identity.module_sha256 = module.sha256;
-    identity.velk_build = module.velk_build;
-    if (module.solver) identity.solver = std::string(module.solver->name());
-    identity.fuel = request.solve.fuel;
-    identity.memory_limit = request.solve.memory_limit;
-    identity.timeout_seconds = request.solve.timeout_seconds;
+    request.external_solver = std::move(solver);
+    host::CampaignIdentity identity =
+        request.external_solver ? external_identity(options, request) : module_identity(request);
 
     std::unique_ptr<host::ResumeFile> resume;
     if (options.resume) {
@@ -261,9 +316,7 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     std::vector<host::ResultFigures> records;
     if (resume) records = resume->earlier_figures();
     host::BatchCallbacks callbacks;
-    callbacks.on_result = [&](const host::CampaignPair &pair,
-                              const host::IsolatedOutcome &outcome) {
-        nlohmann::ordered_json line = host::result_line_json(pair, outcome, identity);
+    auto emit = [&](const nlohmann::ordered_json &line) {
         if (shared_terminal) std::fputs("\r\033[K", stderr);
         announce();
         if (resume)
@@ -271,6 +324,14 @@ ExitStatus run_batch_command(const BatchOptions &options) {
         else
             print_line(options.format == "csv" ? host::result_csv_row(line) : line.dump());
         records.push_back(host::result_figures(line, "seed " + line["seed"].dump()));
+    };
+    callbacks.on_result = [&](const host::CampaignPair &pair,
+                              const host::IsolatedOutcome &outcome) {
+        emit(host::result_line_json(pair, outcome, identity));
+    };
+    callbacks.on_external_result = [&](const host::CampaignPair &pair,
+                                       const host::ExternalOutcome &outcome) {
+        emit(host::external_result_line_json(pair, outcome, identity));
     };
     double last_logged = 0;
     if (terminal) {
@@ -339,6 +400,11 @@ Command add_batch_command(CLI::App &app) {
         ->type_name("K/N")
         ->capture_default_str();
     add_run_options(*command, options->solve);
+    command
+        ->add_option("--solver-command", options->solver_command,
+                     "Run this external solver on each pair in place of the module: a command "
+                     "line with {file} and {seed}, started without a shell")
+        ->type_name("TEMPLATE");
     command->add_option("--format", options->format, "Result lines as json or csv")
         ->type_name("FORMAT")
         ->capture_default_str();
@@ -354,7 +420,11 @@ Command add_batch_command(CLI::App &app) {
         ->type_name("SECONDS")
         ->check(whole_number(0, 86400))
         ->capture_default_str();
-    return Command{command, [options] { return run_batch_command(*options); }};
+    return Command{command, [options, command] {
+                       for (const char *name : {"--module", "--fuel", "--hyperparameters"})
+                           if (command->count(name) != 0) options->module_options.push_back(name);
+                       return run_batch_command(*options);
+                   }};
 }
 
 }  // namespace velk::cli

@@ -28,19 +28,21 @@ std::optional<ClaimedStatus> exit_claim(int code) {
 
 void judge_model(ExternalOutcome &outcome, const CompetitionAnswer &answer,
                  const ChallengeValue &challenge, const std::string &instance_name) {
-    auto wrong = [&outcome](const std::string &why) {
+    auto wrong = [&outcome](const char *model, const std::string &why) {
         outcome.status = SolveStatus::Wrong;
+        outcome.model = model;
         outcome.error = why;
     };
     if (!answer.has_values)
-        return wrong("it claims satisfiability but prints no model ('v' lines)");
-    if (answer.value_fault) return wrong("its model is unreadable: " + *answer.value_fault);
-    if (!answer.values_ended) return wrong("its model ('v' lines) is not ended by 0");
-    outcome.model_checked = true;
+        return wrong("missing", "it claims satisfiability but prints no model ('v' lines)");
+    if (answer.value_fault)
+        return wrong("unreadable", "its model is unreadable: " + *answer.value_fault);
+    if (!answer.values_ended) return wrong("unreadable", "its model ('v' lines) is not ended by 0");
     Verdict verdict = verify_assignment(
         challenge, Assignment{answer.values, SolutionForm::ValueLines}, instance_name, "its model");
-    if (verdict.failing_clause) return wrong(verdict.message);
+    if (verdict.failing_clause) return wrong("fails", verdict.message);
     outcome.status = SolveStatus::Satisfied;
+    outcome.model = "satisfies";
 }
 
 }  // namespace
@@ -49,7 +51,6 @@ ExternalOutcome classify_external_outcome(const ExternalEnd &end, const Competit
                                           const ChallengeValue &challenge,
                                           const std::string &instance_name) {
     ExternalOutcome outcome;
-    outcome.model_printed = answer.has_values;
     outcome.output_cut = end.output_cut;
     outcome.descendants_killed = end.descendants_killed;
     outcome.wall_seconds = end.wall_seconds;

@@ -40,10 +40,11 @@ struct ExternalOutcome {
     // what is false in a wrong answer, how an error came about.
     std::optional<std::string> error;
     std::optional<int> signal_number;
-    // Whether a model was printed, and whether velk checked it against the
-    // instance (every printed model is checked unless unreadable).
-    bool model_printed = false;
-    bool model_checked = false;
+    // What velk found of the model of a claim of satisfiability: it
+    // "satisfies" the instance, "fails" a clause, is "unreadable" (a word
+    // that is no literal, a variable out of range, not ended by 0) or
+    // "missing"; absent when the run claimed no satisfiability.
+    std::optional<std::string> model;
     bool output_cut = false;
     bool descendants_killed = false;
     double wall_seconds = 0;

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "host/formats/content_hash.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 
@@ -144,6 +147,21 @@ std::string resolve_solver_program(const std::string &program, const std::string
     }
     throw SolverExecError("the solver program " + escaped(program) +
                           " is not found in any folder of PATH.");
+}
+
+SolverProgram prepare_solver_program(const std::string &text) {
+    SolverProgram program{parse_solver_command(text), {}, {}};
+    // Where exec would look without a PATH.
+    const char *search_path = std::getenv("PATH");
+    program.path = resolve_solver_program(program.command.words[0],
+                                          search_path != nullptr ? search_path : "/usr/bin:/bin");
+    try {
+        program.sha256 = file_sha256_hex(program.path);
+    } catch (const InputError &error) {
+        // Executable but unreadable: it could run, but not be told apart.
+        throw SolverExecError(error.what());
+    }
+    return program;
 }
 
 }  // namespace velk::host

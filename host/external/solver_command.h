@@ -39,6 +39,19 @@ std::vector<std::string> solver_arguments(const SolverCommand &command,
 // folder). Throws SolverExecError naming the program when none is found.
 std::string resolve_solver_program(const std::string &program, const std::string &search_path);
 
+// A solver command ready to run: its template, the program file it starts
+// (found as resolve_solver_program finds it, in $PATH) and that file's
+// SHA-256, which result lines record.
+struct SolverProgram {
+    SolverCommand command;
+    std::string path;
+    std::string sha256;
+};
+
+// Throws InputError for a template parse_solver_command refuses, and
+// SolverExecError when the program is not found or cannot be read.
+SolverProgram prepare_solver_program(const std::string &text);
+
 // A solver program that cannot be started (none of that name, or not an
 // executable of this machine): every run of the command would fail alike.
 // Exit status as a process that could not be started.

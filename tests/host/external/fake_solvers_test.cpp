@@ -77,29 +77,29 @@ TEST(FakeSolvers, EachGetsItsStatus) {
     struct Case {
         std::string fake;
         SolveStatus status;
-        bool model_checked;
+        std::string model;
         std::string error;
     };
     const Case cases[] = {
-        {"right_model.sh", SolveStatus::Satisfied, true, ""},
-        {"wrong_model.sh", SolveStatus::Wrong, true,
+        {"right_model.sh", SolveStatus::Satisfied, "satisfies", ""},
+        {"wrong_model.sh", SolveStatus::Wrong, "fails",
          "clause 2 of 2 in fixture.cnf (counting from 1; literals 2 3) is not satisfied by its "
          "model."},
-        {"unsatisfiable.sh", SolveStatus::Unsatisfiable, false, ""},
-        {"unknown.sh", SolveStatus::Unknown, false, ""},
-        {"silent.sh", SolveStatus::Unknown, false, ""},
-        {"garbage.sh", SolveStatus::Unknown, false, ""},
-        {"crash.sh", SolveStatus::Signal, false, ""},
-        {"hang.sh", SolveStatus::Timeout, false, ""},
-        {"fork_outlives.sh", SolveStatus::Unknown, false, ""},
-        {"endless_values.sh", SolveStatus::Error, false,
+        {"unsatisfiable.sh", SolveStatus::Unsatisfiable, "", ""},
+        {"unknown.sh", SolveStatus::Unknown, "", ""},
+        {"silent.sh", SolveStatus::Unknown, "", ""},
+        {"garbage.sh", SolveStatus::Unknown, "", ""},
+        {"crash.sh", SolveStatus::Signal, "", ""},
+        {"hang.sh", SolveStatus::Timeout, "", ""},
+        {"fork_outlives.sh", SolveStatus::Unknown, "", ""},
+        {"endless_values.sh", SolveStatus::Error, "",
          "its standard output reached 1048576 bytes, the bound of a run; velk cut it there and "
          "ended the run"},
     };
     for (const Case &c : cases) {
         FakeRun run = run_fake(c.fake, instance, 2, 1 << 20);
         EXPECT_EQ(status_name(run.outcome.status), status_name(c.status)) << c.fake;
-        EXPECT_EQ(run.outcome.model_checked, c.model_checked) << c.fake;
+        EXPECT_EQ(run.outcome.model.value_or(""), c.model) << c.fake;
         EXPECT_EQ(run.outcome.error.value_or(""), c.error) << c.fake;
         // Only the hang waits for its time limit.
         if (c.status != SolveStatus::Timeout) EXPECT_LT(run.seconds, 1.5) << c.fake;

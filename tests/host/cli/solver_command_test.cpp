@@ -1,0 +1,157 @@
+// velk batch --solver-command end to end: an external solver's campaign
+// beside the module's, its answers checked, its mistakes counted, its
+// refusals made before any run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kFakes = VELK_FAKE_SOLVERS;
+
+// The instance (1 -2) (2 3), which the fake solvers answer about.
+constexpr char kFixture[] = "p cnf 3 2\n1 -2 0\n2 3 0\n";
+
+std::map<std::string, uint64_t> statuses(const VelkRun &run) {
+    std::map<std::string, uint64_t> counts;
+    for (const std::string &line : lines(run.out)) ++counts[json::parse(line)["status"]];
+    return counts;
+}
+
+TEST(VelkSolverCommand, EachPairRunsTheProgramAndItsModelIsChecked) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.write("fixture.cnf", kFixture);
+    VelkRun right = run_velk({"batch", "--solver-command", kFakes + "/right_model.sh {file} {seed}",
+                              instance, "--seeds", "3..5", "--jobs", "2"});
+    ASSERT_EQ(right.exit_status, 0) << right.err;
+    std::vector<std::string> results = lines(right.out);
+    ASSERT_EQ(results.size(), 3u) << right.out;
+    json line = json::parse(results[0]);
+    EXPECT_EQ(line["status"], "satisfied");
+    EXPECT_EQ(line["model"], "satisfies");
+    EXPECT_EQ(line["instance"], instance);
+    EXPECT_EQ(line["solver_command"], kFakes + "/right_model.sh {file} {seed}");
+    EXPECT_EQ(line["solver_program"], kFakes + "/right_model.sh");
+    EXPECT_EQ(line["solver_sha256"].get<std::string>().size(), 64u);
+    EXPECT_TRUE(line["module"].is_null() && line["fuel_used"].is_null() &&
+                line["max_flips"].is_null() && line["reports_sha256"].is_null());
+    EXPECT_TRUE(line["wall_seconds"].is_number() && line["cpu_seconds"].is_number() &&
+                line["peak_rss_bytes"].is_number_unsigned());
+
+    VelkRun wrong = run_velk({"batch", "--solver-command", kFakes + "/wrong_model.sh {file}",
+                              instance, "--seeds", "0..3"});
+    ASSERT_EQ(wrong.exit_status, 0) << wrong.err;
+    EXPECT_EQ(statuses(wrong), (std::map<std::string, uint64_t>{{"wrong", 4}}));
+    EXPECT_EQ(json::parse(lines(wrong.out)[0])["model"], "fails");
+    // Counted apart in the summary, and never as solved.
+    EXPECT_NE(wrong.err.find("satisfied       0 (0.0%)"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("wrong           4"), std::string::npos) << wrong.err;
+}
+
+TEST(VelkSolverCommand, BadCommandsAreRefusedBeforeAnyRun) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.write("fixture.cnf", kFixture);
+    std::string fake = kFakes + "/right_model.sh";
+    struct Case {
+        std::vector<std::string> args;
+        int exit_status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--solver-command", fake},
+         1,
+         "velk: the solver command '" + fake +
+             "' does not name the instance: put {file} where the solver takes its file.\n"},
+        {{"--solver-command", "no-such-solver-anywhere {file}"},
+         2,
+         "velk: the solver program no-such-solver-anywhere is not found in any folder of PATH.\n"},
+        {{"--solver-command", scratch.file("missing") + " {file}"},
+         2,
+         "velk: the solver program " + scratch.file("missing") + " is not an executable file.\n"},
+        {{"--solver-command", fake + " {file}", "--fuel", "100"},
+         1,
+         "velk: --fuel is for a module's solves, not for --solver-command's program.\n"},
+        {{"--solver-command", fake + " {file}", "--track",
+          "num_variables=5,clause_ratio_permille=1000"},
+         1,
+         "velk: --solver-command runs its program on instance files, and a --track challenge "
+         "has none: write the challenges with velk generate --format dimacs.\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"batch", instance, "--seeds", "0..1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        VelkRun run = run_velk(args);
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.message;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(VelkSolverCommand, AResumedCampaignIsOneSolversAlone) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.write("fixture.cnf", kFixture);
+    std::string results = scratch.file("results.jsonl");
+    std::string command = kFakes + "/unsatisfiable.sh {file}";
+    VelkRun first = run_velk(
+        {"batch", "--solver-command", command, instance, "--seeds", "0..1", "--resume", results});
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    VelkRun more = run_velk(
+        {"batch", "--solver-command", command, instance, "--seeds", "0..3", "--resume", results});
+    ASSERT_EQ(more.exit_status, 0) << more.err;
+    EXPECT_NE(more.err.find("2 results already in"), std::string::npos) << more.err;
+    EXPECT_EQ(lines(read_text_file(results)).size(), 4u);
+    for (const std::string &line : lines(read_text_file(results)))
+        EXPECT_EQ(json::parse(line)["status"], "unsatisfiable");
+
+    VelkRun other = run_velk({"batch", "--solver-command", kFakes + "/unknown.sh {file}", instance,
+                              "--seeds", "0..3", "--resume", results});
+    EXPECT_EQ(other.exit_status, 1);
+    EXPECT_NE(other.err.find("is of another campaign: its solver_command is " + command + ", not " +
+                             kFakes +
+                             "/unknown.sh {file}: resume with the same "
+                             "--solver-command"),
+              std::string::npos)
+        << other.err;
+    VelkRun module = run_velk({"batch", instance, "--seeds", "0..3", "--resume", results});
+    EXPECT_EQ(module.exit_status, 1);
+    EXPECT_NE(module.err.find("is of another campaign: its module is none, not "),
+              std::string::npos)
+        << module.err;
+}
+
+// Debian's cadical, where it is installed (scripts/packages.sh lists it
+// among the test packages): a real complete solver's answers, read as the
+// competition prints them and its model checked.
+TEST(VelkSolverCommand, ARealSolverFromDebian) {
+    if (access("/usr/bin/cadical", X_OK) != 0)
+        GTEST_SKIP() << "cadical is not installed (apt-get install cadical): no real solver to run";
+    ScratchDirectory scratch;
+    std::string satisfiable = scratch.write("sat.cnf", kFixture);
+    // Both values of variable 1 and of 2 together: no assignment holds.
+    std::string unsatisfiable =
+        scratch.write("unsat.cnf", "p cnf 2 4\n1 2 0\n-1 2 0\n1 -2 0\n-1 -2 0\n");
+    VelkRun run = run_velk({"batch", "--solver-command", "/usr/bin/cadical -q --seed={seed} {file}",
+                            satisfiable, unsatisfiable, "--seeds", "0..1"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::map<std::string, std::string> by_instance;
+    for (const std::string &line : lines(run.out)) {
+        json result = json::parse(line);
+        by_instance[result["instance"]] = result["status"];
+        if (result["instance"] == satisfiable) EXPECT_EQ(result["model"], "satisfies");
+    }
+    EXPECT_EQ(by_instance[satisfiable], "satisfied");
+    EXPECT_EQ(by_instance[unsatisfiable], "unsatisfiable");
+}
+
+}  // namespace
+}  // namespace velk::testing

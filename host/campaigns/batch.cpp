@@ -45,6 +45,17 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The seed number that the result line's seed `hex` stands for with the
+// campaign's prefix; none for a seed of another campaign.
+std::optional<uint64_t> seed_number_of_hex(const std::string &hex,
+                                           const std::vector<uint8_t> &prefix) {
+    try {
+        return seed_number_of(parse_seed_hex(hex), prefix);
+    } catch (const InputError &) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::string pair_key(const std::string &instance_name, const std::string &seed_hex) {
@@ -70,27 +81,13 @@ CampaignPlan::CampaignPlan(const BatchRequest &request) : request_(request) {
         size_t split = key.rfind('\n');
         auto instance = index_of.find(key.substr(0, split));
         if (instance == index_of.end()) continue;
-        std::optional<uint64_t> number = seed_number_of(key.substr(split + 1));
+        std::optional<uint64_t> number =
+            seed_number_of_hex(key.substr(split + 1), request.seed_prefix);
         if (!number || *number < request.range.first || *number > request.range.last) continue;
         uint64_t position =
             instance->second * request.range.size() + (*number - request.range.first);
         if (position % request.shard.count == request.shard.number - 1) --size_;
     }
-}
-
-std::optional<uint64_t> CampaignPlan::seed_number_of(const std::string &hex) const {
-    Seed seed;
-    try {
-        seed = parse_seed_hex(hex);
-    } catch (const std::invalid_argument &) {
-        return std::nullopt;
-    }
-    const std::vector<uint8_t> &prefix = request_.seed_prefix;
-    uint64_t number = 0;
-    for (size_t i = std::min(seed.size(), prefix.size() + 8); i-- > prefix.size();)
-        number = number << 8 | seed[i];
-    if (seed != seed_for_number(number, prefix)) return std::nullopt;
-    return number;
 }
 
 std::optional<uint64_t> CampaignPlan::next() {

@@ -103,9 +103,6 @@ public:
     std::optional<uint64_t> next();
 
 private:
-    // The seed number that `hex` stands for with the request's prefix.
-    std::optional<uint64_t> seed_number_of(const std::string &hex) const;
-
     const BatchRequest &request_;
     SeedRange positions_;
     uint64_t shard_pairs_ = 0;

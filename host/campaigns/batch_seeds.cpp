@@ -61,40 +61,6 @@ uint64_t shard_seed_number(const SeedRange &range, const Shard &shard, uint64_t 
     return range.first + (shard.number - 1) + position * shard.count;
 }
 
-Seed seed_for_number(uint64_t number, const std::vector<uint8_t> &prefix) {
-    Seed seed{};
-    for (size_t i = 0; i < prefix.size(); ++i) seed[i] = prefix[i];
-    for (size_t i = prefix.size(); i < seed.size() && number != 0; ++i, number >>= 8)
-        seed[i] = static_cast<uint8_t>(number & 0xff);
-    if (number != 0) throw InputError("the seed number does not fit beside the prefix.");
-    return seed;
-}
-
-Seed parse_seed_argument(std::string_view text) {
-    if (text.size() == 64) return parse_seed_hex(text);
-    uint64_t number = 0;
-    if (!parse_u64(text, number))
-        throw InputError("seed '" + std::string(text) +
-                         "' is neither a seed number (decimal, below 2^64) nor 64 "
-                         "hexadecimal digits");
-    return seed_for_number(number, {});
-}
-
-std::vector<uint8_t> parse_seed_prefix(std::string_view hex) {
-    auto bad = [&](const std::string &why) {
-        return InputError("seed prefix '" + std::string(hex) + "' " + why + ".");
-    };
-    if (hex.size() % 2 != 0) throw bad("has an odd number of hexadecimal digits");
-    if (hex.size() > 64) throw bad("is longer than the 32 bytes of a seed");
-    std::vector<uint8_t> prefix;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = hex_digit_value(hex[i]), low = hex_digit_value(hex[i + 1]);
-        if (high < 0 || low < 0) throw bad("holds a character that is not a hexadecimal digit");
-        prefix.push_back(static_cast<uint8_t>(high * 16 + low));
-    }
-    return prefix;
-}
-
 void check_range_fits_prefix(const SeedRange &range, const std::vector<uint8_t> &prefix) {
     size_t room = 32 - prefix.size();
     if (room >= 8) return;

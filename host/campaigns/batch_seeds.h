@@ -1,6 +1,6 @@
-// Which seeds a batch solves: an inclusive range of seed numbers, the
-// 32-byte seed each number stands for, and the shard of the range that one
-// machine takes.
+// Which seeds a batch solves: an inclusive range of seed numbers and the
+// shard of the range that one machine takes (the 32-byte seed each number
+// stands for is seed_text.h's).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/formats/challenge_value.h"
+#include "host/formats/seed_text.h"
 
 namespace velk::host {
 
@@ -38,20 +39,6 @@ uint64_t shard_size(const SeedRange &range, const Shard &shard);
 
 // The `position`-th seed number (from 0) of `shard` within `range`.
 uint64_t shard_seed_number(const SeedRange &range, const Shard &shard, uint64_t position);
-
-// Seed number i as 32 bytes: the prefix bytes, then i little-endian in the
-// bytes that remain (i must fit them), the rest zero. With no prefix, seed i
-// is the 32-byte little-endian encoding of i.
-Seed seed_for_number(uint64_t number, const std::vector<uint8_t> &prefix);
-
-// A seed as a user types it: a seed number (decimal, below 2^64), meaning
-// the 32-byte little-endian encoding of that number (seed_for_number with no
-// prefix), or exactly 64 hexadecimal digits, byte 0 first. Throws
-// std::invalid_argument naming the text.
-Seed parse_seed_argument(std::string_view text);
-
-// Hexadecimal digit pairs, at most 32 bytes. Throws std::invalid_argument.
-std::vector<uint8_t> parse_seed_prefix(std::string_view hex);
 
 // Throws std::invalid_argument unless every number of `range` fits the
 // bytes that `prefix` leaves.

@@ -22,7 +22,7 @@
 #include "host/campaigns/resume_file.h"
 #include "host/formats/content_hash.h"
 #include "host/formats/escaped_text.h"
-#include "host/formats/hyperparameter_text.h"
+#include "host/formats/hyperparameter_check.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"

@@ -11,7 +11,7 @@
 #include "host/campaigns/bench.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_file.h"
-#include "host/formats/hyperparameter_text.h"
+#include "host/formats/hyperparameter_check.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/run/known_solver.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "commands.h"
-#include "host/campaigns/batch_seeds.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/dimacs_writer.h"

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "commands.h"
-#include "host/campaigns/batch_seeds.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/challenge_file.h"
 #include "host/formats/challenge_json.h"
 #include "host/formats/content_hash.h"
 #include "host/formats/escaped_text.h"
-#include "host/formats/hyperparameter_text.h"
+#include "host/formats/hyperparameter_check.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"

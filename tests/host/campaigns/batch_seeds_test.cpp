@@ -40,29 +40,14 @@ TEST(BatchSeeds, ShardsPartitionEveryRangeExactly) {
     }
 }
 
-TEST(BatchSeeds, SeedNumbersFillTheBytesAfterThePrefixLittleEndian) {
-    Seed plain = seed_for_number(0x0102030405060708, {});
-    EXPECT_EQ(plain[0], 0x08);
-    EXPECT_EQ(plain[7], 0x01);
-    EXPECT_EQ(plain[8], 0x00);
-
-    std::vector<uint8_t> prefix = parse_seed_prefix("FFee");
-    Seed prefixed = seed_for_number(0x0a0b, prefix);
-    EXPECT_EQ(prefixed[0], 0xff);
-    EXPECT_EQ(prefixed[1], 0xee);
-    EXPECT_EQ(prefixed[2], 0x0b);
-    EXPECT_EQ(prefixed[3], 0x0a);
-    EXPECT_EQ(prefixed[4], 0x00);
-
-    // A 31-byte prefix leaves one byte: 255 fits, 256 does not.
+// A 31-byte prefix leaves one byte: 255 fits, 256 does not.
+TEST(BatchSeeds, RangesMustFitBesideThePrefix) {
     std::vector<uint8_t> long_prefix(31, 0x11);
     EXPECT_NO_THROW(check_range_fits_prefix({0, 255}, long_prefix));
     EXPECT_THROW(check_range_fits_prefix({0, 256}, long_prefix), std::invalid_argument);
     EXPECT_THROW(check_range_fits_prefix({1, 1}, std::vector<uint8_t>(32, 0)),
                  std::invalid_argument);
     EXPECT_NO_THROW(check_range_fits_prefix({0, 0}, std::vector<uint8_t>(32, 0)));
-    EXPECT_THROW(parse_seed_prefix("abc"), std::invalid_argument);
-    EXPECT_THROW(parse_seed_prefix(std::string(66, '0')), std::invalid_argument);
 }
 
 TEST(BatchSeeds, RangesAndShardsAreReadStrictly) {

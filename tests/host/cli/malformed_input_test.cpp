@@ -16,6 +16,15 @@ struct BadInput {
     const char *expected;
 };
 
+// A JSON object nested `levels` deep, the outer one included.
+std::string nested_text(int levels) {
+    std::string text;
+    for (int i = 1; i < levels; ++i) text += "{\"k\":";
+    text += "{}";
+    text += std::string(static_cast<size_t>(levels - 1), '}');
+    return text;
+}
+
 void expect_one_clear_error(const VelkRun &run, const std::string &expected,
                             const std::string &name, int exit_status = 1) {
     EXPECT_EQ(run.exit_status, exit_status) << name;
@@ -193,11 +202,18 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
         {"unknown option", {"solve", cnf, "--fast"}, "--fast"},
         {"hyperparameters not an object",
          {"solve", cnf, "--hyperparameters", "[1,2]"},
-         "--hyperparameters: the text must be one JSON object (it holds a JSON array)."},
+         "--hyperparameters: the text is not one JSON object as the module reads it (line 1, "
+         "column 1: the value is not an object (an object was expected))."},
         {"hyperparameters not JSON",
          {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "0..3",
           "--hyperparameters", "{"},
-         "--hyperparameters: the text is not valid JSON"},
+         "--hyperparameters: the text is not one JSON object as the module reads it (line 1, "
+         "column 2: end of input inside an object)."},
+        // The module's reader takes 127 levels of nesting and refuses 128: so
+        // does velk, before any module runs.
+        {"hyperparameters nested beyond the module's reader",
+         {"solve", cnf, "--hyperparameters", nested_text(128)},
+         "nesting deeper than 127 levels"},
         {"backwards seed range",
          {"batch", "--track", "num_variables=5,clause_ratio_permille=4000", "--seeds", "9..3"},
          "seed range '9..3' runs backwards"},
@@ -217,6 +233,10 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
         {"help of an unknown command", {"help", "slov"}, "(did you mean 'solve'?)"},
     };
     for (const Case &c : cases) expect_one_clear_error(run_velk(c.args), c.expected, c.name);
+
+    // What the module's reader takes, velk passes on: 127 levels, solved.
+    VelkRun deepest = run_velk({"solve", cnf, "--hyperparameters", nested_text(127)});
+    EXPECT_EQ(deepest.exit_status, 10) << deepest.err;
 }
 
 // A module that cannot be loaded is the module's failure, with a status of its own.

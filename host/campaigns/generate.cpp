@@ -53,7 +53,7 @@ ChallengeValue generate_challenge(const Seed &seed, const Track &track) {
                 seed_bytes, {track.num_variables, track.clause_ratio_permille});
         value.clauses.reserve(challenge.clauses.size());
         for (const auto &clause : challenge.clauses)
-            value.clauses.emplace_back(clause.begin(), clause.end());
+            value.clauses.push_back(ClauseList::Clause(clause.data(), clause.size()));
     }
     value.seed = seed;
     value.num_variables = track.num_variables;

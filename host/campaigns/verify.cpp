@@ -15,7 +15,7 @@ bool literal_true(int32_t literal, const std::vector<Value> &values) {
     return literal > 0 ? value == Value::True : value == Value::False;
 }
 
-std::string literals_text(const std::vector<int32_t> &clause) {
+std::string literals_text(ClauseList::Clause clause) {
     if (clause.empty()) return "no literals";
     std::string text;
     for (int32_t literal : clause) {

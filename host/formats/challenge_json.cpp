@@ -129,7 +129,7 @@ public:
             return true;
         }
         if (depth_ != 2) return wrong_value();
-        challenge_.clauses.emplace_back();
+        challenge_.clauses.open_clause();
         depth_ = 3;
         return true;
     }
@@ -191,10 +191,10 @@ private:
     }
 
     bool literal(int32_t value) {
-        std::vector<int32_t> &clause = challenge_.clauses.back();
         if (seen_[static_cast<int>(Field::NumVariables)] && !names_a_variable(value))
-            fail(literal_beyond(challenge_.clauses.size(), clause.size() + 1, value));
-        clause.push_back(value);
+            fail(literal_beyond(challenge_.clauses.size(), challenge_.clauses.back().size() + 1,
+                                value));
+        challenge_.clauses.add_to_last(value);
         return true;
     }
 

@@ -1,13 +1,108 @@
 #include "host/formats/challenge_value.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace velk::host {
 
+namespace {
+
+// The address of an empty list: its element alignment, never read.
+template <class T>
+T *empty_address() {
+    return reinterpret_cast<T *>(alignof(T));
+}
+
+// Literals a block holds unless a clause needs more: 1 MiB.
+constexpr size_t kBlockLiterals = size_t{1} << 18;
+
+}  // namespace
+
+ClauseList::ClauseList(std::initializer_list<std::initializer_list<int32_t>> clauses) {
+    reserve(clauses.size());
+    for (std::initializer_list<int32_t> clause : clauses) push_back(clause);
+}
+
+ClauseList::ClauseList(const std::vector<std::vector<int32_t>> &clauses) {
+    reserve(clauses.size());
+    for (const std::vector<int32_t> &clause : clauses) push_back(Clause(clause));
+}
+
+ClauseList::ClauseList(const ClauseList &other) {
+    reserve(other.size());
+    // One block for them all.
+    place(other.literal_count());
+    free_ -= other.literal_count();
+    room_ += other.literal_count();
+    for (Clause clause : other) push_back(clause);
+}
+
+ClauseList &ClauseList::operator=(const ClauseList &other) {
+    if (this != &other) *this = ClauseList(other);
+    return *this;
+}
+
+ClauseList::operator std::vector<std::vector<int32_t>>() const {
+    std::vector<std::vector<int32_t>> clauses;
+    clauses.reserve(size());
+    for (Clause clause : *this) clauses.emplace_back(clause.begin(), clause.end());
+    return clauses;
+}
+
+int32_t *ClauseList::place(size_t count) {
+    if (count > room_) {
+        size_t size = std::max(kBlockLiterals, count);
+        blocks_.push_back(std::make_unique_for_overwrite<int32_t[]>(size));
+        free_ = blocks_.back().get();
+        room_ = size;
+    }
+    int32_t *at = free_;
+    free_ += count;
+    room_ -= count;
+    return at;
+}
+
+void ClauseList::push_back(Clause clause) {
+    records_.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
+    if (clause.empty()) return;
+    int32_t *at = place(clause.size());
+    std::copy(clause.begin(), clause.end(), at);
+    records_.back() = VelkLiteralList{clause.size(), at, clause.size()};
+    literal_count_ += clause.size();
+}
+
+void ClauseList::open_clause() {
+    records_.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
+}
+
+void ClauseList::add_to_last(int32_t literal) {
+    VelkLiteralList &last = records_.back();
+    if (room_ == 0 && last.length != 0) {
+        // The clause fills its block: it moves to a new one, whole.
+        int32_t *moved = place(last.length + 1);
+        std::copy(last.literals, last.literals + last.length, moved);
+        free_ = moved + last.length;
+        room_ += 1;
+        last.literals = moved;
+    }
+    int32_t *at = place(1);
+    if (last.length == 0) last.literals = at;
+    *at = literal;
+    ++last.length;
+    last.capacity = last.length;
+    ++literal_count_;
+}
+
+bool operator==(const ClauseList &a, const ClauseList &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!std::ranges::equal(a[i], b[i])) return false;
+    return true;
+}
+
 VelkLiteralList literal_list_record(const std::vector<int32_t> &storage, uint64_t length) {
-    // An empty list's address is its element alignment, never read.
-    int32_t *address = storage.empty() ? reinterpret_cast<int32_t *>(alignof(int32_t))
-                                       : const_cast<int32_t *>(storage.data());
+    int32_t *address =
+        storage.empty() ? empty_address<int32_t>() : const_cast<int32_t *>(storage.data());
     return VelkLiteralList{storage.size(), address, length};
 }
 
@@ -16,8 +111,7 @@ VelkChallenge challenge_record(const ChallengeValue &value,
     VelkChallenge record{};
     record.clauses = VelkClauseList{
         clause_records.size(),
-        clause_records.empty() ? reinterpret_cast<VelkLiteralList *>(alignof(VelkLiteralList))
-                               : clause_records.data(),
+        clause_records.empty() ? empty_address<VelkLiteralList>() : clause_records.data(),
         value.clauses.size()};
     for (size_t i = 0; i < 32; ++i) record.seed[i] = value.seed[i];
     record.num_variables = value.num_variables;
@@ -25,10 +119,14 @@ VelkChallenge challenge_record(const ChallengeValue &value,
 }
 
 BoundaryChallenge::BoundaryChallenge(const ChallengeValue &value) {
-    clause_records_.reserve(value.clauses.size());
-    for (const std::vector<int32_t> &clause : value.clauses)
-        clause_records_.push_back(literal_list_record(clause, clause.size()));
-    record_ = challenge_record(value, clause_records_);
+    const ClauseList &clauses = value.clauses;
+    record_.clauses =
+        VelkClauseList{clauses.size(),
+                       clauses.empty() ? empty_address<VelkLiteralList>()
+                                       : const_cast<VelkLiteralList *>(clauses.records()),
+                       clauses.size()};
+    for (size_t i = 0; i < 32; ++i) record_.seed[i] = value.seed[i];
+    record_.num_variables = value.num_variables;
 }
 
 int64_t first_unsatisfied_clause(const ChallengeValue &challenge,

@@ -4,7 +4,11 @@
 #include <velk/boundary.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace velk::host {
@@ -16,11 +20,98 @@ using Seed = std::array<uint8_t, 32>;
 // for one more.
 inline constexpr uint64_t kMaxVariables = 2147483646;
 
+// A challenge's clauses, kept as a module is handed them: one boundary
+// record a clause (its capacity its length), pointing into blocks of
+// literals that never move, so that the records serve a solve in place and
+// a clause costs its literals and its record, with no allocation of its
+// own. Copies are deep (their records point into their own blocks); a
+// move keeps every address.
+class ClauseList {
+public:
+    using Clause = std::span<const int32_t>;
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Clause;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Clause;
+
+        Iterator() = default;
+        explicit Iterator(const VelkLiteralList *record) : record_(record) {}
+        Clause operator*() const { return Clause(record_->literals, record_->length); }
+        Iterator &operator++() {
+            ++record_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++record_;
+            return before;
+        }
+        bool operator==(const Iterator &) const = default;
+
+    private:
+        const VelkLiteralList *record_ = nullptr;
+    };
+
+    ClauseList() = default;
+    ClauseList(std::initializer_list<std::initializer_list<int32_t>> clauses);
+    ClauseList(const std::vector<std::vector<int32_t>> &clauses);
+    ClauseList(const ClauseList &other);
+    ClauseList &operator=(const ClauseList &other);
+    ClauseList(ClauseList &&) noexcept = default;
+    ClauseList &operator=(ClauseList &&) noexcept = default;
+    ~ClauseList() = default;
+
+    // The clauses as vectors, for code that edits them.
+    operator std::vector<std::vector<int32_t>>() const;
+
+    size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    Clause operator[](size_t i) const { return Clause(records_[i].literals, records_[i].length); }
+    Clause front() const { return (*this)[0]; }
+    Clause back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return Iterator(records_.data()); }
+    Iterator end() const { return Iterator(records_.data() + records_.size()); }
+
+    // Room for `clauses` records, so that they are not copied as they grow.
+    void reserve(size_t clauses) { records_.reserve(clauses); }
+    void push_back(Clause clause);
+    void push_back(std::initializer_list<int32_t> clause) {
+        push_back(Clause(clause.begin(), clause.size()));
+    }
+    // A clause built literal by literal: open_clause() appends an empty
+    // clause, and add_to_last() appends a literal to the last clause, which
+    // must be one that open_clause() began.
+    void open_clause();
+    void add_to_last(int32_t literal);
+
+    // Literals in all clauses.
+    uint64_t literal_count() const { return literal_count_; }
+    // The records, size() of them (an address that is never read when
+    // there are none); valid until the list is changed.
+    const VelkLiteralList *records() const { return records_.data(); }
+
+    friend bool operator==(const ClauseList &a, const ClauseList &b);
+
+private:
+    // Where `count` more literals go at the end of the last block.
+    int32_t *place(size_t count);
+
+    std::vector<VelkLiteralList> records_;
+    std::vector<std::unique_ptr<int32_t[]>> blocks_;
+    int32_t *free_ = nullptr;
+    size_t room_ = 0;
+    uint64_t literal_count_ = 0;
+};
+
 // A challenge as the host holds it: plain values, no boundary storage.
 struct ChallengeValue {
     Seed seed{};
     uint64_t num_variables = 0;
-    std::vector<std::vector<int32_t>> clauses;
+    ClauseList clauses;
 
     bool operator==(const ChallengeValue &) const = default;
 };
@@ -36,9 +127,9 @@ VelkLiteralList literal_list_record(const std::vector<int32_t> &storage, uint64_
 VelkChallenge challenge_record(const ChallengeValue &value,
                                std::vector<VelkLiteralList> &clause_records);
 
-// The boundary form of a ChallengeValue: its clause records point into the
-// value's own clauses, which must outlive it; every list's capacity is its
-// length.
+// The boundary form of a ChallengeValue: the value's own clause records,
+// read in place, so the value must outlive it; every list's capacity is
+// its length.
 class BoundaryChallenge {
 public:
     explicit BoundaryChallenge(const ChallengeValue &value);
@@ -48,7 +139,6 @@ public:
     const VelkChallenge *get() const { return &record_; }
 
 private:
-    std::vector<VelkLiteralList> clause_records_;
     VelkChallenge record_{};
 };
 

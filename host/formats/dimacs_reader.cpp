@@ -204,7 +204,7 @@ private:
         // than the text could carry (two bytes per clause at the least).
         uint64_t carried = expected_bytes_ != 0 ? expected_bytes_ / 2 : kUnknownSizeRoom;
         uint64_t room = std::min<uint64_t>(declared_clauses_, carried);
-        allocate_or_explain(room * sizeof(std::vector<int32_t>),
+        allocate_or_explain(room * sizeof(VelkLiteralList),
                             "room for the " + std::to_string(room) + " clauses of " + source_,
                             [&] { challenge_.clauses.reserve(room); });
     }
@@ -294,11 +294,10 @@ private:
         clause_.push_back(negative ? -value : value);
     }
 
-    // Each clause is stored at its exact size, one allocation apiece.
     void end_clause() {
         // A bare 0 is an empty clause.
         if (!clause_open_ && challenge_.clauses.size() == declared_clauses_) fail_beyond_clauses();
-        challenge_.clauses.emplace_back(clause_.begin(), clause_.end());
+        challenge_.clauses.push_back(ClauseList::Clause(clause_));
         clause_.clear();
         clause_open_ = false;
     }

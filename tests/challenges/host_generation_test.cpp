@@ -24,8 +24,9 @@ TEST(GenerateChallenge, CopiesTheGeneratedInstance) {
     EXPECT_EQ(value.seed, seed);
     EXPECT_EQ(value.num_variables, 999u);
     ASSERT_EQ(value.clauses.size(), 4262u);
-    EXPECT_EQ(value.clauses.front(), (std::vector<int32_t>{-483, 457, 85}));
-    EXPECT_EQ(value.clauses.back(), (std::vector<int32_t>{940, 753, -996}));
+    std::vector<std::vector<int32_t>> clauses = value.clauses;
+    EXPECT_EQ(clauses.front(), (std::vector<int32_t>{-483, 457, 85}));
+    EXPECT_EQ(clauses.back(), (std::vector<int32_t>{940, 753, -996}));
 }
 
 TEST(GenerateChallenge, RejectsUnbuildableTracks) {

@@ -141,10 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < 8; ++i) challenge.seed[i] = input.ConsumeIntegral<uint8_t>();
     size_t clauses = input.ConsumeIntegralInRange<size_t>(0, 10);
     for (size_t c = 0; c < clauses; ++c) {
-        std::vector<int32_t> &clause = challenge.clauses.emplace_back();
+        challenge.clauses.open_clause();
         size_t length = input.ConsumeIntegralInRange<size_t>(0, 5);
         for (size_t i = 0; i < length; ++i)
-            clause.push_back(literal(input, challenge.num_variables));
+            challenge.clauses.add_to_last(literal(input, challenge.num_variables));
     }
 
     CallRequest request;

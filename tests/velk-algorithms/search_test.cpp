@@ -118,10 +118,12 @@ TEST(RunSearchTest, FollowsTheSamePathAsEverOnMixedClauseLengths) {
     // A fourth literal on every other clause; simplification shortens a few
     // to two. Clauses of other lengths than three take the general path.
     velk::host::ChallengeValue challenge = generated(100, 6000, 1);
-    for (size_t i = 0; i < challenge.clauses.size(); i += 2) {
+    std::vector<std::vector<int32_t>> clauses = challenge.clauses;
+    for (size_t i = 0; i < clauses.size(); i += 2) {
         int32_t variable = static_cast<int32_t>(i % 97 + 1);
-        challenge.clauses[i].push_back(i % 4 == 0 ? variable : -variable);
+        clauses[i].push_back(i % 4 == 0 ? variable : -variable);
     }
+    challenge.clauses = clauses;
     Solve solve = solve_stage_by_stage(challenge);
     EXPECT_TRUE(solve.outcome.satisfied);
     EXPECT_EQ(solve.outcome.flips, 2336u);

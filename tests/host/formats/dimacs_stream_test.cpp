@@ -24,7 +24,7 @@ std::string read_in_pieces(const std::string &text, size_t piece) {
         ChallengeValue value = reader.finish();
         std::string shown =
             std::to_string(value.num_variables) + " " + std::to_string(value.seed[31]) + ":";
-        for (const std::vector<int32_t> &clause : value.clauses) {
+        for (ClauseList::Clause clause : value.clauses) {
             for (int32_t literal : clause) shown += " " + std::to_string(literal);
             shown += " |";
         }

@@ -17,13 +17,12 @@ set_target_properties(velk_host_core PROPERTIES EXPORT_NAME host_core)
 set_target_properties(velk_search_parameters PROPERTIES EXPORT_NAME search_parameters)
 set_target_properties(velk_support_host PROPERTIES EXPORT_NAME support)
 set_target_properties(velk_challenges_host PROPERTIES EXPORT_NAME challenges)
-set_target_properties(velk_algorithms_host PROPERTIES EXPORT_NAME algorithms)
 
 install(TARGETS velk EXPORT velk_targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS sat_maximize sat_maximize_unmetered EXPORT velk_targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS velk_boundary velk_host velk_host_core velk_search_parameters velk_support_host
-                velk_challenges_host velk_algorithms_host
+                velk_challenges_host
         EXPORT velk_targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 install(DIRECTORY include/velk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -1,15 +1,8 @@
-# Sources compiled into the solver module are collected from every folder
-# with velk_module_sources() and built twice by velk-binary: once metered
-# (sat_maximize.so) and once counting memory alone (sat_maximize_unmetered.so).
-define_property(GLOBAL PROPERTY VELK_MODULE_SOURCES
-  BRIEF_DOCS "Sources of the solver module" FULL_DOCS "Sources of the solver module")
-
-function(velk_module_sources)
-  foreach(source IN LISTS ARGN)
-    get_filename_component(path ${source} ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY VELK_MODULE_SOURCES ${path})
-  endforeach()
-endfunction()
+# The solver module's sources are listed where it is built
+# (velk-binary/CMakeLists.txt), from the lists that the folders contributing
+# to it keep in their module_sources.cmake; velk-binary builds it twice: once
+# metered (sat_maximize.so) and once counting memory alone
+# (sat_maximize_unmetered.so).
 
 # Every module translation unit is compiled optimised whatever the build type:
 # the shipped level is the one whose fuel counts. It is chosen here and only

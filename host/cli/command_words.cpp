@@ -1,6 +1,7 @@
 #include "command_words.h"
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <vector>
 
@@ -26,6 +27,27 @@ size_t edit_distance(const std::string &a, const std::string &b) {
     return d[a.size()][b.size()];
 }
 
+// " (did you mean 'NEAREST'?)" when one of `names` is a near miss of
+// `word` (a typing slip); empty when every name is farther.
+std::string suggestion(const std::string &word, const std::vector<std::string> &names) {
+    std::string nearest;
+    size_t nearest_distance = SIZE_MAX;
+    for (const std::string &name : names)
+        if (size_t distance = edit_distance(word, name); distance < nearest_distance) {
+            nearest = name;
+            nearest_distance = distance;
+        }
+    return nearest_distance <= std::max<size_t>(2, word.size() / 3)
+               ? " (did you mean '" + nearest + "'?)"
+               : "";
+}
+
+// A word that is an option's value rather than an option: a negative number.
+bool is_negative_number(const std::string &word) {
+    return word.size() >= 2 && word[0] == '-' &&
+           (std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.');
+}
+
 }  // namespace
 
 std::optional<std::string> command_word_problem(const CLI::App &app, int argc, char **argv) {
@@ -38,19 +60,38 @@ std::optional<std::string> command_word_problem(const CLI::App &app, int argc, c
     std::string word = argv[1];
     if (word[0] == '-' || std::find(names.begin(), names.end(), word) != names.end())
         return std::nullopt;
-    std::string nearest;
-    size_t nearest_distance = SIZE_MAX;
-    for (const std::string &name : names)
-        if (size_t distance = edit_distance(word, name); distance < nearest_distance) {
-            nearest = name;
-            nearest_distance = distance;
-        }
     // A near miss is a typing slip; anything farther gets the whole list only.
-    std::string suggestion = nearest_distance <= std::max<size_t>(2, word.size() / 3)
-                                 ? " (did you mean '" + nearest + "'?)"
-                                 : "";
-    return "'" + host::escaped(word) + "' is not a velk command" + suggestion +
+    return "'" + host::escaped(word) + "' is not a velk command" + suggestion(word, names) +
            "; the commands are " + list + " (see 'velk --help').";
+}
+
+std::optional<std::string> option_word_problem(const CLI::App &app, int argc, char **argv) {
+    if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+    const CLI::App *command = nullptr;
+    for (const CLI::App *candidate : app.get_subcommands({}))
+        if (candidate->get_name() == argv[1]) command = candidate;
+    if (command == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    for (const CLI::Option *option : command->get_options()) {
+        for (const std::string &name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string &name : option->get_snames()) names.push_back("-" + name);
+    }
+    std::string path = app.get_name() + " " + command->get_name();
+    for (int i = 2; i < argc; ++i) {
+        std::string word = argv[i];
+        // After "--" every word is a value; "-" is standard input.
+        if (word == "--") return std::nullopt;
+        if (word.size() < 2 || word[0] != '-' || is_negative_number(word)) continue;
+        std::string name = word.substr(0, word.find('='));
+        const CLI::Option *option = command->get_option_no_throw(name);
+        if (option == nullptr)
+            return "'" + host::escaped(name) + "' is not an option of " + path +
+                   suggestion(name, names) + "; its options are in '" + path + " --help'.";
+        // The option's value, when it takes one and was not given after '=',
+        // is the next word, whatever it looks like.
+        if (name.size() == word.size() && option->get_items_expected_min() > 0) ++i;
+    }
+    return std::nullopt;
 }
 
 std::string plain_parse_message(const CLI::ParseError &error) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -184,8 +185,10 @@ int run_velk(int argc, char **argv) {
         words.erase(words.begin() + 1);
         words.insert(words.begin() + (argc >= 3 ? 2 : 1), help_flag);
     }
-    if (auto unknown =
-            velk::cli::command_word_problem(app, static_cast<int>(words.size()), words.data())) {
+    int count = static_cast<int>(words.size());
+    std::optional<std::string> unknown = velk::cli::command_word_problem(app, count, words.data());
+    if (!unknown) unknown = velk::cli::option_word_problem(app, count, words.data());
+    if (unknown) {
         std::fprintf(stderr, "velk: %s\n", unknown->c_str());
         return static_cast<int>(ExitStatus::BadInput);
     }

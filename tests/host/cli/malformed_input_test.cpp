@@ -199,7 +199,16 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
         {"result line with a number out of range",
          {"summarize", results},
          "results.jsonl line 2, column 43: not valid JSON (number overflow parsing '1e999')"},
-        {"unknown option", {"solve", cnf, "--fast"}, "--fast"},
+        {"unknown option", {"solve", cnf, "--fast"}, "'--fast' is not an option of velk solve;"},
+        // The word at fault is named, not the valid words around it.
+        {"misspelt option",
+         {"solve", "--fule", "5", "ok.cnf"},
+         "velk: '--fule' is not an option of velk solve (did you mean '--fuel'?); its options are "
+         "in 'velk solve --help'."},
+        {"misspelt option with its value after '='",
+         {"batch", "--seeds=0..3", "--jbos=4", "--track",
+          "num_variables=5,clause_ratio_permille=1"},
+         "'--jbos' is not an option of velk batch (did you mean '--jobs'?)"},
         {"hyperparameters not an object",
          {"solve", cnf, "--hyperparameters", "[1,2]"},
          "--hyperparameters: the text is not one JSON object as the module reads it (line 1, "

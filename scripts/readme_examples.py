@@ -7,7 +7,8 @@ commands of each NAME below, in a scratch folder holding `build` (the build
 folder) and `examples` (the repository's), and prints what they print.
 
   readme_examples.py --update [--build DIR]   rewrite README.md's blocks
-                                              (and docs/cactus.png)
+                                              (and docs/cactus.png, and
+                                              docs/report.png by chromium)
   readme_examples.py --check [--build DIR]    compare them, figures that
                                               change per machine or build
                                               masked; exit status 1 and a
@@ -89,6 +90,10 @@ EXAMPLES = [
         'build/bin/velk plot big.jsonl small.jsonl --label "budget 100000000000" \\\n'
         '      --label "budget 2000000" --output cactus.png',
     ], ()),
+    ("report", [
+        'build/bin/velk report small.jsonl big.jsonl --label "budget 2000000" '
+        '--label "budget 100000000000" \\\n      --title "uf50 and uf100, two budgets" --output report.html',
+    ], ()),
     ("bench", [
         "build/bin/velk bench --track num_variables=1000,clause_ratio_permille=4500 "
         "--seeds 0..1 --rounds 2",
@@ -98,6 +103,26 @@ EXAMPLES = [
 # Pictures an example draws that the README shows: (file in the scratch
 # folder, file in the repository). --update copies them.
 PICTURES = [("cactus.png", "docs/cactus.png")]
+# Pages an example writes whose screenshot the README shows: (page in the
+# scratch folder, picture in the repository, browser window's size).
+# --update takes them with headless Chromium.
+SCREENSHOTS = [("report.html", "docs/report.png", "1280,900")]
+
+
+def screenshot(page, picture, size, scratch):
+    browser = shutil.which(os.environ.get("VELK_CHROMIUM", "chromium"))
+    if not browser:
+        print(f"readme_examples.py: no chromium, {picture} left as it was", file=sys.stderr)
+        return
+    arguments = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--hide-scrollbars", f"--window-size={size}",
+                 "--user-data-dir=" + os.path.join(scratch, "browser-profile"),
+                 "--screenshot=" + os.path.join(ROOT, picture), "file://" + page]
+    if os.geteuid() == 0:
+        arguments.insert(1, "--no-sandbox")
+    subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=120)
 
 # Figures that change per machine, per run or per build, masked in both the
 # README and a fresh transcript before they are compared.
@@ -134,7 +159,9 @@ def mask(text, masks):
 def shown_paths(text, build):
     """The build's and the repository's paths as the README shows them."""
     text = text.replace(os.path.realpath(build), SHOWN_ROOT + "/build")
-    return text.replace(os.path.realpath(ROOT), SHOWN_ROOT)
+    text = text.replace(os.path.realpath(ROOT), SHOWN_ROOT)
+    # The transcripts are made before the README they go into is committed.
+    return re.sub(r"(commit [0-9a-f]+)-dirty\b", r"\1", text)
 
 
 def run_examples(build, scratch):
@@ -227,6 +254,8 @@ def main():
                 readme.write("\n".join(lines))
             for made, kept in PICTURES:
                 shutil.copyfile(os.path.join(scratch, made), os.path.join(ROOT, kept))
+            for page, picture, size in SCREENSHOTS:
+                screenshot(os.path.join(scratch, page), picture, size, scratch)
             return 0
 
     masks = {name: masks for name, _, masks in EXAMPLES}

@@ -25,26 +25,24 @@ std::optional<double> number_of(const nlohmann::json &line, const char *name) {
 
 bool solved(const nlohmann::json &line) { return text_of(line, "status") == "satisfied"; }
 
+// The module's (or external solver's) file name and the start of its
+// build's SHA-256, and of the hyperparameter text's where one was given.
 std::string module_name(const nlohmann::json &line) {
-    std::string module = text_of(line, "module");
+    bool external = text_of(line, "module").empty() && !text_of(line, "solver").empty();
+    std::string module = text_of(line, external ? "solver" : "module");
     size_t slash = module.find_last_of('/');
     std::string name = slash == std::string::npos ? module : module.substr(slash + 1);
-    std::string build = text_of(line, "module_sha256");
+    std::string build = text_of(line, external ? "solver_sha256" : "module_sha256");
     if (!build.empty()) name += " " + build.substr(0, 8);
+    std::string settings = text_of(line, "hyperparameters_sha256");
+    if (!settings.empty()) name += ", settings " + settings.substr(0, 8);
     return name.empty() ? "unknown module" : name;
 }
 
-// The lines of one curve: a result file's, or one module's of a file that
-// holds several.
-struct Curve {
-    std::string label;
-    std::vector<const ResultLine *> lines;
-};
+}  // namespace
 
-// The curves of the files in order, each file's in the order its modules
-// first appear in it.
-std::vector<Curve> curves_of(const std::vector<LabelledResults> &results) {
-    std::vector<Curve> curves;
+std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &results) {
+    std::vector<ResultCurve> curves;
     for (const LabelledResults &file : results) {
         std::vector<std::string> modules;
         std::map<std::string, std::vector<const ResultLine *>> lines;
@@ -59,6 +57,8 @@ std::vector<Curve> curves_of(const std::vector<LabelledResults> &results) {
     }
     return curves;
 }
+
+namespace {
 
 struct MeasureNames {
     const char *field;  // of a result line
@@ -99,7 +99,7 @@ Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure meas
     chart.title = title[int(measure)];
     chart.x_label = "solved (instance, seed) pairs";
     chart.y_label = names.axis;
-    for (const Curve &curve : curves_of(results)) {
+    for (const ResultCurve &curve : result_curves(results)) {
         std::vector<double> measured;
         size_t solved_pairs = 0;
         for (const ResultLine *line : curve.lines) {
@@ -145,21 +145,26 @@ struct Edge {
     bool limit;  // the budget or timeout, not a stand-in
 };
 
+// The figure every line gives in `field` (or, for a line without it, in
+// `other`), when they all give the same.
+std::optional<double> common_figure(const std::vector<const ResultLine *> &lines, const char *field,
+                                    const char *other) {
+    std::optional<double> common;
+    for (const ResultLine *line : lines) {
+        auto value = number_of(line->value, field);
+        if (!value) value = number_of(line->value, other);
+        if (!value || (common && *common != *value)) return std::nullopt;
+        common = value;
+    }
+    return common;
+}
+
 Edge edge_of(const std::vector<const ResultLine *> &lines, PlotMeasure measure,
              const ScatterLimit &limit, double largest) {
-    std::optional<double> known;
-    if (measure == PlotMeasure::Fuel) {
-        for (const ResultLine *line : lines) {
-            auto budget = number_of(line->value, "fuel_budget");
-            if (!budget || (known && *known != *budget)) {
-                known.reset();
-                break;
-            }
-            known = budget;
-        }
-    } else {
-        known = limit.timeout_seconds;
-    }
+    std::optional<double> known =
+        measure == PlotMeasure::Fuel ? common_figure(lines, "fuel_budget", "fuel_budget")
+        : limit.timeout_seconds      ? limit.timeout_seconds
+                                     : common_figure(lines, "timeout", "timeout_seconds");
     if (known && *known > 0 && *known >= largest && *known <= 100 * largest) return {*known, true};
     return {2 * largest, false};
 }
@@ -168,14 +173,14 @@ Edge edge_of(const std::vector<const ResultLine *> &lines, PlotMeasure measure,
 
 Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
                     const ScatterLimit &limit) {
-    std::vector<Curve> curves = curves_of(results);
+    std::vector<ResultCurve> curves = result_curves(results);
     if (curves.size() != 2)
         throw InputError(
             "a scatter plot needs exactly two curves (two result files, or one file of two "
             "modules), not " +
             std::to_string(curves.size()) + ".");
     MeasureNames names = names_of(measure);
-    const Curve &a = curves[0], &b = curves[1];
+    const ResultCurve &a = curves[0], &b = curves[1];
 
     std::map<std::string, const ResultLine *> in_b;
     for (const ResultLine *line : b.lines) in_b[result_pair_key(line->value, line->where)] = line;

@@ -55,6 +55,19 @@ struct LabelledResults {
     std::vector<ResultLine> lines;
 };
 
+// The lines of one curve (or one configuration of a report): a result
+// file's, or one module's (or external solver's) of a file that holds
+// several, told apart also by their hyperparameter text.
+struct ResultCurve {
+    std::string label;
+    std::vector<const ResultLine *> lines;
+};
+
+// The curves of the files in order, each file's in the order its modules
+// first appear in it; a file of one module is one curve named by its label,
+// the curves of a file of several add the module's name and build.
+std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &results);
+
 // What a plot measures of each pair: the field of a result line.
 enum class PlotMeasure { Fuel, WallTime, CpuTime };
 
@@ -67,7 +80,8 @@ Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure meas
 
 // Where a scatter plot draws the pairs a side did not solve.
 struct ScatterLimit {
-    // The timeout of the campaigns (time measures), when the user gives it.
+    // The timeout of the campaigns (time measures), when the user gives it;
+    // else the one their lines record, when they share one.
     std::optional<double> timeout_seconds;
 };
 

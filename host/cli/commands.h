@@ -26,6 +26,7 @@ Command add_batch_command(CLI::App &app);
 Command add_summarize_command(CLI::App &app);
 Command add_compare_command(CLI::App &app);
 Command add_plot_command(CLI::App &app);
+Command add_report_command(CLI::App &app);
 Command add_bench_command(CLI::App &app);
 
 }  // namespace velk::cli

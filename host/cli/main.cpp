@@ -41,6 +41,7 @@ Examples:
   velk summarize results.jsonl
   velk compare baseline.jsonl candidate.jsonl
   velk plot baseline.jsonl candidate.jsonl --output cactus.svg
+  velk report baseline.jsonl candidate.jsonl --output report.html
   velk bench --track num_variables=1000,clause_ratio_permille=4267 --seeds 0..4
 
 Run 'velk COMMAND --help' for a command's options.
@@ -166,17 +167,17 @@ int run_velk(int argc, char **argv) {
     using velk::cli::ExitStatus;
     CLI::App app{
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
-        "compare, plot, bench.",
+        "compare, plot, report, bench.",
         "velk"};
     app.set_version_flag("--version", velk::host::velk_build_description());
     app.footer(kFooter + velk::cli::exit_status_help());
     app.require_subcommand(1);
     const velk::cli::Command commands[] = {
-        velk::cli::add_solve_command(app),       velk::cli::add_generate_command(app),
-        velk::cli::add_verify_command(app),      velk::cli::add_batch_command(app),
-        velk::cli::add_summarize_command(app),   velk::cli::add_compare_command(app),
-        velk::cli::add_plot_command(app),        velk::cli::add_bench_command(app),
-        velk::cli::add_module_help_command(app),
+        velk::cli::add_solve_command(app),     velk::cli::add_generate_command(app),
+        velk::cli::add_verify_command(app),    velk::cli::add_batch_command(app),
+        velk::cli::add_summarize_command(app), velk::cli::add_compare_command(app),
+        velk::cli::add_plot_command(app),      velk::cli::add_report_command(app),
+        velk::cli::add_bench_command(app),     velk::cli::add_module_help_command(app),
     };
     // "velk help [COMMAND]" is "velk [COMMAND] --help".
     std::vector<char *> words(argv, argv + argc);

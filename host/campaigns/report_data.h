@@ -1,0 +1,69 @@
+// The report of campaigns as data: a table per instance set, a row per
+// (instance, seed) pair, a group of cells per configuration, and the
+// configurations' solved counts and medians. Writing it as a page is
+// host/report's business.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/campaigns/plot_data.h"
+
+namespace velk::host {
+
+// What one configuration's line says of a pair; a figure the line lacks
+// (fuel of an external solver, CPU time of an older velk) is absent.
+struct ReportCell {
+    std::string status;
+    std::optional<double> fuel;
+    // The fuel's digits exactly as the line gives them (above 2^53 a double
+    // rounds them).
+    std::string fuel_text;
+    std::optional<double> wall_seconds;
+    std::optional<double> cpu_seconds;
+    std::optional<double> peak_memory_bytes;
+};
+
+struct ReportRow {
+    std::string instance;
+    std::optional<double> seed_number;
+    std::string seed;  // 64 hex digits
+    // One per configuration, absent where it has no line for the pair.
+    std::vector<std::optional<ReportCell>> cells;
+};
+
+// A configuration's figures over one set's pairs: how many it ran and
+// solved, how many it answered wrongly, and the medians over its solved
+// pairs of each figure, on `with_*` of them (the solved pairs that have
+// the figure).
+struct ReportSummary {
+    size_t pairs = 0, solved = 0, wrong = 0;
+    struct Median {
+        std::optional<double> value;
+        size_t with = 0;
+    };
+    Median fuel, wall_seconds, cpu_seconds, peak_memory_bytes;
+};
+
+struct ReportSet {
+    std::string name;
+    // By instance, then by seed number.
+    std::vector<ReportRow> rows;
+    // One per configuration.
+    std::vector<ReportSummary> summaries;
+};
+
+struct Report {
+    std::vector<std::string> configurations;
+    // In the order the sets first appear.
+    std::vector<ReportSet> sets;
+};
+
+// The report of `results`: a configuration per curve of result_curves, a
+// set per `set` field of the lines. The lines are those of
+// read_result_file: a pair has one line per configuration.
+Report build_report(const std::vector<LabelledResults> &results);
+
+}  // namespace velk::host

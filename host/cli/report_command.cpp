@@ -1,0 +1,137 @@
+// velk report: campaigns' result files as one HTML page to look at.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "host/campaigns/report_data.h"
+#include "host/formats/input_error.h"
+#include "host/formats/input_file.h"
+#include "host/formats/output_file.h"
+#include "host/plot/chart_file.h"
+#include "host/report/report_page.h"
+#include "host/run/build_identity.h"
+#include "options.h"
+
+namespace velk::cli {
+
+namespace {
+
+constexpr char kFooter[] = R"(
+Writes one HTML page that opens offline in any browser (its style, script
+and pictures are inside it; it loads nothing): a table per instance set
+with a row per (instance, seed) pair and, for each configuration (each
+result file, or each module of a file that holds several), its status,
+fuel, wall time, CPU time and peak memory, with the solved count and the
+medians over the solved pairs above. A click on a column's heading sorts by
+it (again for the other direction); a box filters by instance name, a menu
+shows only the pairs solved by some configurations or unsolved by some.
+Below: the cactus plots of fuel and wall time, and with two configurations
+the scatter plots of both. Figures a line lacks (fuel of another solver,
+CPU time of an older velk) are empty cells. A build without cairo writes
+the page without pictures and says so.
+
+Examples:
+  velk report baseline.jsonl candidate.jsonl --output report.html
+  velk report results.jsonl.xz --label "budget 10^11" --title "uf250" --output uf250.html)";
+
+struct ReportOptions {
+    std::vector<std::string> files;
+    std::string output;
+    std::vector<std::string> labels;
+    std::string title = "velk report";
+    std::optional<double> timeout_seconds;
+    uint64_t input_limit = host::kDefaultInputLimit;
+};
+
+// The pictures of the report: cactus plots, and scatter plots when there
+// are exactly two configurations.
+std::vector<host::ReportPicture> pictures_of(const std::vector<host::LabelledResults> &results,
+                                             size_t configurations,
+                                             std::optional<double> timeout_seconds) {
+    using host::PlotMeasure;
+    std::vector<host::Chart> charts = {host::cactus_chart(results, PlotMeasure::Fuel),
+                                       host::cactus_chart(results, PlotMeasure::WallTime)};
+    if (configurations == 2)
+        for (PlotMeasure measure : {PlotMeasure::Fuel, PlotMeasure::WallTime})
+            charts.push_back(host::scatter_chart(results, measure, {timeout_seconds}));
+    std::vector<host::ReportPicture> pictures;
+    for (const host::Chart &chart : charts) {
+        host::ReportPicture picture{chart.title, "", chart.notes};
+        for (const std::string &note : chart.notes)
+            std::fprintf(stderr, "velk report: note: %s: %s\n", chart.title.c_str(), note.c_str());
+        if (chart.series.empty())
+            picture.notes.push_back("Nothing to draw.");
+        else if (!host::plotting_available())
+            picture.notes.push_back(
+                "This velk was built without plotting (cairo); write the report with a native "
+                "build to see the picture.");
+        else
+            picture.svg = host::chart_picture(chart, host::PictureForm::Svg, {}, chart.title);
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+ExitStatus run_report(const ReportOptions &options) {
+    if (options.labels.size() > options.files.size())
+        throw host::InputError("more --label names (" + std::to_string(options.labels.size()) +
+                               ") than result files (" + std::to_string(options.files.size()) +
+                               ").");
+    host::check_output_file(options.output);
+    if (!options.labels.empty() && options.labels.size() < options.files.size())
+        std::fprintf(stderr,
+                     "velk report: warning: %zu --label %s for %zu result files; the files "
+                     "after the first %zu are named by their paths.\n",
+                     options.labels.size(), options.labels.size() == 1 ? "name" : "names",
+                     options.files.size(), options.labels.size());
+    std::vector<host::LabelledResults> results;
+    host::ReportPageText text{options.title, {}, host::velk_build_description()};
+    for (size_t i = 0; i < options.files.size(); ++i) {
+        host::ResultLines lines = host::read_result_file(options.files[i], options.input_limit);
+        std::string file = host::input_name(options.files[i]);
+        if (lines.last_line_cut)
+            std::fprintf(stderr, "velk report: the last line of %s was cut short; left out.\n",
+                         file.c_str());
+        std::string label = i < options.labels.size() ? options.labels[i] : file;
+        text.sources.push_back({label, file});
+        results.push_back({label, std::move(lines.lines)});
+    }
+    host::Report report = host::build_report(results);
+    std::vector<host::ReportPicture> pictures =
+        pictures_of(results, report.configurations.size(), options.timeout_seconds);
+    host::write_output_file(options.output, host::report_page(report, pictures, text));
+    return ExitStatus::Unknown;
+}
+
+}  // namespace
+
+Command add_report_command(CLI::App &app) {
+    auto options = std::make_shared<ReportOptions>();
+    auto *command = app.add_subcommand(
+        "report", "Write result files as one HTML page: sortable tables per instance set, plots");
+    command->footer(kFooter);
+    command->add_option("FILE", options->files, "Result files of velk batch")
+        ->type_name("")
+        ->required();
+    command->add_option("--output", options->output, "The page, such as report.html")
+        ->type_name("FILE")
+        ->required();
+    command->add_option("--label", options->labels, "Name of each file's configuration, in order")
+        ->type_name("NAME");
+    command->add_option("--title", options->title, "The page's title")
+        ->type_name("TEXT")
+        ->capture_default_str();
+    command
+        ->add_option("--timeout", options->timeout_seconds,
+                     "The campaigns' timeout, where the wall-time scatter plot draws unsolved "
+                     "pairs (default: the one the lines record)")
+        ->type_name("SECONDS")
+        ->check(positive_seconds());
+    add_input_limit_option(*command, options->input_limit);
+    return Command{command, [options] { return run_report(*options); }};
+}
+
+}  // namespace velk::cli

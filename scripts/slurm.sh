@@ -134,7 +134,9 @@ if ! cmp -s "$work/single.sorted" "$work/slurm.sorted"; then
 fi
 echo "slurm: the job array's $(wc -l < "$work/slurm.sorted") lines equal the single-machine run's"
 
-parallel --will-cite -j 3 "$velk" batch "${arguments[@]}" --shard {}/3 ::: 1 2 3 \
+# As the README's recipe for one machine: the three shards share its cores.
+jobs=$(( $(nproc) / 3 )); ((jobs > 0)) || jobs=1
+parallel --will-cite -j 3 "$velk" batch "${arguments[@]}" --jobs "$jobs" --shard {}/3 ::: 1 2 3 \
   > "$work/parallel.jsonl" 2> /dev/null
 normalised "$work/parallel.jsonl" > "$work/parallel.sorted"
 if ! cmp -s "$work/single.sorted" "$work/parallel.sorted"; then

@@ -34,8 +34,9 @@ inline std::string module_results() {
            markup_line(1, "unknown").dump() + "\n";
 }
 
-// The external solver's lines over the same 14 pairs: no fuel, CPU time and
-// peak memory, every pair of instance 2 unsolved.
+// The external solver's lines over the same 14 pairs: no module and no
+// fuel, CPU time and peak memory, every pair of instance 2 unsolved, a wrong
+// answer on the markup instance with seed 1.
 inline std::string external_results() {
     std::string text;
     for (const std::string &module_line :
@@ -48,10 +49,13 @@ inline std::string external_results() {
             nlohmann::json line = nlohmann::json::parse(module_line.substr(start, end - start));
             start = end + 1;
             line["fuel_used"] = nullptr;
+            line["module"] = nullptr;
             line["solver"] = "/usr/local/bin/othersat";
             line["cpu_seconds"] = line["wall_seconds"].get<double>() * 0.9;
             line["peak_rss_bytes"] = 3 * 1024 * 1024 + line["seed_number"].get<int>();
             if (line["instance"] == "plots/i2.cnf") line["status"] = "unknown";
+            if (line["instance"] == kMarkupInstance && line["seed_number"] == 1)
+                line["status"] = "wrong";
             text += line.dump() + "\n";
         }
     }

@@ -37,6 +37,9 @@ TEST(VelkReport, WritesOnePageThatLoadsNothingAndEscapesEveryText) {
     EXPECT_NE(html.find("solved <b>11</b> of 14"), std::string::npos);
     EXPECT_NE(html.find("solved <b>8</b> of 14"), std::string::npos);
     EXPECT_NE(html.find("fuel &#8212;"), std::string::npos);  // no fuel median for the solver
+    // The solver's wrong answer stands out, in its cell and in the heading.
+    EXPECT_EQ(count_of(html, "<td class=\"first status-wrong\" data-v=\"wrong\">wrong</td>"), 1u);
+    EXPECT_NE(html.find("<span class=\"status-wrong\">wrong 1</span>"), std::string::npos);
 
     // Nothing from a file opens an element; the markup shows as text.
     EXPECT_EQ(html.find("<img src=x"), std::string::npos);

@@ -17,6 +17,9 @@ std::string row(const char *label, const std::string &value) {
 }
 
 std::string configuration_line(const Configuration &c) {
+    if (!c.solver_command.empty())
+        return "solver command '" + escaped(c.solver_command) + "' (program sha256 " +
+               c.module.substr(0, 12) + ")";
     std::string module = c.module.empty() ? "unknown" : c.module.substr(0, 12);
     std::string text = "module " + module + ", budget " + (c.budget.empty() ? "unknown" : c.budget);
     if (c.hyperparameters_sha256.empty())
@@ -45,10 +48,15 @@ std::string figure_lines(const char *ratio_label, const char *test_label, const 
     std::string out;
     if (f.ratios.count == 0) {
         if (both == 0) return row(ratio_label, "none: no pair was solved by both");
+        // Only a metered module has fuel; only an older velk's lines lack
+        // the times.
         if (f.missing == both)
-            return row(ratio_label, printf_text("none: the lines of the %llu pairs both solved "
-                                                "lack %s (lines of an older velk)",
-                                                count(both), field));
+            return row(
+                ratio_label,
+                printf_text("none: the lines of the %llu pairs both solved lack %s (%s)",
+                            count(both), field,
+                            std::string(field) == "fuel_used" ? "an external solver has no fuel"
+                                                              : "lines of an older velk"));
         const char *zero_side = f.a_zero >= f.b_zero ? "A" : "B";
         return row(ratio_label,
                    printf_text("none: %s's %s is 0 on the pairs both solved (an unmetered module "

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_line.h"
 #include "host/formats/input_error.h"
 
@@ -25,20 +26,6 @@ std::optional<double> number_of(const nlohmann::json &line, const char *name) {
 
 bool solved(const nlohmann::json &line) { return text_of(line, "status") == "satisfied"; }
 
-// The module's (or external solver's) file name and the start of its
-// build's SHA-256, and of the hyperparameter text's where one was given.
-std::string module_name(const nlohmann::json &line) {
-    bool external = text_of(line, "module").empty() && !text_of(line, "solver").empty();
-    std::string module = text_of(line, external ? "solver" : "module");
-    size_t slash = module.find_last_of('/');
-    std::string name = slash == std::string::npos ? module : module.substr(slash + 1);
-    std::string build = text_of(line, external ? "solver_sha256" : "module_sha256");
-    if (!build.empty()) name += " " + build.substr(0, 8);
-    std::string settings = text_of(line, "hyperparameters_sha256");
-    if (!settings.empty()) name += ", settings " + settings.substr(0, 8);
-    return name.empty() ? "unknown module" : name;
-}
-
 }  // namespace
 
 std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &results) {
@@ -47,7 +34,7 @@ std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &resul
         std::vector<std::string> modules;
         std::map<std::string, std::vector<const ResultLine *>> lines;
         for (const ResultLine &line : file.lines) {
-            std::string module = module_name(line.value);
+            std::string module = runner_label(line.value);
             if (!lines.count(module)) modules.push_back(module);
             lines[module].push_back(&line);
         }

@@ -41,18 +41,48 @@ ResultFigures result_figures(const nlohmann::json &line, const std::string &wher
 }
 
 Configuration result_configuration(const nlohmann::json &line) {
+    std::string command = text_of(line, "solver_command");
+    if (!command.empty()) return {text_of(line, "solver_sha256"), command, "", "", ""};
     std::string build = text_of(line, "module_sha256");
-    return {build.empty() ? text_of(line, "module") : build, text_of(line, "fuel_budget"),
+    return {build.empty() ? text_of(line, "module") : build, "", text_of(line, "fuel_budget"),
             text_of(line, "hyperparameters_sha256"), text_of(line, "hyperparameters")};
 }
 
 std::string configuration_text(const Configuration &configuration) {
     auto known = [](const std::string &text) { return text.empty() ? "unknown" : text; };
+    if (!configuration.solver_command.empty())
+        return "solver command '" + escaped(configuration.solver_command) + "' (program " +
+               known(configuration.module) + ")";
     std::string text =
         "module " + known(configuration.module) + ", budget " + known(configuration.budget);
     if (!configuration.hyperparameters_sha256.empty())
         text += ", hyperparameters " + escaped(configuration.hyperparameters);
     return text;
+}
+
+std::string runner_label(const nlohmann::json &line) {
+    auto file_name = [](const std::string &path) {
+        size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    std::string command = text_of(line, "solver_command");
+    if (!command.empty()) {
+        size_t space = command.find_first_of(" \t");
+        std::string program = text_of(line, "solver_program");
+        return escaped(file_name(program.empty() ? command.substr(0, space) : program) +
+                       (space == std::string::npos ? "" : command.substr(space)));
+    }
+    std::string name = file_name(text_of(line, "module"));
+    std::string build = text_of(line, "module_sha256");
+    if (!build.empty()) name += " " + build.substr(0, 8);
+    std::string settings = text_of(line, "hyperparameters_sha256");
+    if (!settings.empty()) name += ", settings " + settings.substr(0, 8);
+    return name.empty() ? "unknown module" : escaped(name);
+}
+
+bool runner_named(const std::string &label, const std::string &name) {
+    return label == name || (label.size() > name.size() &&
+                             label.compare(0, name.size(), name) == 0 && label[name.size()] == ' ');
 }
 
 }  // namespace velk::host

@@ -42,23 +42,38 @@ ResultFigures result_figures(const nlohmann::json &line, const std::string &wher
 // text ("" for none; a line of an older velk records none). Two lines of
 // one campaign have equal configurations.
 struct Configuration {
+    // For an external solver's line: its program's SHA-256 and its command.
     std::string module;
+    std::string solver_command;
     std::string budget;
     std::string hyperparameters_sha256;
     // The text itself, for the reader: not part of the comparison.
     std::string hyperparameters;
     bool operator==(const Configuration &other) const {
-        return module == other.module && budget == other.budget &&
-               hyperparameters_sha256 == other.hyperparameters_sha256;
+        return module == other.module && solver_command == other.solver_command &&
+               budget == other.budget && hyperparameters_sha256 == other.hyperparameters_sha256;
     }
     bool operator<(const Configuration &other) const {
-        return std::tie(module, budget, hyperparameters_sha256) <
-               std::tie(other.module, other.budget, other.hyperparameters_sha256);
+        return std::tie(module, solver_command, budget, hyperparameters_sha256) <
+               std::tie(other.module, other.solver_command, other.budget,
+                        other.hyperparameters_sha256);
     }
 };
 Configuration result_configuration(const nlohmann::json &line);
 
-// "module M, budget B", and ", hyperparameters TEXT" when there is one.
+// "module M, budget B", and ", hyperparameters TEXT" when there is one;
+// "solver command 'C' (program P)" for an external solver's.
 std::string configuration_text(const Configuration &configuration);
+
+// A short name of what ran a line, for legends and for choosing it: the
+// module's file name and the first 8 digits of its SHA-256
+// ("sat_maximize.so facff115"; then ", settings " and the start of the
+// hyperparameter text's SHA-256 where one was given), or an external solver's command with its
+// program's file name for its path ("cadical -q --seed={seed} {file}").
+std::string runner_label(const nlohmann::json &line);
+
+// Whether `name` chooses the runner `label`: it is the label, or the
+// label's beginning up to a space ("cadical", "sat_maximize.so").
+bool runner_named(const std::string &label, const std::string &name);
 
 }  // namespace velk::host

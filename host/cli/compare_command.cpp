@@ -1,12 +1,16 @@
 // velk compare: two result files side by side, paired by (instance, seed).
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "host/campaigns/compare.h"
 #include "host/campaigns/comparison_text.h"
+#include "host/campaigns/result_figures.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
@@ -35,7 +39,13 @@ Pairs the result lines of A and B by (instance, seed) and prints:
     "solved by one only" and "both unsolved, different endings" (by ending);
   - the pairs whose reports differ (their number or SHA-256), which for two
     builds of the same module must be none.
---by instance adds a table of the same per instance. Lines of an older
+--by instance adds a table of the same per instance. A file may hold the
+lines of several solvers (the module's and external solvers' of batch
+--solver-command, concatenated): --a-solver and --b-solver choose one for
+each side, by its name as plot's legend gives it (a module's file name,
+an external solver's command; its first word will do), so one file can be
+compared with itself (velk compare all.jsonl all.jsonl --a-solver
+sat_maximize.so --b-solver cadical). Lines of an older
 velk lack the CPU time: its figures are left out, and said so. A last line
 cut short is left out.
 
@@ -49,6 +59,8 @@ struct CompareOptions {
     std::optional<double> timeout;
     std::optional<double> penalty;
     std::optional<std::string> by;
+    // The runner (runner_label) of each side, for a file holding several.
+    std::optional<std::string> a_runner, b_runner;
 };
 
 host::ResultLines read_side(const std::string &path, uint64_t limit) {
@@ -57,6 +69,35 @@ host::ResultLines read_side(const std::string &path, uint64_t limit) {
         std::fprintf(stderr, "velk compare: the last line of %s was cut short; left out.\n",
                      host::input_name(path).c_str());
     return lines;
+}
+
+// The lines of one side: those of the runner `chosen` names, or the whole
+// file when it names none. Two runners on one side would pair one pair's
+// lines of different solvers: refused, with the names to choose from.
+std::vector<host::ResultLine> one_runner(std::vector<host::ResultLine> lines,
+                                         const std::string &path,
+                                         const std::optional<std::string> &chosen,
+                                         const char *option) {
+    std::vector<std::string> labels;
+    std::vector<host::ResultLine> kept;
+    for (host::ResultLine &line : lines) {
+        std::string label = host::runner_label(line.value);
+        if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
+        if (!chosen || host::runner_named(label, *chosen)) kept.push_back(std::move(line));
+    }
+    std::string listed;
+    for (const std::string &label : labels) listed += (listed.empty() ? "'" : ", '") + label + "'";
+    std::string name = host::input_name(path);
+    if (chosen && kept.empty())
+        throw host::InputError(std::string(option) + " '" + host::escaped(*chosen) +
+                               "' names none of what ran " + name + ": " + listed + ".");
+    std::set<std::string> runners;
+    for (const host::ResultLine &line : kept) runners.insert(host::runner_label(line.value));
+    if (runners.size() > 1)
+        throw host::InputError(name + " holds the lines of several solvers (" + listed +
+                               "): choose one with " + option +
+                               " NAME (its first word will do when no other begins so).");
+    return kept;
 }
 
 std::optional<host::Penalty> penalty_of(const CompareOptions &options) {
@@ -76,6 +117,8 @@ ExitStatus run_compare(const CompareOptions &options) {
     std::optional<host::Penalty> penalty = penalty_of(options);
     host::ResultLines a = read_side(options.a, options.input_limit),
                       b = read_side(options.b, options.input_limit);
+    a.lines = one_runner(std::move(a.lines), options.a, options.a_runner, "--a-solver");
+    b.lines = one_runner(std::move(b.lines), options.b, options.b_runner, "--b-solver");
     host::Comparison comparison = host::compare_results(a.lines, b.lines, penalty);
     std::string text = host::comparison_text(comparison, host::input_name(options.a),
                                              host::input_name(options.b), penalty);
@@ -108,6 +151,13 @@ Command add_compare_command(CLI::App &app) {
         ->check(positive_seconds());
     command->add_option("--by", options->by, "Add a table per instance: --by instance")
         ->type_name("VIEW");
+    command
+        ->add_option("--a-solver", options->a_runner,
+                     "A's lines of this module or solver, when A holds several (as named in "
+                     "its legend: 'sat_maximize.so', 'cadical')")
+        ->type_name("NAME");
+    command->add_option("--b-solver", options->b_runner, "B's lines of this module or solver")
+        ->type_name("NAME");
     add_input_limit_option(*command, options->input_limit);
     return Command{command, [options] { return run_compare(*options); }};
 }

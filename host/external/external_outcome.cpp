@@ -37,7 +37,8 @@ void judge_model(ExternalOutcome &outcome, const CompetitionAnswer &answer,
         return wrong("missing", "it claims satisfiability but prints no model ('v' lines)");
     if (answer.value_fault)
         return wrong("unreadable", "its model is unreadable: " + *answer.value_fault);
-    if (!answer.values_ended) return wrong("unreadable", "its model ('v' lines) is not ended by 0");
+    // A model whose final 0 is left out (as some solvers print it) is
+    // judged as it stands: the check against every clause decides.
     Verdict verdict = verify_assignment(
         challenge, Assignment{answer.values, SolutionForm::ValueLines}, instance_name, "its model");
     if (verdict.failing_clause) return wrong("fails", verdict.message);

@@ -42,7 +42,7 @@ struct ExternalOutcome {
     std::optional<int> signal_number;
     // What velk found of the model of a claim of satisfiability: it
     // "satisfies" the instance, "fails" a clause, is "unreadable" (a word
-    // that is no literal, a variable out of range, not ended by 0) or
+    // that is no literal, a variable out of range or given both values) or
     // "missing"; absent when the run claimed no satisfiability.
     std::optional<std::string> model;
     bool output_cut = false;
@@ -57,8 +57,8 @@ struct ExternalOutcome {
 // order: interrupted, timeout, memory limit, a cut output (error), a
 // signal; then the answer. The claim is the status line's, or the exit
 // status's (10 satisfiable, 20 unsatisfiable) without one; a claim of
-// satisfiability needs a model ended by 0 that satisfies every clause, and
-// is `wrong` otherwise; a claim of unsatisfiability is taken as it is
+// satisfiability needs a model that satisfies every clause (its final 0
+// may be left out), and is `wrong` otherwise; a claim of unsatisfiability is taken as it is
 // (`unsatisfiable`; velk cannot check it) unless a model comes with it. A
 // status line and an exit status of 10 or 20 that disagree, or two status
 // lines that do, are `wrong`. Without any claim, an exit status of 0 is

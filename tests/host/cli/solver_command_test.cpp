@@ -129,6 +129,62 @@ TEST(VelkSolverCommand, AResumedCampaignIsOneSolversAlone) {
         << module.err;
 }
 
+TEST(VelkSolverCommand, OneFileOfTheModuleAndSolversComparesThemSideBySide) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.write("fixture.cnf", kFixture);
+    std::string all;
+    for (std::vector<std::string> runner :
+         {std::vector<std::string>{},
+          {"--solver-command", kFakes + "/right_model.sh {file}"},
+          {"--solver-command", kFakes + "/wrong_model.sh {file}"}}) {
+        std::vector<std::string> args = {"batch", instance, "--seeds", "0..4"};
+        args.insert(args.end(), runner.begin(), runner.end());
+        VelkRun run = run_velk(args);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        all += run.out;
+    }
+    std::string campaign = scratch.write("campaign.jsonl", all);
+
+    VelkRun summary = run_velk({"summarize", "--mixed", campaign});
+    ASSERT_EQ(summary.exit_status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("configuration   solver command '" + kFakes +
+                               "/wrong_model.sh {file}' (program "),
+              std::string::npos)
+        << summary.out;
+    EXPECT_NE(summary.out.find("wrong           5"), std::string::npos) << summary.out;
+
+    VelkRun mixed = run_velk({"compare", campaign, campaign});
+    EXPECT_EQ(mixed.exit_status, 1);
+    EXPECT_NE(mixed.err.find("holds the lines of several solvers ('sat_maximize.so "),
+              std::string::npos)
+        << mixed.err;
+    VelkRun unnamed = run_velk(
+        {"compare", campaign, campaign, "--a-solver", "sat_maximize.so", "--b-solver", "cadical"});
+    EXPECT_EQ(unnamed.exit_status, 1);
+    EXPECT_NE(unnamed.err.find("--b-solver 'cadical' names none of what ran"), std::string::npos)
+        << unnamed.err;
+
+    VelkRun right = run_velk({"compare", campaign, campaign, "--a-solver", "sat_maximize.so",
+                              "--b-solver", "right_model.sh"});
+    ASSERT_EQ(right.exit_status, 0) << right.err;
+    EXPECT_NE(right.out.find("B                 " + campaign +
+                             " (5 pairs)\n"
+                             "                  solver command '" +
+                             kFakes + "/right_model.sh {file}'"),
+              std::string::npos)
+        << right.out;
+    EXPECT_NE(right.out.find("solved by both    5"), std::string::npos) << right.out;
+    EXPECT_NE(right.out.find("wall ratio B/A    median "), std::string::npos) << right.out;
+    EXPECT_NE(right.out.find("lack fuel_used (an external solver has no fuel)"), std::string::npos)
+        << right.out;
+
+    VelkRun wrong = run_velk({"compare", campaign, campaign, "--a-solver", "right_model.sh",
+                              "--b-solver", "wrong_model.sh"});
+    ASSERT_EQ(wrong.exit_status, 0) << wrong.err;
+    EXPECT_NE(wrong.out.find("solved by A only  5"), std::string::npos) << wrong.out;
+    EXPECT_NE(wrong.out.find("wrong"), std::string::npos) << wrong.out;
+}
+
 // Debian's cadical, where it is installed (scripts/packages.sh lists it
 // among the test packages): a real complete solver's answers, read as the
 // competition prints them and its model checked.

@@ -110,8 +110,8 @@ TEST(ExternalOutcome, EveryClaimIsJudged) {
          "it claims satisfiability but prints no model ('v' lines)"},
         {"", exited(10), SolveStatus::Wrong,
          "it claims satisfiability but prints no model ('v' lines)"},
-        {"s SATISFIABLE\nv 1 -2 3\n", exited(10), SolveStatus::Wrong,
-         "its model ('v' lines) is not ended by 0"},
+        // The final 0 left out: the model is judged as it stands.
+        {"s SATISFIABLE\nv 1 -2 3\n", exited(10), SolveStatus::Satisfied, ""},
         {"s SATISFIABLE\nv 1 -2 7 0\n", exited(10), SolveStatus::Wrong,
          "its model is unreadable: line 2: the literal 7 names a variable beyond the 3 of the "
          "instance"},

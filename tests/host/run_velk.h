@@ -25,6 +25,7 @@ namespace velk::testing {
 
 struct VelkRun {
     int exit_status = -1;  // -1 when killed by a signal
+    int signal = 0;        // the signal that ended velk, 0 when it exited
     std::string out;
     std::string err;
 };
@@ -81,6 +82,9 @@ struct RunOptions {
     // Asked every fraction of a millisecond while velk runs, when set: once
     // it is true, velk is killed with SIGKILL, as a lost machine ends it.
     std::function<bool()> kill_when;
+    // Asked the same way, when set: once it is true, velk gets
+    // `interrupt_signal`, once, and runs on to its end.
+    std::function<bool()> interrupt_when;
 };
 
 // Returns once `pid` has a child process, or has ended.
@@ -146,6 +150,15 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         kill(pid, options.interrupt_signal);
     }
     int status = 0;
+    if (options.interrupt_when) {
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (options.interrupt_when()) {
+                kill(pid, options.interrupt_signal);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
     if (options.kill_when) {
         while (waitpid(pid, &status, WNOHANG) == 0) {
             if (options.kill_when()) {
@@ -158,6 +171,7 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
     while (waitpid(pid, &status, 0) < 0 && errno != ECHILD) {}
     VelkRun run;
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.out = read_text_file(out);
     run.err = read_text_file(err);
     return run;

@@ -8,8 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "host/run_velk.h"
@@ -28,6 +33,58 @@ struct Target {
     int exit_status;
     // Checks what the path is afterwards, given what velk wrote when it succeeded.
     std::function<void(const ScratchDirectory &, const std::string &path)> check;
+    // The target is a FIFO, drained by a FifoReader while velk runs.
+    bool fifo = false;
+};
+
+// Reads a FIFO on a thread of its own while velk writes to it, and never
+// waits on it forever: its end is opened without waiting for a writer, and
+// it gives up `patience` after its start if velk never writes and closes.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string &path,
+                        std::chrono::seconds patience = std::chrono::seconds(60))
+        : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          deadline_(std::chrono::steady_clock::now() + patience) {
+        EXPECT_GE(fd_, 0) << path;
+        thread_ = std::thread([this] { drain(); });
+    }
+    ~FifoReader() { finish(); }
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+
+    // What was read, once the writer has closed (or the patience ran out).
+    const std::string &finish() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        return read_;
+    }
+    bool gave_up() const { return gave_up_; }
+
+private:
+    void drain() {
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < deadline_) {
+            pollfd entry{fd_, POLLIN, 0};
+            poll(&entry, 1, 50);
+            ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got > 0) {
+                read_.append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            // No writer: not yet, or no longer once something came.
+            if (got == 0 && !read_.empty()) return;
+            if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        gave_up_ = true;
+    }
+
+    int fd_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::string read_;
+    std::atomic<bool> gave_up_{false};
+    std::thread thread_;
 };
 
 mode_t mode_of(const std::string &path) {
@@ -80,19 +137,13 @@ std::vector<Target> targets() {
          [](const ScratchDirectory &s) {
              std::string path = s.file("fifo");
              EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-             // A reader that drains whatever comes.
-             std::thread([path] {
-                 int fd = open(path.c_str(), O_RDONLY);
-                 char buffer[4096];
-                 while (read(fd, buffer, sizeof buffer) > 0) {}
-                 close(fd);
-             }).detach();
              return path;
          },
          0,
          [](const ScratchDirectory &, const std::string &path) {
              EXPECT_TRUE(S_ISFIFO(mode_of(path)));
-         }},
+         },
+         true},
         {"/dev/full", [](const ScratchDirectory &) { return std::string("/dev/full"); }, 2,
          [](const ScratchDirectory &, const std::string &path) {
              EXPECT_TRUE(S_ISCHR(mode_of(path)));
@@ -117,7 +168,13 @@ void run_table(const std::function<std::vector<std::string>(const std::string &)
         SCOPED_TRACE(target.name);
         ScratchDirectory scratch;
         std::string path = target.make(scratch);
+        std::optional<FifoReader> reader;
+        if (target.fifo) reader.emplace(path);
         VelkRun run = run_velk(command(path));
+        if (reader) {
+            EXPECT_FALSE(reader->finish().empty()) << "nothing came through the FIFO";
+            EXPECT_FALSE(reader->gave_up()) << "velk never closed the FIFO";
+        }
         EXPECT_EQ(run.exit_status, target.exit_status == 0 ? succeeded : target.exit_status)
             << run.err;
         if (target.exit_status != 0) {
@@ -168,17 +225,44 @@ TEST(VelkOutputTargets, AnUnwritableSolutionPathIsRefusedBeforeTheSolve) {
     EXPECT_EQ(run.out, "");
 }
 
-// SIGINT while a large output is written leaves no temporary file beside it.
-TEST(VelkOutputTargets, InterruptedGenerateLeavesNoTemporaryFile) {
-    ScratchDirectory scratch;
-    for (int delay_ms : {20, 60, 120, 250}) {
+// SIGINT while a large output is written: the signal is sent once the
+// temporary file beside the output holds part of it, so that it lands
+// mid-write; velk then removes the temporary file, leaves the output
+// unmade, and ends by that SIGINT (exit status 130 in a shell). A run whose
+// write finished before the signal arrived proves nothing and is tried
+// again.
+TEST(VelkOutputTargets, AnInterruptMidWriteLeavesNoTemporaryFileAndEndsTheRun) {
+    int landed = 0;
+    for (int attempt = 0; attempt < 20 && landed < 3; ++attempt) {
+        ScratchDirectory scratch;
+        std::string output = scratch.file("big.json");
+        bool seen_partial = false;
         RunOptions options;
-        options.interrupt_after = std::chrono::milliseconds(delay_ms);
-        run_velk({"generate", "--track", "num_variables=400000,clause_ratio_permille=4267",
-                  "--output", scratch.file("big.json")},
-                 options);
+        options.interrupt_when = [&] {
+            for (const auto &entry : fs::directory_iterator(scratch.file(""))) {
+                std::error_code error;
+                if (entry.path().filename().string().find(".tmp.") != std::string::npos &&
+                    fs::file_size(entry.path(), error) > 0 && !error)
+                    seen_partial = true;
+            }
+            return seen_partial;
+        };
+        VelkRun run =
+            run_velk({"generate", "--track", "num_variables=400000,clause_ratio_permille=4267",
+                      "--output", output},
+                     options);
         expect_no_temporary_files(scratch);
+        ASSERT_TRUE(seen_partial) << "the write was never seen under way: " << run.err;
+        if (fs::exists(output)) {
+            // Renamed into place before the signal came: it came too late.
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            continue;
+        }
+        ++landed;
+        EXPECT_EQ(run.signal, SIGINT) << "exit status " << run.exit_status << ": " << run.err;
+        EXPECT_EQ(run.out, "");
     }
+    EXPECT_GE(landed, 1) << "no interrupt landed while the output was written";
 }
 
 }  // namespace

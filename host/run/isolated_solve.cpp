@@ -8,6 +8,9 @@
 #include <stdexcept>
 
 #include "host/run/allocator.h"
+#include "host/run/known_solver.h"
+#include "host/run/large_pages.h"
+#include "host/run/memory_limit.h"
 #include "host/run/solve.h"
 
 namespace velk::host {
@@ -36,12 +39,25 @@ void report_figures_at_exit() {
     _exit(kMemoryRefusedStatus);
 }
 
+LargePageNeed large_page_need(const SolveRequest &request) {
+    const ChallengeValue &challenge = *request.challenge;
+    const KnownSolver *solver = known_solver(request.module_path);
+    LargePageNeed need;
+    need.num_clauses = challenge.clauses.size();
+    need.bytes = least_solve_bytes(challenge.num_variables, challenge.clauses.size(),
+                                   challenge.clauses.literal_count(), solver);
+    if (solver != nullptr && challenge.num_variables != 0)
+        need.search_flips = solver->max_flips(challenge.clauses.size(), challenge.num_variables);
+    return need;
+}
+
 // The child's solve: load the module, call it, stream the outcome.
 void solve_in_child(const SolveRequest &request, int record_fd) {
     // The one thread of the process, as after any fork(); the module starts none.
     count_in_this_thread_only();
     RecordWriter writer(record_fd);
     child_records = &writer;
+    choose_large_pages_for(large_page_need(request));
     if (request.memory_limit) {
         set_allocation_limit(*request.memory_limit);
         set_alloc_error_handler(report_memory_refused);

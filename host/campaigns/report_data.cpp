@@ -18,6 +18,35 @@ std::string text_of(const nlohmann::json &line, const char *name) {
     return field != line.end() && field->is_string() ? field->get<std::string>() : std::string();
 }
 
+// "sat_maximize.so, build 32f34903, budget 100000000000, timeout 60 s,
+// hyperparameters {...}": what a line records of how it was run.
+std::string run_of(const nlohmann::json &line) {
+    std::string module = text_of(line, "module"), build = text_of(line, "module_sha256");
+    std::string text;
+    if (!module.empty()) {
+        text = "module " + module;
+    } else if (!text_of(line, "solver").empty()) {
+        text = "solver " + text_of(line, "solver");
+        build = text_of(line, "solver_sha256");
+        if (!text_of(line, "solver_command").empty())
+            text += ", command " + text_of(line, "solver_command");
+    } else {
+        text = "module unknown";
+    }
+    if (!build.empty()) text += ", build " + build.substr(0, 12);
+    auto budget = line.find("fuel_budget");
+    if (budget != line.end() && budget->is_number()) text += ", budget " + budget->dump();
+    for (const char *field : {"timeout", "timeout_seconds"}) {
+        auto timeout = line.find(field);
+        if (timeout != line.end() && timeout->is_number())
+            text += ", timeout " + timeout->dump() + " s";
+    }
+    auto settings = line.find("hyperparameters");
+    if (settings != line.end() && settings->is_string())
+        text += ", hyperparameters " + settings->get<std::string>();
+    return text;
+}
+
 ReportCell cell_of(const ResultLine &line) {
     ResultFigures figures = result_figures(line.value, line.where);
     ReportCell cell{figures.status,       figures.fuel_used,   "",
@@ -62,7 +91,14 @@ Report build_report(const std::vector<LabelledResults> &results) {
     // Per set, the row of each pair key.
     std::vector<std::map<std::string, size_t>> row_index;
     for (size_t c = 0; c < curves.size(); ++c) {
-        report.configurations.push_back(curves[c].label);
+        ReportConfiguration configuration{curves[c].label, {}};
+        for (const ResultLine *line : curves[c].lines) {
+            std::string run = run_of(line->value);
+            if (std::find(configuration.runs.begin(), configuration.runs.end(), run) ==
+                configuration.runs.end())
+                configuration.runs.push_back(run);
+        }
+        report.configurations.push_back(std::move(configuration));
         for (const ResultLine *line : curves[c].lines) {
             std::string set = text_of(line->value, "set");
             auto [found, added] = set_index.emplace(set, report.sets.size());

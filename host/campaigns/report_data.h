@@ -55,8 +55,16 @@ struct ReportSet {
     std::vector<ReportSummary> summaries;
 };
 
+// A configuration's name, and what ran: for each distinct setting among
+// its lines, the module (or external solver) and its build, the budget, the
+// timeout and the hyperparameter text.
+struct ReportConfiguration {
+    std::string name;
+    std::vector<std::string> runs;
+};
+
 struct Report {
-    std::vector<std::string> configurations;
+    std::vector<ReportConfiguration> configurations;
     // In the order the sets first appear.
     std::vector<ReportSet> sets;
 };

@@ -19,6 +19,9 @@ body { font: 14px/1.45 "DejaVu Sans", Verdana, sans-serif; color: #222; margin: 
 h1 { font-size: 1.5em; margin: 0 0 .3em; }
 h2 { font-size: 1.2em; margin: 1.6em 0 .4em; }
 .sources { margin: 0; padding-left: 1.2em; color: #444; }
+.runs { margin: .5em 0 0; font-size: .88em; color: #555; }
+.runs dt { font-weight: bold; }
+.runs dd { margin-left: 1.2em; word-break: break-all; }
 .built { color: #666; font-size: .9em; }
 .controls { margin: .4em 0; display: flex; gap: .8em; align-items: center; }
 .controls input { width: 22em; padding: .2em .4em; }
@@ -175,9 +178,10 @@ std::string set_table(const ReportSet &set, size_t index, const Report &report) 
         "</select><span class=\"count\"></span></div>\n";
     html += "<div class=\"scroll\"><table class=\"results\">\n<thead>\n<tr>" +
             heading(0, "text", "instance") + heading(1, "number", "seed");
-    for (const std::string &name : report.configurations)
+    for (const ReportConfiguration &configuration : report.configurations)
         html += "<th class=\"configuration\" colspan=\"" +
-                std::to_string(kColumnsPerConfiguration) + "\">" + html_escaped(name) + "</th>";
+                std::to_string(kColumnsPerConfiguration) + "\">" +
+                html_escaped(configuration.name) + "</th>";
     html += "</tr>\n<tr><th></th><th></th>";
     for (const ReportSummary &summary : set.summaries) html += summary_cell(summary);
     html += "</tr>\n<tr><th></th><th></th>";
@@ -248,8 +252,15 @@ std::string report_page(const Report &report, const std::vector<ReportPicture> &
     for (const ReportSource &source : text.sources)
         html += "<li>" + html_escaped(source.label) +
                 (source.label == source.file ? "" : ": " + html_escaped(source.file)) + "</li>\n";
+    html += "</ul>\n<dl class=\"runs\">\n";
+    for (const ReportConfiguration &configuration : report.configurations) {
+        html += "<dt>" + html_escaped(configuration.name) + "</dt>";
+        for (const std::string &run : configuration.runs)
+            html += "<dd>" + html_escaped(run) + "</dd>";
+        html += "\n";
+    }
     html +=
-        "</ul>\n<p class=\"built\">A row per (instance, seed) pair; a click on a column's "
+        "</dl>\n<p class=\"built\">A row per (instance, seed) pair; a click on a column's "
         "heading sorts by it. Written by " +
         html_escaped(text.velk_build) + ".</p>\n</header>\n";
     for (size_t i = 0; i < report.sets.size(); ++i) html += set_table(report.sets[i], i, report);

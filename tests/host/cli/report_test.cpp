@@ -40,6 +40,8 @@ TEST(VelkReport, WritesOnePageThatLoadsNothingAndEscapesEveryText) {
     // The solver's wrong answer stands out, in its cell and in the heading.
     EXPECT_EQ(count_of(html, "<td class=\"first status-wrong\" data-v=\"wrong\">wrong</td>"), 1u);
     EXPECT_NE(html.find("<span class=\"status-wrong\">wrong 1</span>"), std::string::npos);
+    // What each configuration ran.
+    EXPECT_NE(html.find("<dd>solver /usr/local/bin/othersat</dd>"), std::string::npos);
 
     // Nothing from a file opens an element; the markup shows as text.
     EXPECT_EQ(html.find("<img src=x"), std::string::npos);

@@ -112,120 +112,158 @@ unsigned available_processors() {
     return count == 0 ? 1 : count;
 }
 
-BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks) {
-    CampaignPlan plan(request);
-    InterruptGuard guard;
-    auto start = std::chrono::steady_clock::now();
-    BatchRun run;
-    run.planned = plan.size();
-    BatchProgress progress{0, run.planned, 0, 0};
-    auto last_progress = start;
-    auto report_progress = [&] {
-        if (!callbacks.on_progress) return;
-        progress.elapsed_seconds = seconds_since(start);
-        callbacks.on_progress(progress);
-        last_progress = std::chrono::steady_clock::now();
-    };
+namespace {
 
-    InstanceCache cache;
-    // A pair's challenge, read or generated; its solve starts apart.
-    auto prepare_job = [&](uint64_t position) {
+// The challenges of a campaign's pairs, read or generated; a file is read
+// once for all its seeds.
+class PairChallenges {
+public:
+    explicit PairChallenges(const BatchRequest &request) : request_(request) {}
+
+    // The pair at `position` (instance-major) with its challenge.
+    std::shared_ptr<Job> job_at(uint64_t position) {
         auto job = std::make_shared<Job>();
-        size_t index = position / request.range.size();
-        const CampaignInstance &instance = request.instances[index];
+        size_t index = position / request_.range.size();
+        const CampaignInstance &instance = request_.instances[index];
         job->pair.instance = &instance;
-        job->pair.seed_number = request.range.first + position % request.range.size();
-        job->pair.seed = seed_for_number(job->pair.seed_number, request.seed_prefix);
+        job->pair.seed_number = request_.range.first + position % request_.range.size();
+        job->pair.seed = seed_for_number(job->pair.seed_number, request_.seed_prefix);
         if (instance.track) {
             LoadedInstance loaded =
-                load_campaign_instance(instance, job->pair.seed, request.input_limit);
+                load_campaign_instance(instance, job->pair.seed, request_.input_limit);
             job->challenge = std::move(loaded.challenge);
             job->pair.instance_sha256 = std::move(loaded.sha256);
         } else {
-            if (cache.index != index) {
-                cache.loaded =
-                    load_campaign_instance(instance, job->pair.seed, request.input_limit);
-                cache.index = index;
-                // A file whose solves could never fit stops the campaign
-                // before its first solve, with the size it would need (the
-                // module's: an external solver's needs are its own).
-                if (request.solve.memory_limit && !request.external_solver)
-                    check_solve_fits(cache.loaded.challenge, *request.solve.memory_limit,
-                                     input_name(instance.name), request.solver);
-            }
-            job->challenge = cache.loaded.challenge;
+            const LoadedInstance &loaded = file_instance(index);
+            job->challenge = loaded.challenge;
             job->challenge.seed = job->pair.seed;
-            job->pair.instance_sha256 = cache.loaded.sha256;
+            job->pair.instance_sha256 = loaded.sha256;
         }
-        if (request.solver)
-            job->pair.max_flips = request.solver->max_flips(
+        if (request_.solver)
+            job->pair.max_flips = request_.solver->max_flips(
                 job->challenge.clauses.size(), std::max<uint64_t>(job->challenge.num_variables, 1));
         return job;
-    };
+    }
 
-    auto count_result = [&](SolveStatus status) {
-        ++progress.done;
-        if (status == SolveStatus::Satisfied) ++progress.satisfied;
-    };
-    // Refused by the system, a pair is prepared again when a solve ends.
-    auto start_module_solve = [&](std::shared_ptr<Job> job) {
-        SolveRequest solve = request.solve;
-        solve.challenge = &job->challenge;
-        auto child = std::make_unique<IsolatedSolve>(solve);
-        IsolatedSolve *running = child.get();
-        return PoolJob{std::move(child), [&, job, running] {
-                           IsolatedOutcome outcome = running->outcome();
-                           // A module that cannot be loaded fails every pair alike.
-                           if (outcome.setup_failed) throw ModuleError(*outcome.error);
-                           count_result(outcome.status);
-                           if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
-                           report_progress();
-                       }};
-    };
-    auto start_external_run = [&](std::shared_ptr<Job> job) {
-        const std::string &file = job->pair.instance->name;
-        ExternalRunRequest run_request;
-        run_request.program = request.external_solver->path;
-        run_request.arguments =
-            solver_arguments(request.external_solver->command, file, job->pair.seed_number);
-        run_request.timeout_seconds = request.solve.timeout_seconds;
-        run_request.memory_limit = request.solve.memory_limit;
-        auto child = std::make_unique<ExternalSolve>(run_request, job->challenge.num_variables);
-        ExternalSolve *running = child.get();
-        return PoolJob{std::move(child), [&, job, running] {
-                           // A program that cannot be executed fails every pair alike.
-                           ExternalOutcome outcome =
-                               running->outcome(job->challenge, input_name(file));
-                           count_result(outcome.status);
-                           if (callbacks.on_external_result)
-                               callbacks.on_external_result(job->pair, outcome);
-                           report_progress();
-                       }};
-    };
+private:
+    const LoadedInstance &file_instance(size_t index) {
+        if (cache_.index == index) return cache_.loaded;
+        const CampaignInstance &instance = request_.instances[index];
+        cache_.loaded = load_campaign_instance(instance, Seed{}, request_.input_limit);
+        cache_.index = index;
+        // A file whose solves could never fit stops the campaign before its
+        // first solve, with the size it would need (the module's: an
+        // external solver's needs are its own).
+        if (request_.solve.memory_limit && !request_.external_solver)
+            check_solve_fits(cache_.loaded.challenge, *request_.solve.memory_limit,
+                             input_name(instance.name), request_.solver);
+        return cache_.loaded;
+    }
+
+    const BatchRequest &request_;
+    InstanceCache cache_;
+};
+
+// The progress of a run: counted as results come, handed on after each
+// result and about once a second.
+class ProgressCounter {
+public:
+    ProgressCounter(uint64_t planned, const BatchCallbacks &callbacks)
+        : callbacks_(callbacks), start_(std::chrono::steady_clock::now()) {
+        progress_.total = planned;
+    }
+
+    void count(SolveStatus status) {
+        ++progress_.done;
+        if (status == SolveStatus::Satisfied) ++progress_.satisfied;
+        report();
+    }
+    void report() {
+        if (!callbacks_.on_progress) return;
+        progress_.elapsed_seconds = seconds_since(start_);
+        callbacks_.on_progress(progress_);
+        last_report_ = std::chrono::steady_clock::now();
+    }
+    void report_if_quiet() {
+        if (seconds_since(last_report_) >= 1) report();
+    }
+    double elapsed_seconds() const { return seconds_since(start_); }
+
+private:
+    const BatchCallbacks &callbacks_;
+    BatchProgress progress_;
+    std::chrono::steady_clock::time_point start_, last_report_ = start_;
+};
+
+// A pair's solve by the module, started; its end hands the outcome on.
+PoolJob start_module_solve(const BatchRequest &request, const BatchCallbacks &callbacks,
+                           ProgressCounter &progress, std::shared_ptr<Job> job) {
+    SolveRequest solve = request.solve;
+    solve.challenge = &job->challenge;
+    auto child = std::make_unique<IsolatedSolve>(solve);
+    IsolatedSolve *running = child.get();
+    return PoolJob{std::move(child), [&callbacks, &progress, job, running] {
+                       IsolatedOutcome outcome = running->outcome();
+                       // A module that cannot be loaded fails every pair alike.
+                       if (outcome.setup_failed) throw ModuleError(*outcome.error);
+                       if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
+                       progress.count(outcome.status);
+                   }};
+}
+
+// A pair's run of the external solver, started; its end hands the outcome on.
+PoolJob start_external_run(const BatchRequest &request, const BatchCallbacks &callbacks,
+                           ProgressCounter &progress, std::shared_ptr<Job> job) {
+    const std::string &file = job->pair.instance->name;
+    ExternalRunRequest run_request;
+    run_request.program = request.external_solver->path;
+    run_request.arguments =
+        solver_arguments(request.external_solver->command, file, job->pair.seed_number);
+    run_request.timeout_seconds = request.solve.timeout_seconds;
+    run_request.memory_limit = request.solve.memory_limit;
+    auto child = std::make_unique<ExternalSolve>(run_request, job->challenge.num_variables);
+    ExternalSolve *running = child.get();
+    return PoolJob{std::move(child), [&callbacks, &progress, job, running, file] {
+                       // A program that cannot be executed fails every pair alike.
+                       ExternalOutcome outcome = running->outcome(job->challenge, input_name(file));
+                       if (callbacks.on_external_result)
+                           callbacks.on_external_result(job->pair, outcome);
+                       progress.count(outcome.status);
+                   }};
+}
+
+}  // namespace
+
+BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks) {
+    CampaignPlan plan(request);
+    InterruptGuard guard;
+    ProgressCounter progress(plan.size(), callbacks);
+    PairChallenges challenges(request);
 
     std::optional<uint64_t> next = plan.next();
     PoolJobs jobs;
+    // Refused by the system, a pair is prepared again when a solve ends.
     jobs.start_next = [&]() -> std::optional<PoolJob> {
         if (!next) return std::nullopt;
-        std::shared_ptr<Job> job = prepare_job(*next);
-        PoolJob started =
-            request.external_solver ? start_external_run(job) : start_module_solve(job);
+        std::shared_ptr<Job> job = challenges.job_at(*next);
+        PoolJob started = request.external_solver
+                              ? start_external_run(request, callbacks, progress, job)
+                              : start_module_solve(request, callbacks, progress, job);
         next = plan.next();
         return started;
     };
-    if (callbacks.on_progress)
-        jobs.after_wait = [&] {
-            if (seconds_since(last_progress) >= 1) report_progress();
-        };
+    if (callbacks.on_progress) jobs.after_wait = [&] { progress.report_if_quiet(); };
 
-    report_progress();
+    progress.report();
     PoolSettings settings;
     settings.jobs = request.jobs;
     settings.interrupts = &guard;
     PoolRun pool = run_pool(settings, jobs);
+    BatchRun run;
+    run.planned = plan.size();
     run.jobs = pool.jobs;
     run.interrupted = pool.interrupted;
-    run.total_seconds = seconds_since(start);
+    run.total_seconds = progress.elapsed_seconds();
     return run;
 }
 

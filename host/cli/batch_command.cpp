@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -251,7 +252,8 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     return identity;
 }
 
-ExitStatus run_batch_command(const BatchOptions &options) {
+// The campaign the options ask for, checked before anything runs.
+host::BatchRequest batch_request(const BatchOptions &options) {
     // A template that cannot name the instance, or a program that is not
     // there, is refused before anything else.
     std::optional<host::SolverProgram> solver;
@@ -274,92 +276,125 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     request.input_limit = options.input_limit;
     host::apply_solve_defaults(request.solve, {host::kLargestFuelBudget, request.jobs});
     request.external_solver = std::move(solver);
-    host::CampaignIdentity identity =
-        request.external_solver ? external_identity(options, request) : module_identity(request);
+    return request;
+}
 
-    std::unique_ptr<host::ResumeFile> resume;
-    if (options.resume) {
-        resume = std::make_unique<host::ResumeFile>(*options.resume, identity,
-                                                    resumed_line_check(request, *options.resume));
-        request.done = resume->done();
-        if (resume->dropped_line() != 0)
-            std::fprintf(stderr,
-                         "velk batch: %s line %llu was cut short; dropped, its pair is solved "
-                         "again.\n",
-                         options.resume->c_str(), (unsigned long long)resume->dropped_line());
+// Where a campaign's words go: its result lines (standard output, or the
+// resume file), the line that says what runs, ahead of the first result or
+// progress line, so that a log cut off by a scheduler still says what ran
+// (a campaign that fails before it solves anything says only why), and the
+// figures its summary is made of.
+class CampaignOutput {
+public:
+    CampaignOutput(const BatchOptions &options, const host::BatchRequest &request,
+                   const host::CampaignIdentity &identity)
+        : options_(options), request_(request) {
+        if (options.resume) {
+            resume_ = std::make_unique<host::ResumeFile>(
+                *options.resume, identity, resumed_line_check(request, *options.resume));
+            if (resume_->dropped_line() != 0)
+                std::fprintf(stderr,
+                             "velk batch: %s line %llu was cut short; dropped, its pair is solved "
+                             "again.\n",
+                             options.resume->c_str(), (unsigned long long)resume_->dropped_line());
+            // A resumed campaign's summary covers its whole file: the
+            // earlier runs' pairs too.
+            figures_ = resume_->earlier_figures();
+        }
+        if (options.format == "csv") print_line(host::result_csv_header());
     }
-    if (options.format == "csv") print_line(host::result_csv_header());
 
-    // The campaign line comes ahead of the first result or progress line,
-    // so that a log cut off by a scheduler still says what ran; a campaign
-    // that fails before it solves anything says only why.
-    bool announced = false;
-    auto announce = [&] {
-        if (announced) return;
-        announced = true;
+    // The pairs already done, which the run leaves out.
+    std::set<std::string> done() const {
+        return resume_ ? resume_->done() : std::set<std::string>{};
+    }
+    uint64_t earlier_results() const { return resume_ ? resume_->earlier_figures().size() : 0; }
+    const std::vector<host::ResultFigures> &figures() const { return figures_; }
+
+    void announce() {
+        if (announced_) return;
+        announced_ = true;
         std::fprintf(stderr, "velk batch: %s, seeds %s, shard %llu/%llu, %u jobs",
-                     campaign_text(options, request.instances).c_str(), options.seeds.c_str(),
-                     (unsigned long long)request.shard.number,
-                     (unsigned long long)request.shard.count, request.jobs);
-        if (resume)
+                     campaign_text(options_, request_.instances).c_str(), options_.seeds.c_str(),
+                     (unsigned long long)request_.shard.number,
+                     (unsigned long long)request_.shard.count, request_.jobs);
+        if (resume_)
             std::fprintf(stderr, ", %llu results already in %s",
-                         (unsigned long long)resume->lines_kept(), options.resume->c_str());
+                         (unsigned long long)resume_->lines_kept(), options_.resume->c_str());
         std::fputc('\n', stderr);
         std::fflush(stderr);
-    };
-    bool terminal = isatty(STDERR_FILENO) != 0;
-    // Results on the same terminal as the progress line: clear the line
-    // before each result, so that the two never run together.
-    bool shared_terminal = terminal && isatty(STDOUT_FILENO) != 0;
-    // A resumed campaign's summary covers its whole file: the earlier runs'
-    // pairs too.
-    std::vector<host::ResultFigures> records;
-    if (resume) records = resume->earlier_figures();
-    host::BatchCallbacks callbacks;
-    auto emit = [&](const nlohmann::ordered_json &line) {
-        if (shared_terminal) std::fputs("\r\033[K", stderr);
+    }
+
+    void result(const nlohmann::ordered_json &line) {
+        // Results on the same terminal as the progress line: the line is
+        // cleared before each result, so that the two never run together.
+        if (shared_terminal_) std::fputs("\r\033[K", stderr);
         announce();
-        if (resume)
-            resume->append(line.dump());
+        if (resume_)
+            resume_->append(line.dump());
         else
-            print_line(options.format == "csv" ? host::result_csv_row(line) : line.dump());
-        records.push_back(host::result_figures(line, "seed " + line["seed"].dump()));
-    };
-    callbacks.on_result = [&](const host::CampaignPair &pair,
-                              const host::IsolatedOutcome &outcome) {
-        emit(host::result_line_json(pair, outcome, identity));
-    };
-    callbacks.on_external_result = [&](const host::CampaignPair &pair,
-                                       const host::ExternalOutcome &outcome) {
-        emit(host::external_result_line_json(pair, outcome, identity));
-    };
-    double last_logged = 0;
-    if (terminal) {
-        callbacks.on_progress = [&](const host::BatchProgress &progress) {
-            if (progress.done != 0) announce();
+            print_line(options_.format == "csv" ? host::result_csv_row(line) : line.dump());
+        figures_.push_back(host::result_figures(line, "seed " + line["seed"].dump()));
+    }
+
+private:
+    const BatchOptions &options_;
+    const host::BatchRequest &request_;
+    std::unique_ptr<host::ResumeFile> resume_;
+    std::vector<host::ResultFigures> figures_;
+    bool announced_ = false;
+    bool shared_terminal_ = isatty(STDERR_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+};
+
+// The progress line: rewritten in place on a terminal, else a line every
+// --progress seconds (none for 0).
+std::function<void(const host::BatchProgress &)> progress_printer(const BatchOptions &options,
+                                                                  CampaignOutput &output) {
+    if (isatty(STDERR_FILENO) != 0)
+        return [&output](const host::BatchProgress &progress) {
+            if (progress.done != 0) output.announce();
             std::fprintf(stderr, "\r\033[K%s", progress_text(progress).c_str());
             std::fflush(stderr);
         };
-    } else if (options.progress_seconds > 0) {
-        callbacks.on_progress = [&](const host::BatchProgress &progress) {
-            if (progress.elapsed_seconds - last_logged < double(options.progress_seconds)) return;
-            last_logged = progress.elapsed_seconds;
-            announce();
-            std::fprintf(stderr, "velk batch: %s\n", progress_text(progress).c_str());
-        };
-    }
+    if (options.progress_seconds == 0) return {};
+    auto last_logged = std::make_shared<double>(0);
+    return [&options, &output, last_logged](const host::BatchProgress &progress) {
+        if (progress.elapsed_seconds - *last_logged < double(options.progress_seconds)) return;
+        *last_logged = progress.elapsed_seconds;
+        output.announce();
+        std::fprintf(stderr, "velk batch: %s\n", progress_text(progress).c_str());
+    };
+}
+
+ExitStatus run_batch_command(const BatchOptions &options) {
+    host::BatchRequest request = batch_request(options);
+    host::CampaignIdentity identity =
+        request.external_solver ? external_identity(options, request) : module_identity(request);
+    CampaignOutput output(options, request, identity);
+    request.done = output.done();
+
+    host::BatchCallbacks callbacks;
+    callbacks.on_result = [&](const host::CampaignPair &pair,
+                              const host::IsolatedOutcome &outcome) {
+        output.result(host::result_line_json(pair, outcome, identity));
+    };
+    callbacks.on_external_result = [&](const host::CampaignPair &pair,
+                                       const host::ExternalOutcome &outcome) {
+        output.result(host::external_result_line_json(pair, outcome, identity));
+    };
+    callbacks.on_progress = progress_printer(options, output);
 
     host::BatchRun run = host::run_batch(request, callbacks);
-    if (terminal) std::fputs("\r\033[K", stderr);
-    announce();
+    if (isatty(STDERR_FILENO) != 0) std::fputs("\r\033[K", stderr);
+    output.announce();
     if (run.jobs < request.jobs)
         std::fprintf(stderr,
                      "velk batch: %u jobs ran at once (of %u asked: the system refused more)\n",
                      run.jobs, request.jobs);
-    uint64_t earlier = resume ? resume->earlier_figures().size() : 0;
+    uint64_t earlier = output.earlier_results();
     host::SummaryContext context{run.planned + earlier, run.total_seconds, run.interrupted,
                                  earlier};
-    std::fputs(host::summary_table(host::summarize(records), context).c_str(), stderr);
+    std::fputs(host::summary_table(host::summarize(output.figures()), context).c_str(), stderr);
     return run.interrupted ? ExitStatus::Interrupted : ExitStatus::Unknown;
 }
 

@@ -135,6 +135,7 @@ MASKS = [
     (re.compile(r'(memory limit\s+|"memory_limit"\s*:\s*)\d+'), r"\1<bytes>"),
     (re.compile(r'("peak_rss_bytes"\s*:\s*)\d+'), r"\1<bytes>"),
     (re.compile(r"(peak (rss|resident)\D*)\d+"), r"\1<bytes>"),
+    (re.compile(r"\b\d+(\.\d+)? [KMGT]iB\b"), "<bytes>"),
     (re.compile(r"\b\d+ jobs\b"), "<n> jobs"),
     (re.compile(r"\bmodule [0-9a-f]{12}\b"), "module <sha256>"),
     # compare's lines of time: ratios, sign tests and penalised averages.

@@ -93,8 +93,9 @@ std::string summary_table(const Summary &s, const SummaryContext &context) {
     } else {
         out += printf_text("pairs           %llu\n", count(s.pairs));
     }
-    double fraction = s.pairs == 0 ? 0 : 100.0 * double(s.solved) / double(s.pairs);
-    out += printf_text("satisfied       %llu (%.1f%%)\n", count(s.solved), fraction);
+    uint64_t satisfied = s.count_of("satisfied");
+    double fraction = s.pairs == 0 ? 0 : 100.0 * double(satisfied) / double(s.pairs);
+    out += printf_text("satisfied       %llu (%.1f%%)\n", count(satisfied), fraction);
     for (const auto &[status, n] : s.statuses)
         if (status != "satisfied") out += printf_text("%-15s %llu\n", status.c_str(), count(n));
     if (s.fuel.count != 0)

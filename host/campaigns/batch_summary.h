@@ -18,6 +18,7 @@ namespace velk::host {
 
 struct Summary {
     uint64_t pairs = 0;
+    // Satisfied or proved unsatisfiable (ResultFigures::solved).
     uint64_t solved = 0;
     // Every status with its count: velk's in their table order, then any
     // other (another tool's "wrong", say) in byte order; none with count 0.

@@ -22,9 +22,10 @@ struct ResultFigures {
     // The solve process's peak resident memory.
     std::optional<double> peak_rss_bytes;
 
-    // Only "satisfied" is solved: every other status, one velk does not
-    // know included, is not.
-    bool solved() const { return status == "satisfied"; }
+    // A pair is solved when its answer was found and checked: "satisfied",
+    // or "unsatisfiable" (a complete solver's proof, judged). Every other
+    // status, one velk does not know included, is not.
+    bool solved() const { return status == "satisfied" || status == "unsatisfiable"; }
 };
 
 // The status text of a run that gave a wrong answer (a solver velk ran
@@ -38,9 +39,9 @@ inline constexpr const char *kWrongStatus = "wrong";
 ResultFigures result_figures(const nlohmann::json &line, const std::string &where);
 
 // The configuration a line was run with: the module's build (its SHA-256,
-// else its path), the fuel budget, and the SHA-256 of the hyperparameter
-// text ("" for none; a line of an older velk records none). Two lines of
-// one campaign have equal configurations.
+// else its path) or the external solver's program, the fuel budget, and the
+// SHA-256 of the hyperparameter text ("" for none; a line of an older velk
+// records none). Two lines of one campaign have equal configurations.
 struct Configuration {
     // For an external solver's line: its program's SHA-256 and its command.
     std::string module;

@@ -38,6 +38,8 @@ constexpr const char *kColumns[] = {"set",
                                     "peak_rss_bytes",
                                     "memory_limit",
                                     "timeout",
+                                    "hyperparameters",
+                                    "hyperparameters_sha256",
                                     "module",
                                     "module_sha256",
                                     "velk",
@@ -104,10 +106,17 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     line["num_reports"] = outcome.reports.size();
     line["reports_sha256"] = reports_digest(outcome);
     line["wall_seconds"] = outcome.wall_seconds;
+    line["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
+    line["peak_rss_bytes"] =
+        outcome.peak_rss_bytes ? ordered_json(*outcome.peak_rss_bytes) : nullptr;
     line["memory_limit"] =
         identity.memory_limit ? ordered_json(*identity.memory_limit) : ordered_json(nullptr);
     line["timeout"] =
         identity.timeout_seconds ? ordered_json(*identity.timeout_seconds) : ordered_json(nullptr);
+    line["hyperparameters"] =
+        identity.hyperparameters ? ordered_json(*identity.hyperparameters) : nullptr;
+    line["hyperparameters_sha256"] =
+        identity.hyperparameters ? ordered_json(sha256_hex(*identity.hyperparameters)) : nullptr;
     line["module"] = identity.module_path;
     line["module_sha256"] = identity.module_sha256;
     line["velk"] = identity.velk_build;
@@ -130,6 +139,7 @@ ordered_json campaign_fields(const CampaignIdentity &identity) {
     fields["fuel_budget"] = optional(identity.fuel);
     fields["memory_limit"] = optional(identity.memory_limit);
     fields["timeout"] = optional(identity.timeout_seconds);
+    fields["hyperparameters"] = optional(identity.hyperparameters);
     // A module's line has neither: null, as an external solver's line has
     // no module.
     fields["solver_command"] =
@@ -185,6 +195,8 @@ constexpr FieldRule kFieldRules[] = {
     {"peak_rss_bytes", FieldKind::Count, true},
     {"memory_limit", FieldKind::Count, true},
     {"timeout", FieldKind::Seconds, true},
+    {"hyperparameters", FieldKind::Text, true},
+    {"hyperparameters_sha256", FieldKind::Digest, true},
     {"module", FieldKind::Text, true},
     {"module_sha256", FieldKind::Text, true},
     {"velk", FieldKind::Text, false},

@@ -34,11 +34,13 @@ struct CampaignIdentity {
     std::string solver_command;
     std::string solver_program;
     std::string solver_sha256;
+    // The hyperparameter text handed to the module; absent for none.
+    std::optional<std::string> hyperparameters;
 };
 
 // The fields of a result line that say which campaign it belongs to, as
 // result_line_json writes them for `identity`: module, module_sha256, velk,
-// fuel_budget, memory_limit, timeout (null where absent).
+// fuel_budget, memory_limit, timeout, hyperparameters (null where absent).
 nlohmann::ordered_json campaign_fields(const CampaignIdentity &identity);
 
 // Checks what every reader of result lines relies on: `line` is an object
@@ -54,9 +56,11 @@ void check_result_line(const nlohmann::json &line, const std::string &where);
 // challenge), track (generated challenges only), instance_sha256,
 // seed_number, seed, status, fuel_used, fuel_budget, max_flips, solver,
 // runtime_signature, total_memory_usage, curr_memory_usage,
-// max_memory_usage, num_reports, reports_sha256, wall_seconds,
-// memory_limit, timeout, module, module_sha256, velk, then error, signature or signal
-// where they apply. Figures the child's end left unknown are null.
+// max_memory_usage, num_reports, reports_sha256, wall_seconds, cpu_seconds
+// (user + system) and peak_rss_bytes (of the solve's process), memory_limit,
+// timeout, hyperparameters (the text; null for none) and
+// hyperparameters_sha256, module, module_sha256, velk, then error, signature or signal where they
+// apply. Figures the child's end left unknown are null.
 nlohmann::ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &outcome,
                                         const CampaignIdentity &identity);
 

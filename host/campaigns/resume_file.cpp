@@ -43,6 +43,7 @@ const char *setting_of(const std::string &field) {
     if (field == "timeout") return "the same --timeout";
     if (field == "solver_command") return "the same --solver-command";
     if (field == "solver_sha256") return "the same build of the solver program";
+    if (field == "hyperparameters") return "the same --hyperparameters";
     return "the same settings";
 }
 

@@ -249,6 +249,7 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     identity.fuel = request.solve.fuel;
     identity.memory_limit = request.solve.memory_limit;
     identity.timeout_seconds = request.solve.timeout_seconds;
+    identity.hyperparameters = request.solve.hyperparameters;
     return identity;
 }
 

@@ -53,7 +53,9 @@ void add_run_options(CLI::App &command, host::SolveRequest &request) {
         ->capture_default_str();
     command
         .add_option("--fuel", request.fuel,
-                    "Fuel budget stored before each call (default: the largest, 2^63-1)")
+                    "Fuel budget stored before each call (default: the largest, 2^63-1); the "
+                    "search's fuel counts when it returns, so this does not shorten a run: "
+                    "--timeout does")
         ->type_name("N")
         ->check(whole_number(0, INT64_MAX));
     command

@@ -45,7 +45,11 @@ fuel_exhausted, signal, timeout, memory_limit and interrupted, and gives the
 exit status (velk --help lists them all): 10 satisfied, 0 unknown, and a
 non-zero status of its own for each failure. With no --fuel the budget is
 the largest (2^63-1): the search's own flip budget ("c max flips") bounds
-the run. The first "c" lines say what reproduces it: velk's build, the
+the run. A budget does not shorten a run: the metering commits the search's
+fuel only when the search returns, so a search that overspends its budget
+still runs to its end, then ends with fuel_exhausted (exit status 4). Fuel
+decides exactly which runs are solved within a budget; --timeout SECONDS
+bounds the time a run takes. The first "c" lines say what reproduces it: velk's build, the
 input and its SHA-256, the seed, the module and its SHA-256, the budget.
 Ctrl-C or SIGTERM stops the solve and prints what is known so far with
 "s UNKNOWN" (status interrupted, exit status 130).
@@ -136,6 +140,10 @@ ExitStatus run_solve(const SolveOptions &options) {
                 module.solver->max_flips(challenge.clauses.size(), challenge.num_variables);
     }
     record.memory_limit = *request.memory_limit;
+    record.hyperparameters = request.hyperparameters;
+    // A small budget looks like a way to cut a long solve short; it is not.
+    if (options.request.fuel && !request.timeout_seconds)
+        record.notes.push_back("--fuel does not shorten the search; --timeout SECONDS does");
     record.module_path = module.path;
     record.module_sha256 = module.sha256;
     record.velk_build = module.velk_build;

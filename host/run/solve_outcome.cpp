@@ -60,6 +60,8 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     outcome.memory_limit = end.memory_limit;
     outcome.refused_bytes = records.refused_bytes;
     outcome.wall_seconds = end.wall_seconds;
+    outcome.cpu_seconds = end.cpu_seconds;
+    outcome.peak_rss_bytes = end.peak_rss_bytes;
     outcome.diagnostics = end.diagnostics;
 
     int status = end.wait_status;

@@ -40,6 +40,10 @@ struct IsolatedOutcome {
     std::optional<uint64_t> refused_bytes;
     // From fork to reaping, seen by the parent.
     double wall_seconds = 0;
+    // The child's CPU time (user + system) and peak resident set, from the
+    // kernel's accounting when it was reaped; absent when it gave none.
+    std::optional<double> cpu_seconds;
+    std::optional<uint64_t> peak_rss_bytes;
     // The entry_point call alone, timed in the child; absent unless it returned.
     std::optional<double> call_seconds;
     // Its set-up and search apart, when the request asked (solve.h).

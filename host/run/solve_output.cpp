@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "host/formats/content_hash.h"
 #include "host/formats/seed_text.h"
 #include "host/run/solve.h"
 
@@ -73,6 +74,11 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
                 std::to_string(*run.max_flips) + " (" + run.solver.value_or("the solver") +
                     "'s flip budget)");
     comment(out, "memory limit", std::to_string(run.memory_limit) + " bytes");
+    if (run.hyperparameters) {
+        comment(out, "hyperparameters", one_line(*run.hyperparameters));
+        comment(out, "hyperparameters sha256", sha256_hex(*run.hyperparameters));
+    }
+    for (const std::string &note : run.notes) comment(out, "note", one_line(note));
     comment(out, "challenge",
             std::to_string(challenge.num_variables) + " variables, " +
                 std::to_string(challenge.clauses.size()) + " clauses");
@@ -101,6 +107,9 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
         comment(out, "note", "the last report satisfies every clause, but the solve did not end");
     if (outcome.call_seconds) comment(out, "call time", seconds_text(*outcome.call_seconds));
     comment(out, "wall time", seconds_text(outcome.wall_seconds));
+    if (outcome.cpu_seconds) comment(out, "cpu time", seconds_text(*outcome.cpu_seconds));
+    if (outcome.peak_rss_bytes)
+        comment(out, "process peak rss", std::to_string(*outcome.peak_rss_bytes) + " bytes");
     if (outcome.status == SolveStatus::Satisfied) {
         out += "s SATISFIABLE\n";
         out += value_lines(outcome.reports.back());
@@ -128,6 +137,9 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     auto used = outcome.fuel_used();
     out["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
     out["wall_seconds"] = outcome.wall_seconds;
+    out["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
+    out["peak_rss_bytes"] =
+        outcome.peak_rss_bytes ? ordered_json(*outcome.peak_rss_bytes) : nullptr;
     if (outcome.printed_signature) out["signature"] = *outcome.printed_signature;
     if (outcome.signal_number) out["signal"] = signal_name(*outcome.signal_number);
     if (outcome.refused_bytes) out["refused_bytes"] = *outcome.refused_bytes;
@@ -138,6 +150,9 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     out["max_flips"] = run.max_flips ? ordered_json(*run.max_flips) : ordered_json(nullptr);
     out["solver"] = run.solver ? ordered_json(*run.solver) : ordered_json(nullptr);
     out["memory_limit"] = run.memory_limit;
+    out["hyperparameters"] = run.hyperparameters ? ordered_json(*run.hyperparameters) : nullptr;
+    out["hyperparameters_sha256"] =
+        run.hyperparameters ? ordered_json(sha256_hex(*run.hyperparameters)) : nullptr;
     out["module"] = run.module_path;
     out["module_sha256"] = run.module_sha256;
     out["velk"] = run.velk_build;

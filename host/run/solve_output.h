@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,15 @@ struct RunRecord {
     // the figures above that are the solver's are labelled with it.
     std::optional<std::string> solver;
     uint64_t memory_limit = 0;
+    // The hyperparameter text handed to the module; absent for none.
+    std::optional<std::string> hyperparameters;
     std::string module_path;
     // The module file's SHA-256 (build_identity.h).
     std::string module_sha256;
     std::string velk_build;
+    // Notes for the reader of the "c" lines, one line each, after the run's
+    // settings (the JSON form carries none).
+    std::vector<std::string> notes;
 };
 
 // The "v" lines of an assignment: signed literals, variable 1 first, at most
@@ -48,11 +54,12 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
 
 // The JSON object: reports (each a string of 0/1, variable 1 first), error,
 // fuel_remaining, runtime_signature, the three memory figures (null where
-// the child's end left them unknown), status, fuel_used, wall_seconds, and
-// signature (fuel_exhausted), signal (signal) or refused_bytes
-// (memory_limit) where they apply; then the run record: input,
-// input_sha256, seed, fuel_budget, max_flips, memory_limit, module,
-// module_sha256, velk.
+// the child's end left them unknown), status, fuel_used, wall_seconds,
+// cpu_seconds and peak_rss_bytes (of the solve's process; null where the
+// kernel gave none), and signature (fuel_exhausted), signal (signal) or
+// refused_bytes (memory_limit) where they apply; then the run record: input,
+// input_sha256, seed, fuel_budget, max_flips, memory_limit, hyperparameters
+// and hyperparameters_sha256 (null for none), module, module_sha256, velk.
 nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome &outcome);
 
 }  // namespace velk::host

@@ -52,6 +52,33 @@ TEST(VelkBatch, SeedsThatExhaustTheirFuelDoNotStopTheOthers) {
     EXPECT_EQ(run.err.find('\r'), std::string::npos);
 }
 
+// The kernel's accounting of each solve's process reaches its line: the
+// module's own peak (40 MB for this challenge, solved at once) lives in the
+// child's resident memory, and one thread spends no more CPU time than
+// wall time. The hyperparameter text travels with every line.
+TEST(VelkBatch, LinesRecordTheProcessUsageAndTheHyperparameterText) {
+    const std::string text = R"({"restarts": 3, "note": "a, \"quoted\" text"})";
+    VelkRun run = run_velk({"batch", "--track", "num_variables=200000,clause_ratio_permille=2000",
+                            "--seeds", "0..1", "--hyperparameters", text});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::map<uint64_t, json> results = results_by_seed(run);
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    for (const auto &[number, result] : results) {
+        ASSERT_EQ(result["status"], "satisfied") << result.dump();
+        double wall = result["wall_seconds"], cpu = result["cpu_seconds"];
+        EXPECT_GT(cpu, 0) << result.dump();
+        EXPECT_LE(cpu, wall * 1.05 + 0.01) << result.dump();
+        uint64_t module_peak = result["max_memory_usage"], rss = result["peak_rss_bytes"];
+        EXPECT_GE(rss, module_peak) << result.dump();
+        EXPECT_EQ(result["hyperparameters"], text);
+        // sha256 of the text's bytes, as sha256sum prints it.
+        EXPECT_EQ(result["hyperparameters_sha256"],
+                  "5fc1d6644b681d7f52146d66f09da4f42d3b4d67d844ec63e89e0ab11b0c7d9d");
+    }
+    EXPECT_NE(run.err.find("cpu per pair    median "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("peak rss        median "), std::string::npos) << run.err;
+}
+
 TEST(VelkBatch, ShardsPartitionTheSeedsExactlyAndSummarizeMergesThem) {
     ScratchDirectory scratch;
     std::set<uint64_t> seen;

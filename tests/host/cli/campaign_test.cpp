@@ -31,12 +31,13 @@ std::vector<std::string> write_instances(const ScratchDirectory &scratch) {
 }
 
 // The result lines without what legitimately differs from run to run (the
-// wall time), sorted.
+// times and the process's memory), sorted.
 std::vector<std::string> normalised(const std::string &text) {
     std::vector<std::string> result;
     for (const std::string &line : lines(text)) {
         json value = json::parse(line);
-        value.erase("wall_seconds");
+        for (const char *varying : {"wall_seconds", "cpu_seconds", "peak_rss_bytes"})
+            value.erase(varying);
         result.push_back(value.dump());
     }
     std::sort(result.begin(), result.end());
@@ -75,7 +76,11 @@ TEST(VelkCampaign, KilledAndResumedCampaignHasTheLinesOfTheWholeRun) {
                               "num_reports",
                               "reports_sha256",
                               "wall_seconds",
+                              "cpu_seconds",
+                              "peak_rss_bytes",
                               "memory_limit",
+                              "hyperparameters",
+                              "hyperparameters_sha256",
                               "module",
                               "module_sha256",
                               "velk"})
@@ -116,6 +121,17 @@ TEST(VelkCampaign, KilledAndResumedCampaignHasTheLinesOfTheWholeRun) {
     EXPECT_EQ(other.exit_status, 1);
     EXPECT_NE(other.err.find("its fuel_budget is 100000000000, not 1000"), std::string::npos)
         << other.err;
+
+    // So is another hyperparameter text, even one the module reads alike.
+    args[args.size() - 5] = "100000000000";
+    args.insert(args.end(), {"--hyperparameters", "{}"});
+    VelkRun texted = run_velk(args);
+    EXPECT_EQ(texted.exit_status, 1);
+    EXPECT_NE(texted.err.find("its hyperparameters is none, not {}: resume with the same "
+                              "--hyperparameters"),
+              std::string::npos)
+        << texted.err;
+    EXPECT_EQ(normalised(read_text_file(results)), expected);
 }
 
 TEST(VelkCampaign, GlobsListFilesAndCompressedInstancesNameTheSameCampaign) {
@@ -255,6 +271,54 @@ TEST(VelkSummarize, DifferentBudgetsAreNotMergedUnlessAsked) {
         mixed.out.find("budget 100000000000\npairs           2\nsatisfied       2 (100.0%)\n"),
         std::string::npos)
         << mixed.out;
+}
+
+// Lines of an older velk, which recorded no CPU time or peak memory, sit
+// beside newer ones: those figures are taken over the lines that have them
+// and say so, never counting the missing ones as 0. Per instance, every
+// figure is a median of that instance's lines.
+TEST(VelkSummarize, OlderLinesLeaveTheirFiguresEmptyAndInstancesGetARowEach) {
+    ScratchDirectory scratch;
+    auto line = [](const char *instance, int seed, const char *status, double wall,
+                   std::optional<double> cpu, std::optional<uint64_t> rss) {
+        json value{{"set", "s"},
+                   {"instance", instance},
+                   {"seed", std::string(63, '0') + char('0' + seed)},
+                   {"status", status},
+                   {"fuel_used", 1000 * seed},
+                   {"wall_seconds", wall}};
+        if (cpu) value["cpu_seconds"] = *cpu;
+        if (rss) value["peak_rss_bytes"] = *rss;
+        return value.dump() + "\n";
+    };
+    std::string text = line("a.cnf", 1, "satisfied", 1.0, 0.5, 1048576) +
+                       line("a.cnf", 2, "unknown", 3.0, 2.5, 3145728) +
+                       line("a.cnf", 3, "satisfied", 2.0, std::nullopt, std::nullopt) +
+                       line("b.cnf", 4, "timeout", 4.0, 3.5, 2097152) +
+                       line("b.cnf", 5, "satisfied", 5.0, std::nullopt, std::nullopt);
+    VelkRun run = run_velk({"summarize", scratch.write("r.jsonl", text), "--by", "instance"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    for (const char *expected : {
+             "pairs           5\nsatisfied       3 (60.0%)\nunknown         1\ntimeout         1\n",
+             "wall per pair   median 3.000 s, p90 5.000 s, max 5.000 s\n",
+             "cpu per pair    median 2.500 s, p90 3.500 s, max 3.500 s (on 3 of 5 pairs; the "
+             "other lines lack it)\n",
+             "peak rss        median 2.00 MiB, p90 3.00 MiB, max 3.00 MiB (on 3 of 5 pairs; ",
+             "instance   pairs         solved      median fuel  median wall   median cpu   median "
+             "rss\n",
+             "a.cnf          3        2 (67%)             2000      2.000 s      1.500 s     2.00 "
+             "MiB\n",
+             "b.cnf          2        1 (50%)             4500      4.500 s      3.500 s     2.00 "
+             "MiB\n",
+         })
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+
+    VelkRun bad_view = run_velk({"summarize", scratch.file("r.jsonl"), "--by", "seed"});
+    EXPECT_EQ(bad_view.exit_status, 1);
+    EXPECT_NE(
+        bad_view.err.find("--by: 'seed' is no view of summarize; the one there is: instance."),
+        std::string::npos)
+        << bad_view.err;
 }
 
 }  // namespace

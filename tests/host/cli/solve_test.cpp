@@ -35,10 +35,12 @@ std::string dimacs_text(const host::ChallengeValue &challenge) {
     return out.str();
 }
 
-// The outcome of a --json solve without the wall time, which varies.
+// The outcome of a --json solve without the times and the process's
+// memory, which vary.
 json deterministic_part(const VelkRun &run) {
     json outcome = json::parse(run.out);
-    outcome.erase("wall_seconds");
+    for (const char *varying : {"wall_seconds", "cpu_seconds", "peak_rss_bytes"})
+        outcome.erase(varying);
     // Where the challenge came from differs from form to form.
     outcome.erase("input");
     outcome.erase("input_sha256");
@@ -220,6 +222,16 @@ TEST(VelkSolve, TinyFuelBudgetReportsExhaustionWithThePrintedSignature) {
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("\ns UNKNOWN\n"), std::string::npos);
+    // The fuel is committed when the search returns, so a budget never cut
+    // a search short: the output says what does.
+    const std::string note =
+        "c note               --fuel does not shorten the search; --timeout "
+        "SECONDS does\n";
+    EXPECT_NE(text.out.find(note), std::string::npos) << text.out;
+    VelkRun timed = run_velk(
+        {"solve", "--seed", kSolvedSeed, "--track", kTrack, "--fuel", "100", "--timeout", "60"});
+    EXPECT_EQ(timed.exit_status, 4);
+    EXPECT_EQ(timed.out.find("c note"), std::string::npos) << timed.out;
 }
 
 // The reported fuel_used is the exact budget the whole call needs: as the

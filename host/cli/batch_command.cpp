@@ -322,6 +322,9 @@ public:
         if (resume_)
             std::fprintf(stderr, ", %llu results already in %s",
                          (unsigned long long)resume_->lines_kept(), options_.resume->c_str());
+        if (request_.external_solver)
+            std::fprintf(stderr, ", solver command '%s'",
+                         host::escaped(request_.external_solver->command.text).c_str());
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }

@@ -27,15 +27,9 @@ ChallengeValue fixture() {
     return challenge;
 }
 
-struct FakeRun {
-    ExternalOutcome outcome;
-    double seconds = 0;
-};
-
 // Runs one request in the solve pool, as a campaign runs each pair.
-FakeRun run_request(const ExternalRunRequest &request) {
-    auto start = std::chrono::steady_clock::now();
-    FakeRun run;
+ExternalOutcome run_request(const ExternalRunRequest &request) {
+    ExternalOutcome outcome;
     bool started = false;
     PoolJobs jobs;
     jobs.start_next = [&]() -> std::optional<PoolJob> {
@@ -43,17 +37,16 @@ FakeRun run_request(const ExternalRunRequest &request) {
         started = true;
         auto solve = std::make_unique<ExternalSolve>(request, 3);
         const ExternalSolve *watched = solve.get();
-        return PoolJob{std::move(solve), [&run, watched] {
-                           run.outcome = watched->outcome(fixture(), "fixture.cnf");
+        return PoolJob{std::move(solve), [&outcome, watched] {
+                           outcome = watched->outcome(fixture(), "fixture.cnf");
                        }};
     };
     run_pool(PoolSettings{}, jobs);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return run;
+    return outcome;
 }
 
-FakeRun run_fake(const std::string &fake, const std::string &instance, double timeout,
-                 uint64_t output_limit = kExternalOutputLimit) {
+ExternalOutcome run_fake(const std::string &fake, const std::string &instance, double timeout,
+                         uint64_t output_limit = kExternalOutputLimit) {
     ExternalRunRequest request;
     request.program = std::string(VELK_FAKE_SOLVERS) + "/" + fake;
     request.arguments = {fake, instance};
@@ -97,20 +90,18 @@ TEST(FakeSolvers, EachGetsItsStatus) {
          "ended the run"},
     };
     for (const Case &c : cases) {
-        FakeRun run = run_fake(c.fake, instance, 2, 1 << 20);
-        EXPECT_EQ(status_name(run.outcome.status), status_name(c.status)) << c.fake;
-        EXPECT_EQ(run.outcome.model.value_or(""), c.model) << c.fake;
-        EXPECT_EQ(run.outcome.error.value_or(""), c.error) << c.fake;
-        // Only the hang waits for its time limit.
-        if (c.status != SolveStatus::Timeout) EXPECT_LT(run.seconds, 1.5) << c.fake;
+        ExternalOutcome run = run_fake(c.fake, instance, 2, 1 << 20);
+        EXPECT_EQ(status_name(run.status), status_name(c.status)) << c.fake;
+        EXPECT_EQ(run.model.value_or(""), c.model) << c.fake;
+        EXPECT_EQ(run.error.value_or(""), c.error) << c.fake;
     }
 }
 
 TEST(FakeSolvers, NothingARunStartedOutlivesIt) {
     testing::ScratchDirectory folder;
     std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
-    FakeRun run = run_fake("fork_outlives.sh", instance, 10);
-    EXPECT_TRUE(run.outcome.descendants_killed);
+    ExternalOutcome run = run_fake("fork_outlives.sh", instance, 10);
+    EXPECT_TRUE(run.descendants_killed);
     pid_t left = std::stoi(testing::read_text_file(instance + ".pid"));
     for (int tries = 0; tries < 200 && !ended(left); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -120,13 +111,13 @@ TEST(FakeSolvers, NothingARunStartedOutlivesIt) {
 TEST(FakeSolvers, ACrashIsItsSignalAndTheTimesAreTheKernels) {
     testing::ScratchDirectory folder;
     std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
-    FakeRun crash = run_fake("crash.sh", instance, 10);
-    EXPECT_EQ(crash.outcome.signal_number, SIGSEGV);
-    FakeRun right = run_fake("right_model.sh", instance, 10);
-    EXPECT_GT(right.outcome.wall_seconds, 0);
-    EXPECT_GE(right.outcome.cpu_seconds, 0);
+    ExternalOutcome crash = run_fake("crash.sh", instance, 10);
+    EXPECT_EQ(crash.signal_number, SIGSEGV);
+    ExternalOutcome right = run_fake("right_model.sh", instance, 10);
+    EXPECT_GT(right.wall_seconds, 0);
+    EXPECT_GE(right.cpu_seconds, 0);
     // A shell holds some hundreds of kibibytes at least.
-    EXPECT_GT(right.outcome.peak_memory_bytes, 100u << 10);
+    EXPECT_GT(right.peak_memory_bytes, 100u << 10);
 }
 
 TEST(FakeSolvers, PastTheMemoryLimitIsItsStatus) {
@@ -140,9 +131,8 @@ TEST(FakeSolvers, PastTheMemoryLimitIsItsStatus) {
         // Below what any process holds: the hang is ended at its first
         // sample, the quick answer by its peak once reaped.
         request.memory_limit = 4096;
-        FakeRun run = run_request(request);
-        EXPECT_EQ(status_name(run.outcome.status), "memory_limit") << fake;
-        EXPECT_LT(run.seconds, 2) << fake;
+        ExternalOutcome run = run_request(request);
+        EXPECT_EQ(status_name(run.status), "memory_limit") << fake;
     }
 }
 

@@ -106,19 +106,12 @@ IsolatedOutcome IsolatedSolve::outcome() const {
 
 IsolatedOutcome run_isolated(const SolveRequest &request, const InterruptGuard *interrupts) {
     IsolatedOutcome outcome;
-    PoolJobs jobs;
-    bool started = false;
-    jobs.start_next = [&]() -> std::optional<PoolJob> {
-        if (started) return std::nullopt;
-        started = true;
-        auto solve = std::make_unique<IsolatedSolve>(request);
-        IsolatedSolve *running = solve.get();
-        return PoolJob{std::move(solve), [&outcome, running] { outcome = running->outcome(); }};
-    };
     PoolSettings settings;
     settings.interrupts = interrupts;
     settings.finish_interrupted = true;
-    run_pool(settings, jobs);
+    run_alone(
+        settings, [&request] { return std::make_unique<IsolatedSolve>(request); },
+        [&outcome](const IsolatedSolve &solve) { outcome = solve.outcome(); });
     return outcome;
 }
 

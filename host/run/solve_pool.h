@@ -85,4 +85,23 @@ struct PoolRun {
 // first child while none runs.
 PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs);
 
+// Runs one child alone in the pool: `start()` makes it (a std::unique_ptr
+// to a SupervisedChild of its own type), and `end(child)` sees it once it
+// has ended (or was interrupted, with settings.finish_interrupted).
+template <class Start, class End>
+void run_alone(const PoolSettings &settings, Start start, End end) {
+    bool started = false;
+    PoolJobs jobs;
+    jobs.start_next = [&]() -> std::optional<PoolJob> {
+        if (started) return std::nullopt;
+        started = true;
+        auto child = start();
+        auto *running = child.get();
+        return PoolJob{std::move(child), [&end, running] { end(*running); }};
+    };
+    PoolSettings one = settings;
+    one.jobs = 1;
+    run_pool(one, jobs);
+}
+
 }  // namespace velk::host

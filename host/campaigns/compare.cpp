@@ -213,6 +213,19 @@ uint64_t Comparison::unsolved_differently() const {
     return total;
 }
 
+std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
+                                          const std::vector<ResultLine> &b) {
+    std::optional<double> limit;
+    for (const std::vector<ResultLine> *side : {&a, &b})
+        for (const ResultLine &line : *side) {
+            auto field = line.value.find("timeout");
+            if (field == line.value.end() || !field->is_number()) return std::nullopt;
+            if (limit && *limit != field->get<double>()) return std::nullopt;
+            limit = field->get<double>();
+        }
+    return limit;
+}
+
 Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
                            const std::optional<Penalty> &penalty) {
     return compare_pairs(pairs_of(a), pairs_of(b), penalty);

@@ -80,6 +80,12 @@ struct Comparison {
     uint64_t unsolved_differently() const;
 };
 
+// The time limit every line of both sides records (their "timeout"
+// field), when they all record the same one; absent when a line records
+// none (an older velk's, or a campaign without --timeout) or they differ.
+std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
+                                          const std::vector<ResultLine> &b);
+
 // Pairs the lines by (instance, seed); a pair repeated in one file counts
 // once (the first). Throws std::invalid_argument naming a line that lacks
 // the pair's fields or holds a figure of the wrong kind.

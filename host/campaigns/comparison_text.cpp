@@ -124,7 +124,9 @@ std::string comparison_text(const Comparison &c, const std::string &a_name,
     out += figure_lines("cpu ratio B/A", "sign test, cpu", "CPU time", "cpu_seconds", c.cpu,
                         c.solved_both);
     if (!penalty) {
-        out += row("PAR-2", "give --timeout SECONDS (the campaign's limit) or --penalty SECONDS");
+        out += row("PAR-2",
+                   "give --timeout SECONDS (the campaigns' time limit; their lines record none, "
+                   "or several) or --penalty SECONDS");
     } else {
         const char *wall_label = penalty->time_limit ? "PAR-2, wall" : "penalised, wall";
         const char *cpu_label = penalty->time_limit ? "PAR-2, cpu" : "penalised, cpu";

@@ -34,7 +34,8 @@ Pairs the result lines of A and B by (instance, seed) and prints:
     side, as an unmetered module charges none) is not computed, and said so;
   - the penalised average time (PAR-2) of each side: a solved pair counts
     its time, an unsolved one 2 x --timeout (a pair solved after the timeout
-    counts unsolved), or --penalty SECONDS;
+    counts unsolved), or --penalty SECONDS; without either, the timeout
+    that every line records, when they were all run with the same one;
   - wrong answers, if any; the pairs whose status differs, split into
     "solved by one only" and "both unsolved, different endings" (by ending);
   - the pairs whose reports differ (their number or SHA-256), which for two
@@ -119,6 +120,11 @@ ExitStatus run_compare(const CompareOptions &options) {
                       b = read_side(options.b, options.input_limit);
     a.lines = one_runner(std::move(a.lines), options.a, options.a_runner, "--a-solver");
     b.lines = one_runner(std::move(b.lines), options.b, options.b_runner, "--b-solver");
+    // Campaigns run with one --timeout say so in every line: PAR-2 needs no
+    // option then.
+    if (!penalty)
+        if (std::optional<double> limit = host::recorded_time_limit(a.lines, b.lines))
+            penalty = host::Penalty{2 * *limit, *limit};
     host::Comparison comparison = host::compare_results(a.lines, b.lines, penalty);
     std::string text = host::comparison_text(comparison, host::input_name(options.a),
                                              host::input_name(options.b), penalty);

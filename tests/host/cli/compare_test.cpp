@@ -91,6 +91,112 @@ TEST(VelkCompare, NamesFilesWithLongPathsInFull) {
         << run.out;
 }
 
+// A line with times: seed number `seed` of `instance`; no cpu_seconds when
+// `cpu` is negative (a line of an older velk).
+std::string timed_line(const char *instance, int seed, const char *status, int64_t fuel,
+                       double wall, double cpu) {
+    json value;
+    value["instance"] = instance;
+    value["seed"] = std::string(62, '0') + (seed < 10 ? "0" : "") + std::to_string(seed);
+    value["status"] = status;
+    value["fuel_used"] = fuel;
+    value["wall_seconds"] = wall;
+    if (cpu >= 0) value["cpu_seconds"] = cpu;
+    value["timeout"] = 10;
+    return value.dump() + "\n";
+}
+
+// A against B, B an unmetered build without CPU times in its lines:
+//   x, seeds 1-4: both solved; A 1 s, B 0.5, 0.25, 2 and 0.5 s
+//   x, seeds 5-9: A alone solved (1 s); B unknown after 10 s
+//   y, seeds 10-29: B alone solved (2 s); A fuel_exhausted after 3 s
+//   y, seed 30: neither, A unknown, B fuel_exhausted; seed 31: both timeout
+// McNemar: A only 5, B only 20: 2 * sum_{i<=5} C(25, i) / 2^25 = 0.004077
+// (exact, from the binomial coefficients). Wall ratios 0.25 0.5 0.5 2:
+// median 0.5, quartiles 0.25 and 0.5; B less on 3, more on 1: p = 2 * 5/16.
+// PAR-2 against the lines' timeout of 10 s (an unsolved pair counts 20 s):
+//   A (4 + 5 + 22 * 20) / 31 = 14.484 s, B (3.25 + 5 * 20 + 20 * 2 + 2 * 20) / 31 = 5.911 s
+//   per instance: x A 9/9 = 1, B 103.25/9 = 11.472; y A 440/22 = 20, B 80/22 = 3.636
+TEST(VelkCompare, TimesPenalisedAveragesTestsAndInstancesOfHandMadeFiles) {
+    ScratchDirectory scratch;
+    std::string a, b;
+    const double b_wall[] = {0.5, 0.25, 2.0, 0.5};
+    for (int seed = 1; seed <= 4; ++seed) {
+        a += timed_line("x", seed, "satisfied", 1000, 1, 0.9);
+        b += timed_line("x", seed, "satisfied", 0, b_wall[seed - 1], -1);
+    }
+    for (int seed = 5; seed <= 9; ++seed) {
+        a += timed_line("x", seed, "satisfied", 1000, 1, 0.9);
+        b += timed_line("x", seed, "unknown", 0, 10, -1);
+    }
+    for (int seed = 10; seed <= 29; ++seed) {
+        a += timed_line("y", seed, "fuel_exhausted", 5000, 3, 2.9);
+        b += timed_line("y", seed, "satisfied", 0, 2, -1);
+    }
+    a += timed_line("y", 30, "unknown", 1000, 4, 3.9) + timed_line("y", 31, "timeout", 900, 10, 9);
+    b +=
+        timed_line("y", 30, "fuel_exhausted", 0, 4, -1) + timed_line("y", 31, "timeout", 0, 10, -1);
+
+    VelkRun run = run_velk(
+        {"compare", scratch.write("a.jsonl", a), scratch.write("b.jsonl", b), "--by", "instance"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    for (
+        const char *expected : {
+            "McNemar's test    solved by A only 5, by B only 20: exact two-sided p = 0.004077\n",
+            "fuel ratio B/A    none: B's fuel used is 0 on the pairs both solved (an unmetered "
+            "module charges no fuel), where a ratio means nothing\n",
+            "wall ratio B/A    median 0.5, quartiles 0.25 and 0.5 (nearest rank), on 4 pairs "
+            "both solved\n",
+            "sign test, wall   B less on 3, more on 1, as much on 0: two-sided p = 0.625\n",
+            "cpu ratio B/A     none: the lines of the 4 pairs both solved lack cpu_seconds",
+            "PAR-2, wall       A 14.484 s, B 5.911 s (an unsolved pair counts 2 x 10 s = 20 s)\n",
+            "PAR-2, cpu        none: some lines lack cpu_seconds",
+            "status differs    solved by one only 25; both unsolved, different endings 1\n"
+            "                  A unknown, B fuel_exhausted: 1\n",
+            "instance  pairs A solved B solved     A PAR-2     B PAR-2  wall B/A   cpu B/A  fuel "
+            "B/A\n"
+            "x             9        9        4     1.000 s    11.472 s       0.5         -         "
+            "-\n"
+            "y            22        0       20    20.000 s     3.636 s         -         -         "
+            "-\n",
+        })
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    // The sign test of fuel is left out with its ratio: it would count the
+    // unmetered side as cheaper on every pair.
+    EXPECT_EQ(run.out.find("sign test, fuel"), std::string::npos) << run.out;
+
+    // --penalty charges an unsolved pair its figure instead.
+    VelkRun penalised =
+        run_velk({"compare", scratch.file("a.jsonl"), scratch.file("b.jsonl"), "--penalty", "100"});
+    ASSERT_EQ(penalised.exit_status, 0) << penalised.err;
+    // A (9 + 22 * 100) / 31 = 71.258, B (3.25 + 5 * 100 + 40 + 2 * 100) / 31 = 23.976
+    EXPECT_NE(penalised.out.find("penalised, wall   A 71.258 s, B 23.976 s (an unsolved pair "
+                                 "counts 100 s)\n"),
+              std::string::npos)
+        << penalised.out;
+
+    struct Refusal {
+        std::vector<std::string> options;
+        const char *message;
+    } refusals[] = {
+        {{"--penalty", "0"}, "'0' is not a number of seconds above 0 and at most 3600000000"},
+        {{"--penalty", "4e9"}, "'4e9' is not a number of seconds above 0 and at most 3600000000"},
+        {{"--timeout", "-1"}, "'-1' is not a number of seconds above 0 and at most 3600000000"},
+        {{"--timeout", "5", "--penalty", "9"},
+         "give --timeout (an unsolved pair counts twice "
+         "it) or --penalty (what an unsolved pair counts), "
+         "not both."},
+        {{"--by", "seed"}, "--by: 'seed' is no view of compare; the one there is: instance."},
+    };
+    for (const Refusal &refusal : refusals) {
+        std::vector<std::string> args{"compare", scratch.file("a.jsonl"), scratch.file("b.jsonl")};
+        args.insert(args.end(), refusal.options.begin(), refusal.options.end());
+        VelkRun refused = run_velk(args);
+        EXPECT_EQ(refused.exit_status, 1) << refusal.message;
+        EXPECT_NE(refused.err.find(refusal.message), std::string::npos) << refused.err;
+    }
+}
+
 TEST(VelkCompare, SignTestPValuesMatchTheBinomialTails) {
     struct Case {
         uint64_t less, more;
@@ -103,6 +209,12 @@ TEST(VelkCompare, SignTestPValuesMatchTheBinomialTails) {
         {6, 0, 2.0 / 64},
         // 2 * (1 + 20 + 190) / 2^20
         {2, 18, 422.0 / 1048576},
+        // Computed apart, with exact integers (Python's math.comb): 2 *
+        // sum_{i<=k} C(n, i) / 2^n.
+        {5, 20, 0.004077315330505371},
+        {80, 50, 0.010694055123829413},
+        {260, 200, 0.005883922473103979},
+        {1000, 1100, 0.030720707864242296},
     };
     for (const Case &c : cases)
         EXPECT_NEAR(host::two_sided_binomial_p(c.less, c.more), c.p, 1e-12 * c.p)

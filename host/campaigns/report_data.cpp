@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <tuple>
 
@@ -49,9 +50,14 @@ std::string run_of(const nlohmann::json &line) {
 
 ReportCell cell_of(const ResultLine &line) {
     ResultFigures figures = result_figures(line.value, line.where);
-    ReportCell cell{figures.status,       figures.fuel_used,   "",
-                    figures.wall_seconds, figures.cpu_seconds, figures.peak_rss_bytes};
+    ReportCell cell;
+    cell.status = figures.status;
+    cell.solved = figures.solved() ? 1 : 0;
+    cell.fuel = figures.fuel_used;
     if (cell.fuel) cell.fuel_text = line.value["fuel_used"].dump();
+    cell.wall_seconds = figures.wall_seconds;
+    cell.cpu_seconds = figures.cpu_seconds;
+    cell.peak_memory_bytes = figures.peak_rss_bytes;
     return cell;
 }
 
@@ -128,6 +134,59 @@ Report build_report(const std::vector<LabelledResults> &results) {
                                     std::tie(b.instance, b.seed_number, b.seed);
                          });
         for (size_t c = 0; c < curves.size(); ++c) set.summaries.push_back(summary_of(set, c));
+    }
+    return report;
+}
+
+namespace {
+
+// One configuration's cell for the pairs of one instance.
+std::optional<ReportCell> instance_cell(const std::vector<const ReportCell *> &pairs) {
+    if (pairs.empty()) return std::nullopt;
+    ReportCell cell;
+    cell.runs = pairs.size();
+    std::vector<const ReportCell *> solved;
+    for (const ReportCell *pair : pairs)
+        if (pair->solved) solved.push_back(pair);
+    cell.solved = solved.size();
+    cell.status = cell.solved == cell.runs ? "solved" : cell.solved == 0 ? "unsolved" : "some";
+    cell.fuel = median_of(solved, &ReportCell::fuel).value;
+    if (cell.fuel) {
+        char text[40];
+        std::snprintf(text, sizeof text, *cell.fuel == std::floor(*cell.fuel) ? "%.0f" : "%.1f",
+                      *cell.fuel);
+        cell.fuel_text = text;
+    }
+    cell.wall_seconds = median_of(solved, &ReportCell::wall_seconds).value;
+    cell.cpu_seconds = median_of(solved, &ReportCell::cpu_seconds).value;
+    cell.peak_memory_bytes = median_of(solved, &ReportCell::peak_memory_bytes).value;
+    return cell;
+}
+
+}  // namespace
+
+Report report_by_instance(Report report) {
+    report.by_instance = true;
+    size_t configurations = report.configurations.size();
+    for (ReportSet &set : report.sets) {
+        std::vector<ReportRow> rows;
+        // The pair rows are sorted by instance: each run of one instance
+        // becomes a row.
+        for (size_t first = 0; first < set.rows.size();) {
+            size_t end = first;
+            while (end < set.rows.size() && set.rows[end].instance == set.rows[first].instance)
+                ++end;
+            ReportRow row{set.rows[first].instance, double(end - first), "", {}};
+            for (size_t c = 0; c < configurations; ++c) {
+                std::vector<const ReportCell *> pairs;
+                for (size_t r = first; r < end; ++r)
+                    if (set.rows[r].cells[c]) pairs.push_back(&*set.rows[r].cells[c]);
+                row.cells.push_back(instance_cell(pairs));
+            }
+            rows.push_back(std::move(row));
+            first = end;
+        }
+        set.rows = std::move(rows);
     }
     return report;
 }

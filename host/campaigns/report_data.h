@@ -17,6 +17,7 @@ namespace velk::host {
 // (fuel of an external solver, CPU time of an older velk) is absent.
 struct ReportCell {
     std::string status;
+    size_t solved = 0, runs = 1;
     std::optional<double> fuel;
     // The fuel's digits exactly as the line gives them (above 2^53 a double
     // rounds them).
@@ -26,10 +27,14 @@ struct ReportCell {
     std::optional<double> peak_memory_bytes;
 };
 
+// A row's cell of one configuration. For a pair, its line's status and
+// figures; for an instance (report_by_instance), how many of its seeds were
+// solved of how many run, and the medians of the figures over the solved.
 struct ReportRow {
     std::string instance;
+    // A pair's seed; for an instance, the number of seeds in the row.
     std::optional<double> seed_number;
-    std::string seed;  // 64 hex digits
+    std::string seed;  // 64 hex digits; empty for an instance
     // One per configuration, absent where it has no line for the pair.
     std::vector<std::optional<ReportCell>> cells;
 };
@@ -64,6 +69,8 @@ struct ReportConfiguration {
 };
 
 struct Report {
+    // A row per instance, its seeds folded together, else a row per pair.
+    bool by_instance = false;
     std::vector<ReportConfiguration> configurations;
     // In the order the sets first appear.
     std::vector<ReportSet> sets;
@@ -73,5 +80,11 @@ struct Report {
 // set per `set` field of the lines. The lines are those of
 // read_result_file: a pair has one line per configuration.
 Report build_report(const std::vector<LabelledResults> &results);
+
+// `report` with a row per instance instead of per pair: each cell counts
+// the seeds solved and run, with the median of each figure over the solved
+// seeds; its status is "solved" when every seed was, "unsolved" when none
+// was, else "some". The headings' summaries stay those of the pairs.
+Report report_by_instance(Report report);
 
 }  // namespace velk::host

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "host/campaigns/report_data.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
@@ -25,7 +26,9 @@ and pictures are inside it; it loads nothing): a table per instance set
 with a row per (instance, seed) pair and, for each configuration (each
 result file, or each module of a file that holds several), its status,
 fuel, wall time, CPU time and peak memory, with the solved count and the
-medians over the solved pairs above. A click on a column's heading sorts by
+medians over the solved pairs above. With --by instance, a row per
+instance: the seeds each configuration solved of those it ran, and the
+medians of the figures over the solved seeds. A click on a column's heading sorts by
 it (again for the other direction); a box filters by instance name, a menu
 shows only the pairs solved by some configurations or unsolved by some.
 Below: the cactus plots of fuel and wall time, and with two configurations
@@ -42,6 +45,7 @@ struct ReportOptions {
     std::string output;
     std::vector<std::string> labels;
     std::string title = "velk report";
+    std::string by = "pair";
     std::optional<double> timeout_seconds;
     uint64_t input_limit = host::kDefaultInputLimit;
 };
@@ -80,6 +84,9 @@ ExitStatus run_report(const ReportOptions &options) {
         throw host::InputError("more --label names (" + std::to_string(options.labels.size()) +
                                ") than result files (" + std::to_string(options.files.size()) +
                                ").");
+    if (options.by != "pair" && options.by != "instance")
+        throw host::InputError("--by must be pair or instance, not '" + host::escaped(options.by) +
+                               "'.");
     host::check_output_file(options.output);
     if (!options.labels.empty() && options.labels.size() < options.files.size())
         std::fprintf(stderr,
@@ -100,6 +107,7 @@ ExitStatus run_report(const ReportOptions &options) {
         results.push_back({label, std::move(lines.lines)});
     }
     host::Report report = host::build_report(results);
+    if (options.by == "instance") report = host::report_by_instance(std::move(report));
     std::vector<host::ReportPicture> pictures =
         pictures_of(results, report.configurations.size(), options.timeout_seconds);
     host::write_output_file(options.output, host::report_page(report, pictures, text));
@@ -121,6 +129,11 @@ Command add_report_command(CLI::App &app) {
         ->required();
     command->add_option("--label", options->labels, "Name of each file's configuration, in order")
         ->type_name("NAME");
+    command
+        ->add_option("--by", options->by,
+                     "A row per pair (instance, seed), or per instance with its seeds folded")
+        ->type_name("pair|instance")
+        ->capture_default_str();
     command->add_option("--title", options->title, "The page's title")
         ->type_name("TEXT")
         ->capture_default_str();

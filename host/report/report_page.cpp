@@ -40,7 +40,9 @@ th[aria-sort=descending]::after { content: " \25BC"; }
 td.first, th.first { border-left: 2px solid #bbb; }
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
 td.absent { color: #aaa; }
-.status-satisfied { color: #11752e; }
+.status-satisfied, .status-solved { color: #11752e; }
+.status-some { color: #7a5c00; }
+.status-unsolved { color: #666; }
 .status-wrong { color: #fff; background: #c0262d; font-weight: bold; }
 .status-error, .status-signal, .status-memory_limit { color: #a64b00; }
 .status-unknown, .status-fuel_exhausted, .status-timeout, .status-interrupted,
@@ -106,7 +108,7 @@ document.querySelectorAll("section.set").forEach(function (section) {
       row.hidden = !visible;
       if (visible) shown++;
     });
-    count.textContent = shown + " of " + rows.length + " pairs";
+    count.textContent = shown + " of " + rows.length + " " + count.getAttribute("data-unit");
   }
   filter.addEventListener("input", apply);
   show.addEventListener("change", apply);
@@ -172,12 +174,14 @@ std::string set_table(const ReportSet &set, size_t index, const Report &report) 
         "<div class=\"controls\"><input class=\"filter\" type=\"search\" "
         "placeholder=\"filter by instance\" aria-label=\"filter by instance\">"
         "<select class=\"show\" aria-label=\"which pairs\">"
-        "<option value=\"all\">all pairs</option>"
+        "<option value=\"all\">all rows</option>"
         "<option value=\"differ\">solved by some configurations only</option>"
         "<option value=\"unsolved\">unsolved by some configuration</option>"
-        "</select><span class=\"count\"></span></div>\n";
+        "</select><span class=\"count\" data-unit=\"" +
+        std::string(report.by_instance ? "instances" : "pairs") + "\"></span></div>\n";
     html += "<div class=\"scroll\"><table class=\"results\">\n<thead>\n<tr>" +
-            heading(0, "text", "instance") + heading(1, "number", "seed");
+            heading(0, "text", "instance") +
+            heading(1, "number", report.by_instance ? "seeds" : "seed");
     for (const ReportConfiguration &configuration : report.configurations)
         html += "<th class=\"configuration\" colspan=\"" +
                 std::to_string(kColumnsPerConfiguration) + "\">" +
@@ -187,8 +191,9 @@ std::string set_table(const ReportSet &set, size_t index, const Report &report) 
     html += "</tr>\n<tr><th></th><th></th>";
     for (size_t c = 0; c < report.configurations.size(); ++c) {
         int column = 2 + int(c) * kColumnsPerConfiguration;
-        html += heading(column, "text", "status", true) + heading(column + 1, "number", "fuel") +
-                heading(column + 2, "number", "wall (s)") +
+        html += (report.by_instance ? heading(column, "number", "solved", true)
+                                    : heading(column, "text", "status", true)) +
+                heading(column + 1, "number", "fuel") + heading(column + 2, "number", "wall (s)") +
                 heading(column + 3, "number", "CPU (s)") +
                 heading(column + 4, "number", "memory (MiB)");
     }
@@ -196,7 +201,7 @@ std::string set_table(const ReportSet &set, size_t index, const Report &report) 
     for (const ReportRow &row : set.rows) {
         std::string solved;
         for (const std::optional<ReportCell> &cell : row.cells)
-            solved += !cell ? '-' : cell->status == "satisfied" ? '1' : '0';
+            solved += !cell ? '-' : cell->solved == cell->runs ? '1' : '0';
         html += "<tr data-solved=\"" + solved + "\"><td data-v=\"" + html_escaped(row.instance) +
                 "\">" + html_escaped(row.instance) + "</td>" +
                 number_cell(row.seed_number, row.seed_number ? figure_text(*row.seed_number) : "");
@@ -208,8 +213,14 @@ std::string set_table(const ReportSet &set, size_t index, const Report &report) 
                 continue;
             }
             std::string status = html_escaped(cell->status);
-            html += "<td class=\"first status-" + status + "\" data-v=\"" + status + "\">" +
-                    status + "</td>";
+            if (report.by_instance)
+                html += "<td class=\"first number status-" + status + "\" data-v=\"" +
+                        figure_text(double(cell->solved) / double(cell->runs)) + "\">" +
+                        std::to_string(cell->solved) + " of " + std::to_string(cell->runs) +
+                        "</td>";
+            else
+                html += "<td class=\"first status-" + status + "\" data-v=\"" + status + "\">" +
+                        status + "</td>";
             html += number_cell(cell->fuel, cell->fuel_text);
             html += number_cell(cell->wall_seconds,
                                 cell->wall_seconds ? seconds_text(*cell->wall_seconds) : "");
@@ -249,9 +260,11 @@ std::string report_page(const Report &report, const std::vector<ReportPicture> &
         html_escaped(text.title) + "</title>\n<style>" + kStyle +
         "</style>\n</head>\n<body>\n<header>\n<h1>" + html_escaped(text.title) +
         "</h1>\n<ul class=\"sources\">\n";
+    // Labels that are not the file's name say which file they name.
     for (const ReportSource &source : text.sources)
-        html += "<li>" + html_escaped(source.label) +
-                (source.label == source.file ? "" : ": " + html_escaped(source.file)) + "</li>\n";
+        if (source.label != source.file)
+            html +=
+                "<li>" + html_escaped(source.label) + ": " + html_escaped(source.file) + "</li>\n";
     html += "</ul>\n<dl class=\"runs\">\n";
     for (const ReportConfiguration &configuration : report.configurations) {
         html += "<dt>" + html_escaped(configuration.name) + "</dt>";
@@ -260,9 +273,12 @@ std::string report_page(const Report &report, const std::vector<ReportPicture> &
         html += "\n";
     }
     html +=
-        "</dl>\n<p class=\"built\">A row per (instance, seed) pair; a click on a column's "
-        "heading sorts by it. Written by " +
-        html_escaped(text.velk_build) + ".</p>\n</header>\n";
+        "</dl>\n<p class=\"built\">" +
+        std::string(report.by_instance
+                        ? "A row per instance: its seeds solved, and the medians over the solved; "
+                        : "A row per (instance, seed) pair; ") +
+        "a click on a column's heading sorts by it. Written by " + html_escaped(text.velk_build) +
+        ".</p>\n</header>\n";
     for (size_t i = 0; i < report.sets.size(); ++i) html += set_table(report.sets[i], i, report);
     if (!pictures.empty()) {
         html += "<section class=\"pictures\">\n<h2>Plots</h2>\n";

@@ -62,6 +62,27 @@ TEST(VelkReport, WritesOnePageThatLoadsNothingAndEscapesEveryText) {
     EXPECT_GE(count_of(html, "src=\"data:image/svg+xml;base64,"), 2u);
 }
 
+TEST(VelkReport, FoldsTheSeedsOfAnInstanceIntoOneRow) {
+    ScratchDirectory scratch;
+    std::string a = scratch.write("module.jsonl", module_results());
+    std::string b = scratch.write("external.jsonl", external_results());
+    std::string page = scratch.file("report.html");
+    VelkRun run = run_velk({"report", a, b, "--by", "instance", "--output", page});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string html = read_text_file(page);
+    // Instances 1 to 4 and the markup one.
+    EXPECT_EQ(count_of(html, "<tr data-solved="), 5u);
+    // Instance 2: all 3 seeds solved by the module, none by the solver.
+    EXPECT_EQ(count_of(html, "<tr data-solved=\"10\">"), 1u);
+    EXPECT_NE(html.find("data-v=\"0.333333333333333\">1 of 3</td>"), std::string::npos);
+    EXPECT_NE(html.find("data-v=\"0\">0 of 3</td>"), std::string::npos);
+    // The median fuel of instance 1's solved seeds: 1000 x (1, 2, 3).
+    EXPECT_NE(html.find("data-v=\"2000\">2000</td>"), std::string::npos);
+    // The headings still count pairs.
+    EXPECT_NE(html.find("solved <b>11</b> of 14"), std::string::npos);
+    EXPECT_NE(html.find("data-unit=\"instances\""), std::string::npos);
+}
+
 TEST(VelkReport, RefusesWhatItCannotRead) {
     ScratchDirectory scratch;
     std::string a = scratch.write("module.jsonl", module_results());
@@ -75,6 +96,8 @@ TEST(VelkReport, RefusesWhatItCannotRead) {
          "more --label names (2) than result files (1)"},
         {{"report", scratch.file("missing.jsonl"), "--output", scratch.file("r.html")},
          "missing.jsonl"},
+        {{"report", a, "--by", "seed", "--output", scratch.file("r.html")},
+         "--by must be pair or instance, not 'seed'"},
     };
     for (const Case &c : cases) {
         VelkRun run = run_velk(c.args);

@@ -106,7 +106,7 @@ PICTURES = [("cactus.png", "docs/cactus.png")]
 # Pages an example writes whose screenshot the README shows: (page in the
 # scratch folder, picture in the repository, browser window's size).
 # --update takes them with headless Chromium.
-SCREENSHOTS = [("report.html", "docs/report.png", "1280,900")]
+SCREENSHOTS = [("report.html", "docs/report.png", "1440,900")]
 
 
 def screenshot(page, picture, size, scratch):

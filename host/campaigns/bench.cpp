@@ -52,7 +52,8 @@ BenchRunKind bench_run_kind(const IsolatedOutcome &outcome) {
 }
 
 std::vector<BenchRun> run_bench(const BenchRequest &request,
-                                const std::function<void(const BenchRun &)> &on_run) {
+                                const std::function<void(const BenchRun &)> &on_run,
+                                const InterruptGuard *interrupts) {
     std::vector<BenchRun> runs;
     for (size_t index = 0; index < request.challenges.size(); ++index) {
         const ChallengeValue &challenge = request.challenges[index].challenge;
@@ -66,7 +67,13 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
                 if (solver)
                     solve.phase_request_bytes =
                         solver->phase_request_bytes(challenge.clauses.size());
-                IsolatedOutcome outcome = run_isolated(solve);
+                IsolatedOutcome outcome = run_isolated(solve, interrupts);
+                if (outcome.status == SolveStatus::Interrupted ||
+                    (interrupts != nullptr && interrupts->interrupted())) {
+                    // A round is a pair of runs: half of one compares nothing.
+                    if (turn == 1) runs.pop_back();
+                    return runs;
+                }
                 if (outcome.setup_failed) throw ModuleError(*outcome.error);
                 BenchRun run;
                 run.challenge = index;

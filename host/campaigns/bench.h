@@ -98,8 +98,11 @@ BenchRunKind bench_run_kind(const IsolatedOutcome &outcome);
 // Runs every challenge `rounds` times with each module, one run at a time,
 // alternating which module goes first from round to round so that drift in
 // the machine's speed falls on both alike. `on_run` sees each run as it ends.
+// With `interrupts`, a SIGINT or SIGTERM ends the running solve and returns
+// the rounds that both modules finished.
 std::vector<BenchRun> run_bench(const BenchRequest &request,
-                                const std::function<void(const BenchRun &)> &on_run = {});
+                                const std::function<void(const BenchRun &)> &on_run = {},
+                                const InterruptGuard *interrupts = nullptr);
 
 // Where the two runs of a round differ in their reports (or, against
 // another module, in their memory figures): one line each, empty when they

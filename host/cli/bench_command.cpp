@@ -14,6 +14,7 @@
 #include "host/formats/hyperparameter_check.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
+#include "host/run/interrupt_signals.h"
 #include "host/run/known_solver.h"
 #include "host/run/solve_defaults.h"
 #include "options.h"
@@ -88,6 +89,9 @@ void add_challenges(const BenchOptions &options, host::BenchRequest &request) {
 }
 
 ExitStatus run_bench_command(const BenchOptions &options) {
+    // From the start: an interrupt while the challenges are made still ends
+    // with the table of what was measured (none) and the interrupted status.
+    host::InterruptGuard interrupts;
     if (options.run.hyperparameters) host::check_hyperparameter_text(*options.run.hyperparameters);
     if (options.against_path && options.unmetered_path)
         throw host::InputError("velk bench takes --against or --unmetered, not both.");
@@ -116,9 +120,14 @@ ExitStatus run_bench_command(const BenchOptions &options) {
             std::fprintf(stderr, "\r\033[Krun %llu/%llu", (unsigned long long)done,
                          (unsigned long long)total);
     };
-    std::vector<host::BenchRun> runs = host::run_bench(request, on_run);
+    std::vector<host::BenchRun> runs = host::run_bench(request, on_run, &interrupts);
     if (terminal) std::fputs("\r\033[K", stderr);
     std::fputs(host::bench_table(request, runs).c_str(), stdout);
+    if (interrupts.interrupted()) {
+        std::fprintf(stderr, "velk bench: interrupted; the table holds the %llu rounds finished.\n",
+                     (unsigned long long)runs.size() / 2);
+        return ExitStatus::Interrupted;
+    }
     if (!host::bench_disagreements(request, runs).empty()) return ExitStatus::NotVerified;
     return ExitStatus::Unknown;
 }

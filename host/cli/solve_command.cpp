@@ -89,7 +89,11 @@ struct SolveInput {
     std::string sha256;
 };
 
-SolveInput build_challenge(const SolveOptions &options) {
+// `memory_limit` is the solve's: a track whose challenge could never fit
+// it (with the tables of `solver`, when velk knows them) is refused before
+// it is generated.
+SolveInput build_challenge(const SolveOptions &options, uint64_t memory_limit,
+                           const host::KnownSolver *solver) {
     if (!options.file.empty() && !options.challenge_flag.empty())
         throw host::InputError(
             "give the challenge file once: as FILE or as --challenge FILE, not both.");
@@ -108,6 +112,7 @@ SolveInput build_challenge(const SolveOptions &options) {
             "no challenge given: name a FILE (or --challenge FILE), or --track TEXT [--seed SEED] "
             "to generate one.");
     host::Track track = host::parse_track(*options.track);
+    host::check_track_solve_fits(track, memory_limit, solver);
     host::ChallengeValue challenge = host::generate_challenge(seed.value_or(host::Seed{}), track);
     std::string sha256 = host::sha256_hex(host::challenge_json(challenge));
     return SolveInput{std::move(challenge), "track " + host::format_track(track), sha256};
@@ -122,10 +127,10 @@ ExitStatus run_solve(const SolveOptions &options) {
     // A path that cannot be written is found now, not after a long solve.
     if (!options.solution_path.empty()) host::check_output_file(options.solution_path);
     host::apply_solve_defaults(request);
-    SolveInput input = build_challenge(options);
+    host::ModuleIdentity module = host::identify_module(request.module_path);
+    SolveInput input = build_challenge(options, *request.memory_limit, module.solver);
     const host::ChallengeValue &challenge = input.challenge;
     request.challenge = &challenge;
-    host::ModuleIdentity module = host::identify_module(request.module_path);
     host::check_solve_fits(challenge, *request.memory_limit, input.name, module.solver);
 
     host::RunRecord record;

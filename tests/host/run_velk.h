@@ -74,11 +74,14 @@ struct RunOptions {
     int interrupt_signal = SIGINT;
     // A file standard output goes to instead of being captured (/dev/full).
     std::optional<std::string> standard_output;
-    // Resource limits of velk's process: address space (RLIMIT_AS), stack
-    // and open descriptors, when set.
+    // Resource limits of velk's process: address space (RLIMIT_AS), stack,
+    // open descriptors and file size (RLIMIT_FSIZE, bytes), when set.
     std::optional<rlim_t> address_space_limit;
     std::optional<rlim_t> stack_bytes;
     std::optional<rlim_t> open_files;
+    std::optional<rlim_t> file_size_limit;
+    // Standard descriptors (0, 1, 2) velk starts with closed.
+    std::vector<int> closed_descriptors;
     // Asked every fraction of a millisecond while velk runs, when set: once
     // it is true, velk is killed with SIGKILL, as a lost machine ends it.
     std::function<bool()> kill_when;
@@ -117,9 +120,14 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
+        for (int fd : options.closed_descriptors) close(fd);
+        // As a shell's ulimit -f leaves it: the limit's signal ends a
+        // program unless it says otherwise.
+        signal(SIGXFSZ, SIG_DFL);
         for (auto [resource, limit] : {std::pair{RLIMIT_AS, options.address_space_limit},
                                        std::pair{RLIMIT_STACK, options.stack_bytes},
-                                       std::pair{RLIMIT_NOFILE, options.open_files}}) {
+                                       std::pair{RLIMIT_NOFILE, options.open_files},
+                                       std::pair{RLIMIT_FSIZE, options.file_size_limit}}) {
             if (!limit) continue;
             struct rlimit value {
                 *limit, *limit

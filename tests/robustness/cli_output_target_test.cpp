@@ -1,5 +1,6 @@
 // What velk's output files do to what their path names: a regular file or
-// a new path is replaced whole (keeping the mode), a symbolic link leads to
+// a new path is replaced whole (keeping the mode, and the owner where velk
+// may), a file with other hard links is written in place, a symbolic link leads to
 // its target, a device or FIFO is written in place and stays what it was, a
 // write error is one line and a failing exit, and a path that cannot be
 // written is refused before a solve starts.
@@ -116,6 +117,40 @@ std::vector<Target> targets() {
          [](const ScratchDirectory &, const std::string &path) {
              EXPECT_EQ(mode_of(path) & 07777, 0600u);
              EXPECT_NE(read_text_file(path), "earlier\n");
+         }},
+        // Replaced by root, a file keeps its owner and group (another
+        // user cannot give a file away, and replaces only what it may).
+        {"regular file of another owner",
+         [](const ScratchDirectory &s) {
+             std::string path = s.write("theirs.out", "earlier\n");
+             if (geteuid() == 0) EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+             chmod(path.c_str(), 0640);
+             return path;
+         },
+         0,
+         [](const ScratchDirectory &, const std::string &path) {
+             struct stat status {};
+             ASSERT_EQ(stat(path.c_str(), &status), 0);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(status.st_uid, 65534u);
+                 EXPECT_EQ(status.st_gid, 65534u);
+             }
+             EXPECT_EQ(status.st_mode & 07777, 0640u);
+             EXPECT_NE(read_text_file(path), "earlier\n");
+         }},
+        // One file under two names: written in place, as cp writes an
+        // existing target, so that both names show the new content.
+        {"regular file with a second hard link",
+         [](const ScratchDirectory &s) {
+             std::string path = s.write("linked.out", "earlier\n");
+             fs::create_hard_link(path, s.file("other-name.out"));
+             return path;
+         },
+         0,
+         [](const ScratchDirectory &s, const std::string &path) {
+             EXPECT_NE(read_text_file(path), "earlier\n");
+             EXPECT_EQ(read_text_file(s.file("other-name.out")), read_text_file(path));
+             EXPECT_EQ(fs::hard_link_count(path), 2u);
          }},
         {"symbolic link",
          [](const ScratchDirectory &s) {

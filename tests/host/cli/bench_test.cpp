@@ -61,5 +61,24 @@ TEST(VelkBench, TakesEitherATrackOrFiles) {
     EXPECT_EQ(neither.exit_status, 1);
 }
 
+// SIGINT or SIGTERM ends the bench with the interrupted status and the
+// table of the rounds measured so far, as a batch ends.
+TEST(VelkBench, AnInterruptPrintsTheRoundsMeasuredSoFar) {
+    ScratchDirectory scratch;
+    std::string challenge = unsatisfiable_challenge(scratch);
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        RunOptions options;
+        options.interrupt_after = std::chrono::milliseconds(1500);
+        options.after_first_child = true;
+        options.interrupt_signal = signal_number;
+        VelkRun run = run_velk({"bench", challenge, "--rounds", "1000"}, options);
+        EXPECT_EQ(run.exit_status, 130) << run.err;
+        EXPECT_NE(run.out.find("runs counted"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("velk bench: interrupted; the table holds the "), std::string::npos)
+            << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace velk::testing

@@ -218,6 +218,27 @@ TEST(VelkCampaign, ProgressGoesToTheLogAtItsIntervalWhenNotATerminal) {
     EXPECT_NE(run.err.find("/2 done, "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(" pairs/s, "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    // The campaign line leads the log, ahead of the progress lines.
+    EXPECT_EQ(run.err.rfind("velk batch: track num_variables=2000", 0), 0u) << run.err;
+}
+
+// A batch a scheduler kills outright has said in its log which campaign it
+// was running once its first result is out.
+TEST(VelkCampaign, AKilledBatchHasLoggedItsCampaign) {
+    ScratchDirectory scratch;
+    std::string out = scratch.file("out.jsonl");
+    RunOptions options;
+    options.standard_output = out;
+    options.kill_when = [&] { return !read_text_file(out).empty(); };
+    VelkRun run = run_velk({"batch", "--track", "num_variables=20,clause_ratio_permille=4267",
+                            "--seeds", "0..100000", "--jobs", "1", "--fuel", "100000"},
+                           options);
+    EXPECT_EQ(run.exit_status, -1) << "killed";
+    EXPECT_EQ(run.err.rfind("velk batch: track num_variables=20,clause_ratio_permille=4267, "
+                            "seeds 0..100000, shard 1/1, 1 jobs\n",
+                            0),
+              0u)
+        << run.err;
 }
 
 TEST(VelkSummarize, OverlappingFilesCountEachLineOnceAndACutLastLineIsLeftOut) {

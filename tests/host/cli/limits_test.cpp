@@ -153,6 +153,25 @@ TEST(VelkLimits, TimeoutsOutsideTheirRangeAreRefused) {
     }
 }
 
+// A track whose challenge could never fit --memory-limit is refused before
+// velk builds it, within far less memory than building it would take.
+TEST(VelkLimits, ATrackBeyondTheMemoryLimitIsRefusedBeforeItIsBuilt) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer reserves terabytes of shadow address space at start";
+#endif
+#endif
+    RunOptions options;
+    options.address_space_limit = rlim_t{512} << 20;
+    VelkRun run = run_velk({"solve", "--track", "num_variables=10000000,clause_ratio_permille=4294",
+                            "--memory-limit", "1G"},
+                           options);
+    EXPECT_EQ(run.exit_status, 7) << run.err;
+    EXPECT_NE(run.err.find("42940000 clauses takes at least"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("beyond the memory limit of 1 GiB"), std::string::npos) << run.err;
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+}
+
 TEST(VelkLimits, ASmallStackIsEnough) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)

@@ -118,5 +118,35 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
     }
 }
 
+// A solver's output that says there is no assignment and gives one
+// anyway is refused, naming both lines, rather than verified.
+TEST(VelkVerify, AnOutputThatContradictsItselfIsRefused) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    struct Case {
+        const char *name;
+        const char *output;
+        const char *message;
+    } cases[] = {
+        {"values after UNSATISFIABLE", "c a solver\ns UNSATISFIABLE\nv 1 2 3 0\n",
+         "contradicts itself: line 2 reads 's UNSATISFIABLE', and line 3 gives values"},
+        {"UNSATISFIABLE after values", "v 1 2 3 0\ns UNSATISFIABLE\n",
+         "line 2 reads 's UNSATISFIABLE', and line 1 gives values"},
+        {"two verdicts", "s SATISFIABLE\nv 1 2 3 0\ns UNSATISFIABLE\n",
+         "line 1 reads 's SATISFIABLE', and line 3 reads 's UNSATISFIABLE'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VelkRun run = run_velk({"verify", cnf, scratch.write("out.txt", c.output)});
+        EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    // "s UNKNOWN" with values claims nothing the values deny.
+    VelkRun unknown =
+        run_velk({"verify", cnf, scratch.write("unknown.txt", "s UNKNOWN\nv 1 2 3 0\n")});
+    EXPECT_EQ(unknown.exit_status, 0) << unknown.err;
+}
+
 }  // namespace
 }  // namespace velk::testing

@@ -1,0 +1,238 @@
+// velk started by a scheduler or a shell with odd surroundings: closed
+// standard descriptors, a file-size limit (ulimit -f), an address-space
+// limit (ulimit -v), and a second campaign on the same result file. None of
+// them may turn a lost output into a success, end velk unheard, or mix two
+// campaigns in one file.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "host/plot_fixture.h"
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+constexpr char kSmallTrack[] = "num_variables=20,clause_ratio_permille=4267";
+constexpr char kSatisfiable[] = "p cnf 3 2\n1 -2 0\n2 3 0\n";
+
+bool sanitized() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// Files beside `path` whose names say they are velk's temporary files.
+std::vector<std::string> temporary_files(const ScratchDirectory &scratch) {
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::directory_iterator(scratch.file("")))
+        if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+TEST(VelkEnvironment, ClosedStandardDescriptorsAreNeverASilentSuccess) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", kSatisfiable);
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::vector<int> closed;
+        int exit_status;
+        // In standard output or error, when they are open.
+        const char *out;
+        const char *err;
+    } cases[] = {
+        {"solve, all three closed", {"solve", cnf}, {0, 1, 2}, 2, "", ""},
+        {"solve, output closed", {"solve", cnf}, {1}, 2, "", "cannot write standard output"},
+        {"batch of 40 pairs, output closed",
+         {"batch", "--track", kSmallTrack, "--seeds", "0..39", "--fuel", "100000"},
+         {1},
+         2,
+         "",
+         "cannot write standard output"},
+        {"batch of 40 pairs, all three closed",
+         {"batch", "--track", kSmallTrack, "--seeds", "0..39", "--fuel", "100000"},
+         {0, 1, 2},
+         2,
+         "",
+         ""},
+        {"solve, input closed", {"solve", cnf}, {0}, 10, "\ns SATISFIABLE\n", ""},
+        {"solve of standard input, input closed", {"solve", "-"}, {0}, 1, "", "is empty"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.closed_descriptors = c.closed;
+        VelkRun run = run_velk(c.args, options);
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+// ulimit -f: every output file velk writes fails as a write error with
+// "File too large", leaves the target as it was and no temporary file.
+TEST(VelkEnvironment, AFileSizeLimitIsAWriteError) {
+    constexpr rlim_t kLimit = 4096;
+    struct Case {
+        const char *name;
+        std::function<std::vector<std::string>(const ScratchDirectory &, const std::string &)> args;
+    } cases[] = {
+        {"generate --output",
+         [](const ScratchDirectory &, const std::string &target) {
+             return std::vector<std::string>{"generate", "--track",
+                                             "num_variables=2000,clause_ratio_permille=4267",
+                                             "--output", target};
+         }},
+        {"solve --solution",
+         [](const ScratchDirectory &, const std::string &target) {
+             return std::vector<std::string>{
+                 "solve",  "--track",      "num_variables=60000,clause_ratio_permille=1000",
+                 "--fuel", "100000000000", "--solution",
+                 target};
+         }},
+        {"plot --output",
+         [](const ScratchDirectory &scratch, const std::string &target) {
+             return std::vector<std::string>{"plot", scratch.write("a.jsonl", plot_results(1)),
+                                             "--output", target + ".svg"};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        std::string target = scratch.write("target", "earlier\n");
+        scratch.write("target.svg", "earlier\n");
+        RunOptions options;
+        options.file_size_limit = kLimit;
+        options.standard_output = "/dev/null";
+        VelkRun run = run_velk(c.args(scratch, target), options);
+        EXPECT_EQ(run.exit_status, 2) << run.err;
+        EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+        EXPECT_EQ(read_text_file(target), "earlier\n");
+        EXPECT_EQ(read_text_file(target + ".svg"), "earlier\n");
+        EXPECT_EQ(temporary_files(scratch), std::vector<std::string>{});
+    }
+}
+
+// A resumed campaign that reaches the limit stops with status 2, and its
+// file ends with a whole line: the part of a line written is cut off.
+TEST(VelkEnvironment, AFileSizeLimitLeavesTheResumeFileWithWholeLines) {
+    ScratchDirectory scratch;
+    std::string results = scratch.file("results.jsonl");
+    std::vector<std::string> args = {"batch",  "--track", kSmallTrack, "--seeds",  "0..9", "--fuel",
+                                     "100000", "--jobs",  "1",         "--resume", results};
+    std::vector<std::string> first = args;
+    first[4] = "0..1";
+    ASSERT_EQ(run_velk(first).exit_status, 0);
+    std::string earlier = read_text_file(results);
+    RunOptions options;
+    options.file_size_limit = earlier.size() + earlier.size() / 4;
+    VelkRun run = run_velk(args, options);
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    std::string after = read_text_file(results);
+    EXPECT_EQ(after, earlier);
+    VelkRun resumed = run_velk(args);
+    EXPECT_EQ(resumed.exit_status, 0) << resumed.err;
+    EXPECT_EQ(lines(read_text_file(results)).size(), 10u);
+}
+
+// ulimit -v: --version needs next to nothing; at any limit too small for
+// the work, velk ends with the memory-limit status and one line.
+TEST(VelkEnvironment, AnAddressSpaceLimitEndsWithTheMemoryStatusAndOneLine) {
+    if (sanitized())
+        GTEST_SKIP() << "a sanitizer reserves terabytes of shadow address space at start";
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", kSatisfiable);
+    constexpr rlim_t kMiB = 1 << 20;
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        rlim_t limit;
+        int exit_status;
+    } cases[] = {
+        {"--version in 32 MiB", {"--version"}, 32 * kMiB, 0},
+        {"--help in 32 MiB", {"--help"}, 32 * kMiB, 7},
+        {"a solve in 32 MiB", {"solve", cnf}, 32 * kMiB, 7},
+        {"a solve in 50 MiB", {"solve", cnf}, 50 * kMiB, 7},
+        {"a 200,000-variable solve in 70 MiB",
+         {"solve", "--track", "num_variables=200000,clause_ratio_permille=4267", "--fuel", "1000"},
+         70 * kMiB,
+         7},
+        {"a 200,000-variable solve in 100 MiB",
+         {"solve", "--track", "num_variables=200000,clause_ratio_permille=4267", "--fuel", "1000"},
+         100 * kMiB,
+         7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.address_space_limit = c.limit;
+        VelkRun run = run_velk(c.args, options);
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        if (c.exit_status == 0) {
+            EXPECT_EQ(run.out.rfind("velk ", 0), 0u) << run.out;
+        } else {
+            EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// A second batch on a result file in use is refused at once, naming the
+// file; the first goes on and its file holds one line per pair.
+TEST(VelkEnvironment, ASecondCampaignOnAResultFileInUseIsRefused) {
+    ScratchDirectory scratch;
+    std::string results = scratch.file("results.jsonl");
+    std::vector<std::string> args = {
+        "batch",   "--track",  "num_variables=3000,clause_ratio_permille=4267",
+        "--seeds", "0..399",   "--jobs",
+        "2",       "--resume", results};
+    std::atomic<bool> done{false};
+    VelkRun first;
+    std::thread first_run([&] {
+        RunOptions options;
+        options.kill_when = [&] { return done.load(); };
+        first = run_velk(args, options);
+    });
+    // Until the first holds the file's lock (a few seconds at most).
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < give_up) {
+        int fd = open(results.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+            close(fd);
+            if (held) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    VelkRun second = run_velk(args);
+    done = true;
+    first_run.join();
+    EXPECT_EQ(second.exit_status, 2) << second.err;
+    EXPECT_NE(second.err.find(results + " is in use by another velk batch"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(lines(second.err).size(), 1u) << second.err;
+    // Killed, the first may have left its last line cut short.
+    std::string text = read_text_file(results);
+    text.erase(text.rfind('\n') + 1);
+    std::set<std::string> seeds;
+    for (const std::string &line : lines(text))
+        EXPECT_TRUE(seeds.insert(nlohmann::json::parse(line)["seed"]).second) << line;
+}
+
+}  // namespace
+}  // namespace velk::testing

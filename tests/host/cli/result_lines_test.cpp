@@ -1,0 +1,203 @@
+// Result lines as every command reads them back: one reader checks each
+// field, so that summarize, compare, plot and --resume refuse alike what is
+// no result; a pair has one result; and a resumed file stays one campaign.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kTrack[] = "num_variables=20,clause_ratio_permille=4267";
+
+json valid_line(const std::string &instance, int seed_number) {
+    json line;
+    line["set"] = "s";
+    line["instance"] = instance;
+    line["instance_sha256"] = std::string(64, 'a');
+    line["seed_number"] = seed_number;
+    line["seed"] = std::string(1, char('0' + seed_number)) + std::string(63, '0');
+    line["status"] = "satisfied";
+    line["fuel_used"] = 1000;
+    line["num_reports"] = 2;
+    line["reports_sha256"] = std::string(64, 'b');
+    line["wall_seconds"] = 0.5;
+    return line;
+}
+
+std::string two_good_lines() {
+    return valid_line("a.cnf", 0).dump() + "\n" + valid_line("a.cnf", 1).dump() + "\n";
+}
+
+TEST(VelkResultLines, EveryCommandRefusesWhatIsNoResultNamingFileAndLine) {
+    struct Case {
+        const char *name;
+        std::string line;  // line 3 of the file
+        const char *message;
+    };
+    auto with = [](const char *field, json value) {
+        json line = valid_line("a.cnf", 2);
+        line[field] = value;
+        return line.dump();
+    };
+    std::vector<Case> cases = {
+        {"fractional fuel", with("fuel_used", 1.5), "\"fuel_used\" must be a whole number"},
+        {"negative fuel", with("fuel_used", -5),
+         "\"fuel_used\" must be a whole number, at least 0"},
+        {"unknown status", with("status", "victory"), "\"status\" must be one of satisfied"},
+        {"huge wall time", with("wall_seconds", 1e308), "\"wall_seconds\" must be a number"},
+        {"negative wall time", with("wall_seconds", -1e308), "\"wall_seconds\" must be a number"},
+        {"text for a count", with("num_reports", "2"), "\"num_reports\" must be a whole number"},
+        {"short digest", with("reports_sha256", "abc"), "64 hexadecimal digits"},
+        {"no seed",
+         [] {
+             json line = valid_line("a.cnf", 2);
+             line.erase("seed");
+             return line.dump();
+         }(),
+         "needs the field \"seed\""},
+        {"repeated key",
+         R"({"instance":"a.cnf","seed":")" + std::string(64, '0') +
+             R"(","status":"satisfied","status":"unknown","wall_seconds":1})",
+         "the field \"status\" is given twice"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        std::string file = scratch.write("r.jsonl", two_good_lines() + c.line + "\n");
+        std::string good = scratch.write("good.jsonl", two_good_lines());
+        std::string where = file + " line 3: ";
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"summarize", file},
+              {"compare", good, file},
+              {"plot", file, "--output", scratch.file("p.svg")}}) {
+            SCOPED_TRACE(args[0]);
+            VelkRun run = run_velk(args);
+            EXPECT_EQ(run.exit_status, 1) << run.err;
+            EXPECT_NE(run.err.find(where), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        }
+    }
+}
+
+// Two different lines for one pair are two results where there is one:
+// refused naming the pair and both lines. The same line twice, as when two
+// files overlap, is one result.
+TEST(VelkResultLines, TwoDifferentLinesForOnePairAreRefused) {
+    ScratchDirectory scratch;
+    json other = valid_line("a.cnf", 1);
+    other["status"] = "unknown";
+    std::string text = two_good_lines() + other.dump() + "\n";
+    std::string file = scratch.write("r.jsonl", text);
+    std::string good = scratch.write("good.jsonl", two_good_lines());
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"summarize", file},
+                                                 {"compare", good, file},
+                                                 {"compare", file, good}}) {
+        SCOPED_TRACE(args[0]);
+        VelkRun run = run_velk(args);
+        EXPECT_EQ(run.exit_status, 1) << run.err;
+        EXPECT_NE(run.err.find(file + " line 2 and " + file + " line 3"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("(a.cnf, seed 1000"), std::string::npos) << run.err;
+    }
+    // Across files too.
+    std::string changed = scratch.write("changed.jsonl", other.dump() + "\n");
+    VelkRun across = run_velk({"summarize", good, changed});
+    EXPECT_EQ(across.exit_status, 1) << across.err;
+    EXPECT_NE(across.err.find(good + " line 2 and " + changed + " line 1"), std::string::npos)
+        << across.err;
+
+    VelkRun overlap = run_velk({"summarize", good, good});
+    EXPECT_EQ(overlap.exit_status, 0) << overlap.err;
+    EXPECT_NE(overlap.out.find("pairs           2\n"), std::string::npos) << overlap.out;
+}
+
+// A resume file is one campaign: each setting that changes a result must be
+// the file's, and the refusal names the one that differs, leaving the file
+// as it was.
+TEST(VelkResultLines, AResumeFileHoldsOneCampaign) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+    std::string results = scratch.file("results.jsonl");
+    std::vector<std::string> args = {"batch",   cnf,    "--track",  kTrack,
+                                     "--seeds", "0..2", "--resume", results};
+    auto with = [&](std::vector<std::string> more, bool same_fuel = true) {
+        std::vector<std::string> all = args;
+        if (same_fuel) all.insert(all.end(), {"--fuel", "100000"});
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    VelkRun first = run_velk(with({"--memory-limit", "64M"}));
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    const std::string campaign = read_text_file(results);
+    ASSERT_EQ(lines(campaign).size(), 6u);
+    // Resuming the same campaign adds nothing.
+    VelkRun same = run_velk(with({"--memory-limit", "64M"}));
+    EXPECT_EQ(same.exit_status, 0) << same.err;
+    EXPECT_EQ(read_text_file(results), campaign);
+
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::function<void()> change;
+        const char *message;
+    } cases[] = {
+        {"another timeout", with({"--memory-limit", "64M", "--timeout", "100"}), [] {},
+         "its timeout is none, not 100"},
+        {"another memory limit", with({"--memory-limit", "32M"}), [] {},
+         "its memory_limit is 67108864, not 33554432: resume with the same --memory-limit"},
+        {"another budget", with({"--memory-limit", "64M", "--fuel", "5000"}, false), [] {},
+         "its fuel_budget is 100000, not 5000"},
+        {"another seed prefix", with({"--memory-limit", "64M", "--seed-prefix", "ab"}), [] {},
+         "resume with the same --seed-prefix"},
+        {"an instance file changed", with({"--memory-limit", "64M"}),
+         [&] { scratch.write("c.cnf", "p cnf 3 2\n1 2 0\n2 3 0\n"); }, "its instance_sha256 is "},
+        {"a line of another velk", with({"--memory-limit", "64M"}),
+         [&] {
+             std::string text = campaign;
+             size_t at = text.rfind("\"velk\":\"velk ");
+             text.replace(at + 8, 4, "kelv");
+             scratch.write("results.jsonl", text);
+         },
+         "line 6 is of another campaign: its velk is kelv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch.write("c.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
+        scratch.write("results.jsonl", campaign);
+        c.change();
+        std::string before = read_text_file(results);
+        VelkRun run = run_velk(c.args);
+        EXPECT_EQ(run.exit_status, 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(read_text_file(results), before);
+    }
+
+    // A second line for a pair, equal or not, was written by something else.
+    scratch.write("results.jsonl", campaign + lines(campaign)[1] + "\n");
+    VelkRun twice = run_velk(with({"--memory-limit", "64M"}));
+    EXPECT_EQ(twice.exit_status, 1) << twice.err;
+    EXPECT_NE(twice.err.find(results + " line 2 and line 7 are both about the pair"),
+              std::string::npos)
+        << twice.err;
+}
+
+// A result file that cannot be opened is an output failure, found before
+// any solve.
+TEST(VelkResultLines, AResumeFileThatCannotBeWrittenIsStatusTwo) {
+    ScratchDirectory scratch;
+    scratch.write("plain", "x");
+    VelkRun run = run_velk({"batch", "--track", kTrack, "--seeds", "0..1", "--resume",
+                            scratch.file("plain/results.jsonl")});
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+}
+
+}  // namespace
+}  // namespace velk::testing

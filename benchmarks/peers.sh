@@ -4,10 +4,14 @@
 #
 #   benchmarks/peers.sh [--velk PATH] [--module PATH] [--rounds N] [--work DIR]
 #                       [--yalsat PATH] [--probsat PATH] [--walksat PATH]
+#                       [--velk-before PATH]
 #
 # The peers are binaries the user gives (none is built or shipped here); each
 # is run with its own command line, so each option names which kind it is.
-# Any subset may be given, none too (velk's figures alone).
+# Any subset may be given, none too (velk's figures alone). --velk-before
+# names another build of velk (an earlier commit's build/bin/velk, its
+# module beside it), measured as velk is: the same table then shows the
+# change.
 #
 # Figures, velk's and each peer's side by side, each peer's with its ratio
 # (above 1: velk ahead):
@@ -33,14 +37,14 @@ work=
 declare -A peers=()
 peer_order=()
 
-usage() { sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
 while (($#)); do
     case $1 in
     --velk) velk=$2; shift 2 ;;
     --module) module=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    --yalsat | --probsat | --walksat)
+    --yalsat | --probsat | --walksat | --velk-before)
         name=${1#--}
         [[ -x $2 ]] || { echo "peers.sh: $2 ($1) is not an executable file." >&2; exit 1; }
         peers[$name]=$(realpath "$2")
@@ -117,7 +121,13 @@ peer_file() { # name variables permille
 }
 
 echo "velk       $("$velk" --version)"
-for name in "${peer_order[@]}"; do echo "$(printf '%-10s' "$name") ${peers[$name]}"; done
+for name in "${peer_order[@]}"; do
+    if [[ $name == velk-before ]]; then
+        echo "$(printf '%-10s' "$name") ${peers[$name]} ($("${peers[$name]}" --version))"
+    else
+        echo "$(printf '%-10s' "$name") ${peers[$name]}"
+    fi
+done
 echo "rounds     $rounds; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for size in "${search_sizes[@]}" "$setup_size"; do prepare $size; done
 
@@ -135,6 +145,11 @@ for size in "${search_sizes[@]}"; do
         [[ $flips_per_second =~ ^[0-9] ]] || { echo "peers.sh: velk bench measured no search on $file (solved?):" >&2; echo "$line" >&2; exit 1; }
         add "velk $1" "$flips_per_second"
         for name in "${peer_order[@]}"; do
+            if [[ $name == velk-before ]]; then
+                theirs=$(awk -v f="$file" '$1 == f {print $3}' <<< "$("${peers[$name]}" bench "$file" --rounds 1 2> /dev/null)")
+                add "$name $1" "${theirs:-0}"
+                continue
+            fi
             peer=$(peer_file "$name" $1 $2)
             read -r one _ _ < <(run_peer "$name" "$peer" 1)
             read -r many flips _ < <(run_peer "$name" "$peer" "$max_flips")
@@ -154,7 +169,15 @@ for ((round = 1; round <= rounds; round++)); do
     add "velk wall" "$velk_wall"
     add "velk peak" "$velk_peak"
     for name in "${peer_order[@]}"; do
-        read -r wall _ peak < <(run_peer "$name" "$(peer_file "$name" $1 $2)" 1)
+        if [[ $name == velk-before ]]; then
+            start=$(now)
+            /usr/bin/time -f '%M' -o "$work/peer.time" "${peers[$name]}" solve "$file" > /dev/null 2>&1 || true
+            end=$(now)
+            wall=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
+            peak=$(tail -1 "$work/peer.time")
+        else
+            read -r wall _ peak < <(run_peer "$name" "$(peer_file "$name" $1 $2)" 1)
+        fi
         add "$name wall" "$wall"
         add "$name peak" "$peak"
         add "$name wall ratio" "$(awk -v v="$velk_wall" -v p="$wall" 'BEGIN {print p / v}')"

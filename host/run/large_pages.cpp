@@ -56,7 +56,7 @@ std::optional<uint64_t> free_bytes_in_blocks(std::string_view buddyinfo, uint64_
 }
 
 bool large_pages_pay(uint64_t ready_bytes, const LargePageNeed &need) {
-    if (need.search_flips && *need.search_flips < need.num_clauses) return false;
+    if (need.search_flips && *need.search_flips < need.num_clauses / 4) return false;
     return ready_bytes / 2 >= need.bytes;
 }
 

@@ -7,12 +7,14 @@
 // kernel's free memory is cut into small blocks (a full page cache, a day
 // of builds) it compacts memory first, so that a set-up pays more in
 // system time than it saves. So velk asks for them only in a solve's
-// child, only when the search is long beside the set-up (for a solver velk
-// knows: at least one flip per clause), and only when the kernel holds
-// free memory in blocks of a large page or more for twice what the solve
-// will take; the parent's reading and building, which touch their memory
-// in order, stay on small pages. MIMALLOC_LARGE_OS_PAGES in the
-// environment (0 or 1) decides instead, everywhere.
+// child; only when the search is long beside the set-up (for a solver velk
+// knows, at least one flip per four clauses: the shipped solver makes 0.73
+// at 200,000 variables and 4,000 permille, and one in all from about
+// 213,000 variables on); and only when the kernel holds free memory in
+// blocks of a large page or more for twice what the solve will take. The
+// parent's reading and building, which touch their memory in order, stay
+// on small pages. MIMALLOC_LARGE_OS_PAGES in the environment decides
+// instead, everywhere.
 #pragma once
 
 #include <cstdint>

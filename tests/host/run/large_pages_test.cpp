@@ -36,7 +36,8 @@ TEST(LargePages, OnlyForALongSearchWithTheBlocksReadyForTwiceItsMemory) {
         {"long search, blocks ready", 1000 * kMiB, {400 * kMiB, 1000, 7000000}, true},
         {"blocks for less than twice", 799 * kMiB, {400 * kMiB, 1000, 7000000}, false},
         {"set-up only (one flip)", 8000 * kMiB, {400 * kMiB, 4200000, 1}, false},
-        {"a flip per clause", 8000 * kMiB, {400 * kMiB, 4200000, 4200000}, true},
+        {"a flip per four clauses", 8000 * kMiB, {400 * kMiB, 4200000, 1050000}, true},
+        {"fewer flips", 8000 * kMiB, {400 * kMiB, 4200000, 1049999}, false},
         {"unknown solver, blocks ready", 1000 * kMiB, {400 * kMiB, 4200000, std::nullopt}, true},
         {"unknown solver, memory cut small", 0, {1, 1, std::nullopt}, false},
     };

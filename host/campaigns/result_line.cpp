@@ -295,9 +295,11 @@ ordered_json external_result_line_json(const CampaignPair &pair, const ExternalO
     line["cpu_seconds"] = outcome.cpu_seconds;
     line["peak_rss_bytes"] = outcome.peak_memory_bytes;
     ordered_json campaign = campaign_fields(identity);
+    // The campaign's fields, hyperparameters null: the module's alone.
     for (const char *field :
-         {"memory_limit", "timeout", "module", "module_sha256", "velk", "solver_command"})
-        line[field] = campaign[field];
+         {"memory_limit", "timeout", "hyperparameters", "hyperparameters_sha256", "module",
+          "module_sha256", "velk", "solver_command"})
+        line[field] = campaign.contains(field) ? campaign[field] : ordered_json(nullptr);
     line["solver_program"] = identity.solver_program;
     line["solver_sha256"] = campaign["solver_sha256"];
     line["model"] = outcome.model ? ordered_json(*outcome.model) : ordered_json(nullptr);

@@ -1,22 +1,13 @@
 #include "host/campaigns/batch_seeds.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string>
 
 #include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
+#include "host/formats/text_words.h"
 
 namespace velk::host {
-
-namespace {
-
-bool parse_u64(std::string_view text, uint64_t &value) {
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-}  // namespace
 
 SeedRange parse_seed_range(std::string_view text) {
     auto bad = [&](const std::string &why) {
@@ -25,12 +16,13 @@ SeedRange parse_seed_range(std::string_view text) {
     SeedRange range;
     size_t dots = text.find("..");
     if (dots == std::string_view::npos) {
-        if (!parse_u64(text, range.first)) throw bad("is neither A..B nor a single seed number");
+        if (!parse_decimal(text, range.first))
+            throw bad("is neither A..B nor a single seed number");
         range.last = range.first;
         return range;
     }
-    if (!parse_u64(text.substr(0, dots), range.first) ||
-        !parse_u64(text.substr(dots + 2), range.last))
+    if (!parse_decimal(text.substr(0, dots), range.first) ||
+        !parse_decimal(text.substr(dots + 2), range.last))
         throw bad("must be A..B with A and B decimal numbers below 2^64");
     if (range.first > range.last) throw bad("runs backwards: its first number exceeds its last");
     if (range.last - range.first == UINT64_MAX) throw bad("holds more than 2^64 - 1 seeds");
@@ -43,8 +35,8 @@ Shard parse_shard(std::string_view text) {
     };
     size_t slash = text.find('/');
     Shard shard;
-    if (slash == std::string_view::npos || !parse_u64(text.substr(0, slash), shard.number) ||
-        !parse_u64(text.substr(slash + 1), shard.count))
+    if (slash == std::string_view::npos || !parse_decimal(text.substr(0, slash), shard.number) ||
+        !parse_decimal(text.substr(slash + 1), shard.count))
         throw bad("must be K/N, shard K of N");
     if (shard.count == 0) throw bad("has no shards: N must be at least 1");
     if (shard.number < 1 || shard.number > shard.count) throw bad("must have K between 1 and N");

@@ -1,22 +1,13 @@
 #include "host/formats/seed_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
+#include "host/formats/text_words.h"
 
 namespace velk::host {
-
-namespace {
-
-bool parse_u64(std::string_view text, uint64_t &value) {
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-}  // namespace
 
 int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -72,7 +63,7 @@ std::optional<uint64_t> seed_number_of(const Seed &seed, const std::vector<uint8
 Seed parse_seed_argument(std::string_view text) {
     if (text.size() == 64) return parse_seed_hex(text);
     uint64_t number = 0;
-    if (!parse_u64(text, number))
+    if (!parse_decimal(text, number))
         throw InputError("seed '" + std::string(text) +
                          "' is neither a seed number (decimal, below 2^64) nor 64 "
                          "hexadecimal digits");

@@ -1,7 +1,10 @@
 // Splitting line-oriented text formats into lines and whitespace-separated
-// words, as the DIMACS and solution readers do.
+// words, as the DIMACS and solution readers do, and reading a word that is
+// a plain decimal number.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +44,13 @@ inline std::vector<std::string_view> lines_of(std::string_view text) {
         position = end + 1;
     }
     return lines;
+}
+
+// `text` as a decimal number below 2^64, digits only (no sign, no
+// space); false, leaving `value` unspecified, for anything else.
+inline bool parse_decimal(std::string_view text, uint64_t &value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace velk::host

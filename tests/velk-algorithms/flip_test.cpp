@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,14 +26,14 @@ SearchState all_false(const Clauses &clauses, uint64_t n) {
 }
 
 struct Compact {
-    static CompactView lay_out(SearchState &state) {
-        EXPECT_TRUE(compact_layout_fits(state));
-        return lay_out_compact(state);
+    static CompactView lay_out(SearchWorkspace &workspace) {
+        EXPECT_TRUE(workspace.compact_fits());
+        return workspace.lay_out_compact();
     }
 };
 
 struct Wide {
-    static WideView lay_out(SearchState &state) { return lay_out_wide(state); }
+    static WideView lay_out(SearchWorkspace &workspace) { return workspace.lay_out_wide(); }
 };
 
 template <class Layout>
@@ -85,7 +86,8 @@ const Clauses kAroundVariableOne = {{1, 5}, {-1, 5}, {-1, -5}, {2, 5},
 
 TYPED_TEST(FlipTest, TurningTrueAppendsBeforeItRemovesAndTurningBackReverses) {
     SearchState state = all_false(kAroundVariableOne, 5);
-    auto view = TypeParam::lay_out(state);
+    SearchWorkspace workspace(state);
+    auto view = TypeParam::lay_out(workspace);
     ASSERT_EQ(listed(view), (std::vector<uint64_t>{0, 3, 4}));
     EXPECT_EQ(view.break_count(0), 1u);
 
@@ -109,7 +111,8 @@ TYPED_TEST(FlipTest, TurningTrueAppendsBeforeItRemovesAndTurningBackReverses) {
 TYPED_TEST(FlipTest, AVariableOccurringNowhereOnlyChangesItsValue) {
     Clauses clauses = {{2, 3}, {-2, 3}, {2, -3}, {-2, -3}, {2, 4}, {3, 4}, {-4, 2}, {-4, 3}};
     SearchState state = all_false(clauses, 4);
-    auto view = TypeParam::lay_out(state);
+    SearchWorkspace workspace(state);
+    auto view = TypeParam::lay_out(workspace);
     std::vector<uint64_t> before = listed(view);
     flip_variable(view, 0);
     EXPECT_EQ(view.assignment[0], 1u);
@@ -118,10 +121,54 @@ TYPED_TEST(FlipTest, AVariableOccurringNowhereOnlyChangesItsValue) {
     expect_consistent(view, clauses, 4);
 }
 
+// The unsatisfied list as a flip must leave it, kept by a plain count of
+// true literals per clause: clause by clause in ascending order, the
+// negative occurrences first, a clause losing its last true literal goes to
+// the end, and one gaining its first leaves, the last taking its place.
+class ListModel {
+public:
+    ListModel(const Clauses &clauses, uint64_t n)
+        : value_(n, false), count_(clauses.size(), 0), pos_(n), neg_(n) {
+        for (uint64_t c = 0; c < clauses.size(); ++c)
+            for (int32_t literal : clauses[c]) {
+                uint64_t v = static_cast<uint64_t>(std::abs(literal)) - 1;
+                (literal > 0 ? pos_ : neg_)[v].push_back(c);
+                count_[c] += literal < 0;  // every variable starts false
+            }
+        for (uint64_t c = 0; c < clauses.size(); ++c)
+            if (count_[c] == 0) list_.push_back(c);
+    }
+
+    void flip(uint64_t v) {
+        bool turning_true = !value_[v];
+        for (uint64_t c : neg_[v]) turning_true ? lose(c) : gain(c);
+        for (uint64_t c : pos_[v]) turning_true ? gain(c) : lose(c);
+        value_[v] = turning_true;
+    }
+
+    const std::vector<uint64_t> &list() const { return list_; }
+
+private:
+    void gain(uint64_t c) {
+        if (count_[c]++ != 0) return;
+        auto hole = std::find(list_.begin(), list_.end(), c);
+        *hole = list_.back();
+        list_.pop_back();
+    }
+    void lose(uint64_t c) {
+        if (--count_[c] == 0) list_.push_back(c);
+    }
+
+    std::vector<bool> value_;
+    std::vector<unsigned> count_;
+    std::vector<std::vector<uint64_t>> pos_, neg_;
+    std::vector<uint64_t> list_;
+};
+
 // Random clauses of two to five literals over a few variables, so that
 // clauses with many true literals and variables with many occurrences are
 // common, flipped at random: every state and count stays what a fresh
-// count gives, and both layouts keep the same list.
+// count gives, and the list what the plain model keeps.
 TYPED_TEST(FlipTest, RandomFlipsKeepEveryStateAndCountExact) {
     constexpr uint64_t n = 12;
     FastRng rng = FastRng::from_u64(7);
@@ -140,15 +187,16 @@ TYPED_TEST(FlipTest, RandomFlipsKeepEveryStateAndCountExact) {
         clauses.push_back(clause);
     }
     SearchState state = all_false(clauses, n);
-    SearchState twin = all_false(clauses, n);
-    auto view = TypeParam::lay_out(state);
-    WideView reference = lay_out_wide(twin);
+    SearchWorkspace workspace(state);
+    auto view = TypeParam::lay_out(workspace);
+    ListModel model(clauses, n);
+    ASSERT_EQ(listed(view), model.list());
     for (int flip = 0; flip < 400; ++flip) {
         uint64_t v = rng.next64() % n;
         flip_variable(view, v);
-        flip_variable(reference, v);
+        model.flip(v);
         ASSERT_NO_FATAL_FAILURE(expect_consistent(view, clauses, n)) << "after flip " << flip;
-        ASSERT_EQ(listed(view), listed(reference)) << "after flip " << flip;
+        ASSERT_EQ(listed(view), model.list()) << "after flip " << flip;
     }
 }
 
@@ -156,10 +204,10 @@ TEST(CompactLayoutTest, FitsWhenTheBreakCountsFindRoomAboveTheStates) {
     // Five variables take a mask of 7: eight clauses leave room for 8
     // counts only when there are more than 7.
     SearchState fits = all_false(kAroundVariableOne, 5);
-    EXPECT_TRUE(compact_layout_fits(fits));
+    EXPECT_TRUE(SearchWorkspace(fits).compact_fits());
     Clauses seven(kAroundVariableOne.begin(), kAroundVariableOne.end() - 1);
     SearchState too_few = all_false(seven, 5);
-    EXPECT_FALSE(compact_layout_fits(too_few));
+    EXPECT_FALSE(SearchWorkspace(too_few).compact_fits());
 }
 
 }  // namespace

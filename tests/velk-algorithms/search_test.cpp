@@ -43,7 +43,7 @@ TEST(RunSearchTest, TheLastFlipOfTheBudgetIsNotFollowedByAReport) {
     EXPECT_EQ(outcome.flips, 1u);
     EXPECT_FALSE(outcome.satisfied);
     EXPECT_TRUE(recorder.reports.empty());
-    EXPECT_TRUE(state.unsat_clauses.empty());
+    EXPECT_EQ(outcome.unsatisfied, 0u);
 }
 
 TEST(RunSearchTest, ReportsWhenAnIterationStartsSatisfied) {

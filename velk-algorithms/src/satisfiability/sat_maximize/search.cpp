@@ -85,106 +85,136 @@ __attribute__((always_inline)) inline Scores score_three(const View &view, int32
 // more fuel than it saves time.
 constexpr uint64_t kFarApartVariables = uint64_t{1} << 15;
 
-// Once a flip is done the list is final, and `next_draw` (the next
-// iteration's draw, with the stream after it in `after_draw`) names the next
-// clause exactly: its variables' records are asked for, so that its scoring
-// finds them. The clause after it is drawn by the first or the second draw
-// after `next_draw`, as the next iteration walks or not: both clause
-// records are asked for, at today's list length.
+// The variable an iteration flips, and how many clauses its flip breaks.
+struct Choice {
+    uint64_t variable;
+    uint64_t breaks;
+};
+
+// Scores the clause that `draw` picked, its literal at `draw`'s position
+// going to the front. Almost every clause has three literals: draw % 3 is a
+// multiplication where a general remainder is a division.
+template <class View>
+__attribute__((always_inline)) inline Scores score_picked(const View &view, Clause &clause,
+                                                          uint64_t draw) {
+    int32_t *literals = clause.data();
+    uint64_t length = clause.size();
+    return length == 3 ? score_three(view, literals, draw % 3)
+                       : score_clause(view, literals, length, draw % length);
+}
+
+// The walk probability's draw threshold, adapted at flip 0 and every
+// kAdaptationInterval flips after. The probability changes only when it
+// adapts, and never reaches 1, so its threshold is worked out then rather
+// than at each draw.
+class AdaptiveWalk {
+public:
+    AdaptiveWalk(double improvement_threshold, uint64_t unsat_length)
+        : walk_(improvement_threshold, unsat_length) {}
+
+    __attribute__((always_inline)) void adapt_at(uint64_t flips, uint64_t unsat_length) {
+        if (flips != next_adaptation_) return;
+        walk_.adapt(unsat_length);
+        threshold_ = bernoulli_threshold(walk_.probability());
+        next_adaptation_ += WalkProbability::kAdaptationInterval;
+    }
+
+    uint64_t threshold() const { return threshold_; }
+
+private:
+    static_assert(WalkProbability::kWalkProbabilityCeiling < 1.0);
+    WalkProbability walk_;
+    uint64_t threshold_ = 0;
+    uint64_t next_adaptation_ = 0;
+};
+
+// The first variable whose flip breaks nothing; failing that, with the walk
+// probability (one draw), the front literal's variable, else the first
+// that breaks fewest.
+__attribute__((always_inline)) inline Choice choose(const Scores &scores, const Clause &clause,
+                                                    FastRng &rng, uint64_t walk_threshold) {
+    if (scores.best_count != 0 && rng.next64() < walk_threshold)
+        return Choice{variable_index(clause[0]), scores.front_count};
+    return Choice{scores.best_variable, scores.best_count};
+}
+
+// Makes the next iteration's clause draw before this iteration's flip, so
+// that the clause record it picks is fetched while the flip runs, and
+// returns it. The pick needs the next list length, guessed from the flip's
+// breaks and the one clause the flip surely satisfies; a wrong guess (or a
+// position the flip rewrites) only wastes the fetch. Positions past the
+// current end are not read, their slots not having been written.
+template <class View>
+__attribute__((always_inline)) inline uint64_t draw_ahead(const View &view, const Clause *clauses,
+                                                          FastRng &rng, uint64_t breaks) {
+    uint64_t draw = rng.next64();
+    uint64_t guessed_length = view.unsat_length + breaks - 1;
+    if (guessed_length != 0) {
+        uint64_t slot = draw % guessed_length;
+        if (slot >= view.unsat_length) slot = view.unsat_length - 1;
+        __builtin_prefetch(clauses[view.unsat_clauses[slot]].data());
+    }
+    return draw;
+}
+
+// Once a flip is done the list is final, and `draw` (the next iteration's
+// clause draw) names the next clause exactly: its variables' records are
+// asked for, so that its scoring finds them. The clause after it is drawn
+// by the first or the second draw of `rng` from here, as the next
+// iteration walks or not: both clause records are asked for, at today's
+// list length, on a copy of the stream that the search does not use.
 template <class View>
 __attribute__((always_inline)) inline void prefetch_after_flip(const View &view,
-                                                               const Clause *clauses,
-                                                               uint64_t next_draw,
-                                                               FastRng after_draw) {
-    // With no clause left the next iteration ends the search.
+                                                               const Clause *clauses, uint64_t draw,
+                                                               FastRng rng) {
+    // With no clause left the search ends.
     if (view.unsat_length == 0) return;
-    const Clause &next = clauses[view.unsat_clauses[next_draw % view.unsat_length]];
+    const Clause &next = clauses[view.unsat_clauses[draw % view.unsat_length]];
     for (int32_t literal : next) {
         __builtin_prefetch(&view.pos_occurrences[variable_index(literal)]);
         __builtin_prefetch(&view.neg_occurrences[variable_index(literal)]);
     }
-    __builtin_prefetch(&clauses[view.unsat_clauses[after_draw.next64() % view.unsat_length]]);
-    __builtin_prefetch(&clauses[view.unsat_clauses[after_draw.next64() % view.unsat_length]]);
+    __builtin_prefetch(&clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);
+    __builtin_prefetch(&clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);
 }
 
 // The search on one layout of its working data. Everything an iteration
 // reads is copied out of the lists into locals, so that it stays in
-// registers across the flip's stores.
+// registers across the flip's stores. Each iteration picks a clause by the
+// draw made the iteration before, scores it, chooses a variable and flips
+// it; the budget is checked before the next iteration's satisfaction, so
+// that the last flip of the budget is followed by no report.
 template <bool kFarApart, class View>
 SearchOutcome search_with(SearchState &state, View view, const SearchParameters &parameters,
                           SaveSolution save_solution) {
+    if (view.unsat_length == 0) {
+        report(save_solution, std::move(state.assignment));
+        return SearchOutcome{0, true, 0};
+    }
     Clause *clauses = state.working_clauses.data();
     uint64_t max_flips = parameters.max_flips;
     FastRng rng = state.rng;
-    WalkProbability walk(parameters.improvement_threshold, view.unsat_length);
-    // The walk probability changes only when it adapts, and never reaches 1,
-    // so its draw's threshold is worked out then rather than at each draw.
-    static_assert(WalkProbability::kWalkProbabilityCeiling < 1.0);
-    uint64_t walk_threshold = 0;
-    // The flip count at which the walk probability next adapts: flips %
-    // interval == 0 without the remainder.
-    uint64_t next_adaptation = 0;
+    AdaptiveWalk walk(parameters.improvement_threshold, view.unsat_length);
     uint64_t flips = 0;
-    // The next clause draw, made one iteration early so that its clause can
-    // be fetched ahead (below), with the stream as it stands after it; `rng`
-    // takes it over only when the iteration that uses it begins.
-    FastRng after_draw = rng;
-    uint64_t next_draw = after_draw.next64();
-
+    uint64_t draw = rng.next64();
     for (;;) {
-        if (view.unsat_length == 0) {
-            state.rng = rng;
-            settle_unsat_length(state, view.unsat_length);
-            report(save_solution, std::move(state.assignment));
-            return SearchOutcome{flips, true};
-        }
-
-        uint64_t r = next_draw;
-        rng = after_draw;
-        Clause &clause = clauses[view.unsat_clauses[r % view.unsat_length]];
-        int32_t *literals = clause.data();
-        uint64_t length = clause.size();
-        // Almost every clause has three literals: r % 3 is a multiplication
-        // where a general remainder is a division.
-        Scores scores = length == 3 ? score_three(view, literals, r % 3)
-                                    : score_clause(view, literals, length, r % length);
-
-        if (flips == next_adaptation) {
-            walk.adapt(view.unsat_length);
-            walk_threshold = bernoulli_threshold(walk.probability());
-            next_adaptation += WalkProbability::kAdaptationInterval;
-        }
-
-        uint64_t flipped = scores.best_variable;
-        uint64_t breaks = scores.best_count;
-        if (scores.best_count != 0 && rng.next64() < walk_threshold) {
-            flipped = variable_index(literals[0]);
-            breaks = scores.front_count;
-        }
-
-        // The next iteration's clause record is fetched while this flip
-        // runs. Its position needs the next draw, which is already fixed,
-        // and the next list length, guessed from the breaks and the one
-        // clause this flip surely satisfies; a wrong guess (or a position
-        // the flip rewrites) only wastes the fetch. Positions past the
-        // current end are not read, their slots not having been written.
-        after_draw = rng;
-        next_draw = after_draw.next64();
-        uint64_t guessed_length = view.unsat_length + breaks - 1;
-        if (guessed_length != 0) {
-            uint64_t slot = next_draw % guessed_length;
-            if (slot >= view.unsat_length) slot = view.unsat_length - 1;
-            __builtin_prefetch(clauses[view.unsat_clauses[slot]].data());
-        }
-
-        flip_variable(view, flipped);
-        if constexpr (kFarApart) prefetch_after_flip(view, clauses, next_draw, after_draw);
-
+        Clause &clause = clauses[view.unsat_clauses[draw % view.unsat_length]];
+        Scores scores = score_picked(view, clause, draw);
+        walk.adapt_at(flips, view.unsat_length);
+        Choice choice = choose(scores, clause, rng, walk.threshold());
+        draw = draw_ahead(view, clauses, rng, choice.breaks);
+        flip_variable(view, choice.variable);
+        if constexpr (kFarApart) prefetch_after_flip(view, clauses, draw, rng);
         ++flips;
+
         if (flips == max_flips) {
             state.rng = rng;
-            settle_unsat_length(state, view.unsat_length);
-            return SearchOutcome{flips, false};
+            return SearchOutcome{flips, false, view.unsat_length};
+        }
+        if (view.unsat_length == 0) {
+            state.rng = rng;
+            report(save_solution, std::move(state.assignment));
+            return SearchOutcome{flips, true, 0};
         }
     }
 }
@@ -203,9 +233,11 @@ SearchOutcome search_on(SearchState &state, View view, const SearchParameters &p
 
 SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
                          SaveSolution save_solution) {
-    if (compact_layout_fits(state))
-        return search_on(state, lay_out_compact(state), parameters, save_solution);
-    return search_on(state, lay_out_wide(state), parameters, save_solution);
+    // Released when the search returns, before the state's other lists.
+    SearchWorkspace workspace(state);
+    if (workspace.compact_fits())
+        return search_on(state, workspace.lay_out_compact(), parameters, save_solution);
+    return search_on(state, workspace.lay_out_wide(), parameters, save_solution);
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

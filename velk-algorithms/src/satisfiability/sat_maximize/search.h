@@ -14,6 +14,8 @@ struct SearchOutcome {
     uint64_t flips;
     // Every working clause was satisfied and the assignment was reported.
     bool satisfied;
+    // Working clauses left unsatisfied at the end.
+    uint64_t unsatisfied;
 };
 
 // Searches from `state` as set-up left it. Each iteration picks an
@@ -25,7 +27,10 @@ struct SearchOutcome {
 // through `save_solution` (its storage passes to the report and is released
 // after the callback returns) and the search ends; after
 // `parameters.max_flips` flips it ends without a report. Allocates nothing
-// before the report.
+// before the report. Takes over the state's true_count, unsat_clauses and
+// unsat_position (search_layout.h), and releases them before returning;
+// leaves state.rng past the search's last draw, which after a flip is the
+// draw made ahead for an iteration that does not run.
 SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
                          SaveSolution save_solution);
 

@@ -1,6 +1,7 @@
 #include "search_layout.h"
 
 #include <cstring>
+#include <utility>
 
 #include "literal.h"
 #include "support/failure.h"
@@ -46,25 +47,31 @@ void set_word(unsigned char *storage, uint64_t i, uint32_t word) {
 
 }  // namespace
 
-bool compact_layout_fits(const SearchState &state) {
-    uint64_t num_variables = state.assignment.size();
-    uint64_t num_clauses = state.working_clauses.size();
+SearchWorkspace::SearchWorkspace(SearchState &state)
+    : state_(state),
+      true_count_(std::move(state.true_count)),
+      list_words_(std::move(state.unsat_clauses)),
+      clause_words_(std::move(state.unsat_position)) {}
+
+bool SearchWorkspace::compact_fits() const {
+    uint64_t num_variables = state_.assignment.size();
+    uint64_t num_clauses = state_.working_clauses.size();
     unsigned bits = payload_bits(num_variables);
     return bits <= 32 - kCountBits && num_clauses <= UINT32_MAX &&
            (uint64_t{1} << bits) <= num_clauses;
 }
 
-CompactView lay_out_compact(SearchState &state) {
-    uint64_t num_clauses = state.working_clauses.size();
-    uint64_t unsat_length = state.unsat_clauses.size();
-    unsigned shift = 32 - payload_bits(state.assignment.size());
-    auto *list_storage = reinterpret_cast<unsigned char *>(state.unsat_clauses.data());
-    auto *state_storage = reinterpret_cast<unsigned char *>(state.unsat_position.data());
+CompactView SearchWorkspace::lay_out_compact() {
+    uint64_t num_clauses = state_.working_clauses.size();
+    uint64_t unsat_length = list_words_.size();
+    unsigned shift = 32 - payload_bits(state_.assignment.size());
+    auto *list_storage = reinterpret_cast<unsigned char *>(list_words_.data());
+    auto *state_storage = reinterpret_cast<unsigned char *>(clause_words_.data());
 
     // The list shrinks to 32-bit entries in the first half of its storage;
     // the positions take the second half.
     for (uint64_t i = 0; i < unsat_length; ++i)
-        set_word(list_storage, i, static_cast<uint32_t>(state.unsat_clauses[i]));
+        set_word(list_storage, i, static_cast<uint32_t>(list_words_[i]));
     unsigned char *position_storage = list_storage + 4 * num_clauses;
     for (uint64_t i = 0; i < unsat_length; ++i)
         set_word(position_storage, word_at(list_storage, i), static_cast<uint32_t>(i));
@@ -74,19 +81,19 @@ CompactView lay_out_compact(SearchState &state) {
     unsigned char *count_storage = state_storage + 4 * num_clauses;
     auto *break_counts = reinterpret_cast<uint32_t *>(count_storage);
     std::memset(count_storage, 0, (uint64_t{1} << (32 - shift)) * sizeof(uint32_t));
-    const uint8_t *assignment = state.assignment.data();
+    const uint8_t *assignment = state_.assignment.data();
     for (uint64_t c = 0; c < num_clauses; ++c) {
-        uint64_t sum = true_variable_sum(state.working_clauses[c], assignment);
-        uint8_t count = state.true_count[c];
+        uint64_t sum = true_variable_sum(state_.working_clauses[c], assignment);
+        uint8_t count = true_count_[c];
         uint32_t word = static_cast<uint32_t>(sum) << shift | count;
         set_word(state_storage, c, word);
         break_counts[word >> shift] += count == 1;
     }
     auto *clause_state = reinterpret_cast<uint32_t *>(state_storage);
 
-    return CompactView{state.pos_occurrences.data(),
-                       state.neg_occurrences.data(),
-                       state.assignment.data(),
+    return CompactView{state_.pos_occurrences.data(),
+                       state_.neg_occurrences.data(),
+                       state_.assignment.data(),
                        clause_state,
                        break_counts,
                        reinterpret_cast<uint32_t *>(list_storage),
@@ -95,25 +102,30 @@ CompactView lay_out_compact(SearchState &state) {
                        shift};
 }
 
-WideView lay_out_wide(SearchState &state) {
-    uint64_t num_clauses = state.working_clauses.size();
+WideView SearchWorkspace::lay_out_wide() {
+    uint64_t num_clauses = state_.working_clauses.size();
     // Positions must fit above the count's byte.
     if (num_clauses > UINT64_MAX >> WideView::kPayloadShift) [[unlikely]]
         velk::raise_failure("too many working clauses for the search's clause states");
-    OccurrenceList *pos = state.pos_occurrences.data();
-    for (uint64_t v = 0; v < state.pos_occurrences.size(); ++v) pos[v].break_count = 0;
-    uint64_t *clause_state = state.unsat_position.data();
-    const uint8_t *assignment = state.assignment.data();
+    OccurrenceList *pos = state_.pos_occurrences.data();
+    for (uint64_t v = 0; v < state_.pos_occurrences.size(); ++v) pos[v].break_count = 0;
+    uint64_t *clause_state = clause_words_.data();
+    const uint8_t *assignment = state_.assignment.data();
     for (uint64_t c = 0; c < num_clauses; ++c) {
-        uint8_t count = state.true_count[c];
-        // A listed clause's position is read before its slot takes the state.
-        uint64_t payload = count == 0 ? state.unsat_position[c]
-                                      : true_variable_sum(state.working_clauses[c], assignment);
+        uint8_t count = true_count_[c];
+        // A listed clause's position is read before its word takes the state.
+        uint64_t payload = count == 0 ? clause_words_[c]
+                                      : true_variable_sum(state_.working_clauses[c], assignment);
         clause_state[c] = payload << WideView::kPayloadShift | count;
         if (count == 1) ++pos[payload].break_count;
     }
-    return WideView{pos, state.neg_occurrences.data(), state.assignment.data(),   clause_state,
-                    pos, state.unsat_clauses.data(),   state.unsat_clauses.size()};
+    return WideView{pos,
+                    state_.neg_occurrences.data(),
+                    state_.assignment.data(),
+                    clause_state,
+                    pos,
+                    list_words_.data(),
+                    list_words_.size()};
 }
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

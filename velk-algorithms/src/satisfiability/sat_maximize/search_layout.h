@@ -1,36 +1,50 @@
-// The search's working data, laid over the storage that set-up obtained for
-// the state, so that the search allocates nothing. From the layout on,
-// unsat_clauses, unsat_position and true_count no longer hold what their
-// names say (only unsat_clauses' length, settled at the end, stays
-// meaningful); a view is valid while the state's lists keep their storage.
+// The search's working data and the storage it lives in. The search
+// allocates nothing: its clause states, break counts, unsatisfied list and
+// positions are laid over the storage of the three lists that set-up built
+// last, which the workspace takes over from the state. From the layout on
+// that storage holds what the view names, no longer set-up's lists; a view
+// is valid while the workspace and the state's other lists live.
 #pragma once
+
+#include <cstdint>
 
 #include "flip.h"
 #include "search_state.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
 
-// Whether the compact layout holds `state`: the payload bits that cover every
-// variable leave 8 bits for the count, every position fits 32 bits, and
-// unsat_position's storage, 8 bytes a clause, has room for the 32-bit states
-// and a break count per payload.
-bool compact_layout_fits(const SearchState &state);
+class SearchWorkspace {
+public:
+    // Takes over `state`'s true_count, unsat_clauses and unsat_position,
+    // leaving them empty; the workspace reads the state's clauses,
+    // occurrence lists and assignment, and must not outlive it. Released
+    // in the order the state would release them.
+    explicit SearchWorkspace(SearchState &state);
 
-// CompactView: the states, then the break counts, in unsat_position's
-// storage; the 32-bit unsatisfied list, then the positions, in
-// unsat_clauses'. Requires compact_layout_fits.
-CompactView lay_out_compact(SearchState &state);
+    // Whether the compact layout holds the state: the payload bits that
+    // cover every variable leave 8 bits for the count, every position fits
+    // 32 bits, and the clause words, 8 bytes a clause, have room for the
+    // 32-bit states and a break count per payload.
+    bool compact_fits() const;
 
-// WideView: the states in place of unsat_position's entries, the break
-// counts in the positive occurrence records, the list as set-up left it.
-WideView lay_out_wide(SearchState &state);
+    // CompactView: the states, then the break counts, in the clause words;
+    // the 32-bit unsatisfied list, then the positions, in the list words.
+    // Requires compact_fits.
+    CompactView lay_out_compact();
 
-// Gives `state`'s unsatisfied list the view's length, without growing: its
-// room was reserved for every clause.
-inline void settle_unsat_length(SearchState &state, uint64_t unsat_length) {
-    velk::List<uint64_t> &list = state.unsat_clauses;
-    list.truncate(unsat_length);
-    while (list.size() < unsat_length) list.push_back(0);
-}
+    // WideView: the states in the clause words, the break counts in the
+    // positive occurrence records, the list where set-up left it in the
+    // list words.
+    WideView lay_out_wide();
+
+private:
+    SearchState &state_;
+    // Set-up's true counts, one byte a clause, read by the layout.
+    velk::List<uint8_t> true_count_;
+    // 8 bytes a clause each: set-up's unsatisfied list (its length the
+    // number listed) and its positions, until laid out.
+    velk::List<uint64_t> list_words_;
+    velk::List<uint64_t> clause_words_;
+};
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

@@ -34,8 +34,8 @@ struct SearchState {
     velk::List<uint64_t> unsat_clauses;
     // Per clause: its index in unsat_clauses, or kAbsent.
     velk::List<uint64_t> unsat_position;
-    // The search lays its own working data over the storage of the last
-    // three lists (search_layout.h).
+    // The search's workspace takes the last three lists over and lays its
+    // own working data over their storage (search_layout.h).
     // Advanced by the initial assignment's draws; the search continues it.
     FastRng rng;
 };

@@ -7,12 +7,15 @@
 //   - no clauses, or an out-of-range literal reached: one report, the error;
 //   - a clause emptied: one report, success;
 //   - otherwise success, with at most one report after the first, and that
-//     one satisfying every clause of the challenge.
+//     one satisfying every clause of the challenge; without it (and with no
+//     callback throwing), the search made its whole flip budget, which its
+//     fuel shows. A local search may give up on a satisfiable challenge.
 // Every report has n bytes of 0 and 1, the first all 0. The metered and the
 // unmetered module give the same reports; memory comes back to where it was,
 // less the text buffer the module released.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -89,6 +92,25 @@ Expected simplify(const ChallengeValue &challenge, std::vector<std::vector<int32
     working = std::move(current);
     return Expected::Search;
 }
+
+// The search's flip budget for a challenge of `clauses` clauses (as given)
+// over n >= 1 variables: density = floor(clauses * 100 / n); the base
+// (10^10 - (density * 100 + 5000) * n) / (density * 1.5 + 500) in double
+// precision, truncated; stretched by 1.1 in single precision, truncated, at
+// least 1. Exact for the sizes fuzzed here, where nothing saturates.
+uint64_t flip_budget(uint64_t clauses, uint64_t n) {
+    uint64_t density = clauses * 100 / n;
+    double d = static_cast<double>(density);
+    double base = (1e10 - (d * 100 + 5000) * static_cast<double>(n)) / (d * 1.5 + 500);
+    float stretched = static_cast<float>(static_cast<uint64_t>(base)) * 1.1f;
+    return std::max<uint64_t>(1, static_cast<uint64_t>(stretched));
+}
+
+// Fuel that every flip of the search charges at the least: each iteration
+// runs its pick, scoring, choice, draws and the flip's two list walks, over
+// 230 at these sizes. A search that stops at less than about half its
+// budget falls short of it.
+constexpr uint64_t kLeastFuelOfAFlip = 100;
 
 bool satisfiable(const ChallengeValue &challenge) {
     const uint64_t n = challenge.num_variables;
@@ -213,13 +235,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    "a contradiction ended with the wrong result");
     } else {
         FUZZ_CHECK(r.reports.size() == 1 || r.reports.size() == 2, "%zu reports", r.reports.size());
-        if (r.reports.size() == 2)
+        if (r.reports.size() == 2) {
             FUZZ_CHECK(velk::host::satisfies(challenge, r.reports[1]),
                        "the search reported an assignment that leaves a clause unsatisfied");
-        else
-            FUZZ_CHECK(thrown || !satisfiable(challenge),
-                       "the search gave up on a satisfiable instance of %llu variables",
-                       static_cast<unsigned long long>(n));
+        } else if (!thrown) {
+            uint64_t fuel = static_cast<uint64_t>(r.before.fuel_remaining - r.after.fuel_remaining);
+            uint64_t budget = flip_budget(challenge.clauses.size(), n);
+            FUZZ_CHECK(fuel >= budget * kLeastFuelOfAFlip,
+                       "the search gave up after %llu fuel, short of its %llu flips",
+                       static_cast<unsigned long long>(fuel),
+                       static_cast<unsigned long long>(budget));
+        }
         FUZZ_CHECK(r.error == (thrown ? std::optional<std::string>(panic) : std::nullopt),
                    "a search ended with the wrong result");
     }

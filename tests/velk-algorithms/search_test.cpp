@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "host/campaigns/generate.h"
@@ -133,6 +135,23 @@ TEST(RunSearchTest, FollowsTheSamePathAsEverOnMixedClauseLengths) {
         velk::host::assignment_text(solve.reports[0]),
         "1011111111101010000101110100111010110110100111111110011101011011010101010110101001111"
         "000011101011001");
+}
+
+TEST(RunSearchTest, CanSpendItsWholeBudgetOnASatisfiableChallenge) {
+    // A local search proves nothing: on this challenge it spends every one
+    // of its flips without finding what 3, 4, 6 and 9 true with 5, 7 and 8
+    // false satisfies, as an independent model of the search does too.
+    velk::host::ChallengeValue challenge;
+    const uint8_t seed_start[] = {0x7f, 0xcb, 0xc8, 0x4a, 0x4a, 0x4a, 0x4a, 0x2d};
+    std::copy(std::begin(seed_start), std::end(seed_start), challenge.seed.begin());
+    challenge.num_variables = 9;
+    challenge.clauses = {{3, -6, -4, 5}, {-4, 9, -4}, {-9, -7, -3}, {-6, -6, -8},  {-5, -6},
+                         {-8, 3},        {-1, 6},     {1, 6},       {8, 5, 4, -6}, {-6, 4}};
+    ASSERT_TRUE(velk::host::satisfies(challenge, {0, 0, 1, 1, 0, 1, 0, 0, 1}));
+    Solve solve = solve_stage_by_stage(challenge);
+    EXPECT_FALSE(solve.outcome.satisfied);
+    EXPECT_EQ(solve.outcome.flips, 16'503'887u);
+    EXPECT_TRUE(solve.reports.empty());
 }
 
 }  // namespace

@@ -313,35 +313,53 @@ TEST(Bernoulli, ThresholdIsTheIntegerPartOfPTimesTwoTo64) {
     }
 }
 
-TEST(RandomSign, FollowsBit63) {
+// Known answers worked out apart from this code, from the generators'
+// definitions: the PCG32 expansion of 9, then Xoshiro256++ draws, bit 63
+// set giving +1; one step a sign.
+TEST(RandomSign, KnownSignsOfTheFirstDraws) {
+    const std::string expected = "-+-----+-+++++-++----++-++--+-++--++--+-+--+---+++-+++-++---++++";
     FastRng rng = FastRng::from_u64(9);
-    FastRng copy = rng;
-    int positives = 0;
-    for (int i = 0; i < 64; ++i) {
-        int32_t expected = (copy.next64() >> 63) != 0 ? 1 : -1;
+    std::string signs;
+    for (size_t i = 0; i < expected.size(); ++i) {
         int32_t sign = random_sign(rng);
-        ASSERT_EQ(sign, expected);
-        positives += sign == 1;
+        signs += sign == 1 ? '+' : sign == -1 ? '-' : '?';
     }
-    EXPECT_GT(positives, 0);
-    EXPECT_LT(positives, 64);
+    EXPECT_EQ(signs, expected);
 }
 
+// Keys worked out apart from this code, with pi's hexadecimal fraction
+// computed afresh: big-endian seed words XOR its fifth to eighth words. The
+// counting seed pins the byte order; all-ones bytes give the complements,
+// which no other combination of seed and constant does.
 TEST(SeededHasher, KnownKeys) {
-    uint8_t zero[32] = {};
-    velk_algorithms::HasherKeys keys = velk_algorithms::seeded_hasher(zero);
-    EXPECT_EQ(keys.k0, 0x452821e638d01377ULL);
-    EXPECT_EQ(keys.k1, 0xbe5466cf34e90c6cULL);
-    EXPECT_EQ(keys.k2, 0xc0ac29b7c97c50ddULL);
-    EXPECT_EQ(keys.k3, 0x3f84d5b5b5470917ULL);
-
-    uint8_t counting[32];
-    for (int i = 0; i < 32; ++i) counting[i] = static_cast<uint8_t>(i);
-    keys = velk_algorithms::seeded_hasher(counting);
-    EXPECT_EQ(keys.k0, 0x452923e53cd51570ULL);
-    EXPECT_EQ(keys.k1, 0xb65d6cc438e40263ULL);
-    EXPECT_EQ(keys.k2, 0xd0bd3ba4dd6946caULL);
-    EXPECT_EQ(keys.k3, 0x279dcfaea95a1708ULL);
+    struct Case {
+        const char *name;
+        uint8_t (&seed)[32];
+        velk_algorithms::HasherKeys keys;
+    };
+    uint8_t counting[32], ones[32];
+    for (int i = 0; i < 32; ++i) {
+        counting[i] = static_cast<uint8_t>(i);
+        ones[i] = 0xff;
+    }
+    const Case cases[] = {
+        {"bytes 0 to 31",
+         counting,
+         {0x452923e53cd51570ULL, 0xb65d6cc438e40263ULL, 0xd0bd3ba4dd6946caULL,
+          0x279dcfaea95a1708ULL}},
+        {"all ones",
+         ones,
+         {0xbad7de19c72fec88ULL, 0x41ab9930cb16f393ULL, 0x3f53d6483683af22ULL,
+          0xc07b2a4a4ab8f6e8ULL}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        velk_algorithms::HasherKeys keys = velk_algorithms::seeded_hasher(c.seed);
+        EXPECT_EQ(keys.k0, c.keys.k0);
+        EXPECT_EQ(keys.k1, c.keys.k1);
+        EXPECT_EQ(keys.k2, c.keys.k2);
+        EXPECT_EQ(keys.k3, c.keys.k3);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The challenge's records: Challenge (one 3-SAT instance), Solution (one
-// assignment) and Track (the generator's difficulty parameters).
+// The challenge's records: Challenge (one 3-SAT instance) and Track (the
+// generator's difficulty parameters).
 //
-// Challenge and Solution are laid out exactly like their boundary forms, so a
-// record handed across the boundary is read in place.
+// Challenge is laid out exactly like its boundary form, so a record handed
+// across the boundary is read in place.
 #pragma once
 
 #include <velk/boundary.h>
@@ -37,14 +37,9 @@ struct Challenge {
     }
 };
 
-struct Solution {
-    velk::List<uint8_t> variables;
-};
-
 static_assert(sizeof(Clause) == sizeof(VelkLiteralList));
 static_assert(sizeof(Challenge) == sizeof(VelkChallenge));
 static_assert(offsetof(Challenge, seed) == offsetof(VelkChallenge, seed));
 static_assert(offsetof(Challenge, num_variables) == offsetof(VelkChallenge, num_variables));
-static_assert(sizeof(Solution) == sizeof(VelkSolution));
 
 }  // namespace velk_challenges::satisfiability

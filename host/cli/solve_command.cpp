@@ -1,5 +1,6 @@
 // velk solve: one challenge, solved in a child process, reported by the
 // satisfiability-competition conventions or as JSON.
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -24,11 +25,15 @@
 #include "host/run/memory_limit.h"
 #include "host/run/solve_defaults.h"
 #include "host/run/solve_output.h"
+#include "host/run/solve_tries.h"
 #include "options.h"
 
 namespace velk::cli {
 
 namespace {
+
+// More tries than a run could make.
+constexpr uint64_t kMostTries = 1000000000000;
 
 constexpr char kFooter[] = R"(
 The challenge is a FILE (or --challenge FILE; "-" reads standard input):
@@ -51,6 +56,17 @@ still runs to its end, then ends with fuel_exhausted (exit status 4). Fuel
 decides exactly which runs are solved within a budget; --timeout SECONDS
 bounds the time a run takes. The first "c" lines say what reproduces it: velk's build, the
 input and its SHA-256, the seed, the module and its SHA-256, the budget.
+--tries N restarts the search (local search's MAX-TRIES): it solves with the
+seed s, then s+1, s+2, ... (s the seed above; the clauses stay the same,
+for --track those generated from --seed) until one is satisfied, at most N;
+--tries unlimited goes on until one is satisfied or --timeout (then the
+time of all tries together) or --total-fuel (the fuel of all tries
+together) runs out. Try k is exactly batch seed s+k-1 of the same file
+(velk batch FILE --seeds s..s+N-1 makes the same solves). A try that ends
+otherwise than unknown or fuel_exhausted ends the tries. The output shows
+the last try, with a "c try" line for each and the totals ("tries",
+"solved_on_try", "total_fuel_used", ... with --json).
+
 Ctrl-C or SIGTERM stops the solve and prints what is known so far with
 "s UNKNOWN" (status interrupted, exit status 130).
 
@@ -60,7 +76,9 @@ Examples:
   velk solve instance.cnf.xz --seed 0101010101010101010101010101010101010101010101010101010101010101
   velk solve --track num_variables=100,clause_ratio_permille=4000 --fuel 100000000 --solution sol.txt
   velk generate --track num_variables=50,clause_ratio_permille=4000 --format dimacs | velk solve - --fuel 100000000
-  velk solve examples/small.json --json --timeout 10)";
+  velk solve examples/small.json --json --timeout 10
+  velk solve hard.cnf --tries 20
+  velk solve hard.cnf --tries unlimited --timeout 60)";
 
 struct SolveOptions {
     std::string file;
@@ -70,6 +88,9 @@ struct SolveOptions {
     host::SolveRequest request;
     uint64_t input_limit = host::kDefaultInputLimit;
     bool json = false;
+    // --tries: a count, or "unlimited"; --total-fuel.
+    std::optional<std::string> tries;
+    std::optional<int64_t> total_fuel;
     std::string solution_path;
 };
 
@@ -118,11 +139,44 @@ SolveInput build_challenge(const SolveOptions &options, uint64_t memory_limit,
     return SolveInput{std::move(challenge), "track " + host::format_track(track), sha256};
 }
 
+// The bounds of --tries and --total-fuel, and the request's --timeout as
+// the time of all tries; absent without --tries.
+std::optional<host::TryBounds> try_bounds(const SolveOptions &options) {
+    if (!options.tries) {
+        if (options.total_fuel)
+            throw host::InputError(
+                "--total-fuel bounds all tries together: give --tries N, or --tries unlimited.");
+        return std::nullopt;
+    }
+    host::TryBounds bounds;
+    if (*options.tries != "unlimited") {
+        uint64_t count = 0;
+        auto [end, error] = std::from_chars(options.tries->data(),
+                                            options.tries->data() + options.tries->size(), count);
+        if (error != std::errc() || end != options.tries->data() + options.tries->size() ||
+            count == 0 || count > kMostTries)
+            throw host::InputError("--tries: '" + host::escaped(*options.tries) +
+                                   "' is neither a whole number from 1 to " +
+                                   std::to_string(kMostTries) + " nor unlimited.");
+        bounds.count = count;
+    }
+    bounds.total_seconds = options.request.timeout_seconds;
+    bounds.total_fuel = options.total_fuel;
+    if (!bounds.count && !bounds.total_seconds && !bounds.total_fuel)
+        throw host::InputError(
+            "--tries unlimited needs a bound: --timeout SECONDS (for all tries together) or "
+            "--total-fuel N.");
+    return bounds;
+}
+
 ExitStatus run_solve(const SolveOptions &options) {
     // From the start: an interrupt while the challenge is read still ends
     // with the interrupted outcome.
     host::InterruptGuard interrupts;
     host::SolveRequest request = options.request;
+    std::optional<host::TryBounds> bounds = try_bounds(options);
+    // Each try gets what is left of the time of all tries.
+    if (bounds) request.timeout_seconds.reset();
     if (request.hyperparameters) host::check_hyperparameter_text(*request.hyperparameters);
     // A path that cannot be written is found now, not after a long solve.
     if (!options.solution_path.empty()) host::check_output_file(options.solution_path);
@@ -147,21 +201,37 @@ ExitStatus run_solve(const SolveOptions &options) {
     record.memory_limit = *request.memory_limit;
     record.hyperparameters = request.hyperparameters;
     // A small budget looks like a way to cut a long solve short; it is not.
-    if (options.request.fuel && !request.timeout_seconds)
+    if (options.request.fuel && !options.request.timeout_seconds)
         record.notes.push_back("--fuel does not shorten the search; --timeout SECONDS does");
     record.module_path = module.path;
     record.module_sha256 = module.sha256;
     record.velk_build = module.velk_build;
 
-    host::IsolatedOutcome outcome = host::run_isolated(request, &interrupts);
+    std::optional<host::TriesRun> tries;
+    host::IsolatedOutcome outcome;
+    if (bounds) {
+        tries = host::run_tries(request, *bounds, &interrupts);
+        // The last try is the outcome shown: the satisfied one, or the one
+        // the tries stopped after.
+        outcome = tries->tries.back().outcome;
+        record.seed = tries->tries.back().seed;
+        // The last try's budget: less than --fuel when the total ran low.
+        if (outcome.before) record.fuel_budget = outcome.before->fuel_remaining;
+    } else {
+        outcome = host::run_isolated(request, &interrupts);
+    }
     if (outcome.setup_failed) throw host::ModuleError(*outcome.error);
     // The module's own failure reports, as it wrote them.
     if (!outcome.diagnostics.empty()) std::fputs(outcome.diagnostics.c_str(), stderr);
 
-    if (options.json)
-        std::printf("%s\n", host::outcome_json(record, outcome).dump(2).c_str());
-    else
-        std::fputs(host::competition_output(challenge, record, outcome).c_str(), stdout);
+    if (options.json) {
+        nlohmann::ordered_json out = host::outcome_json(record, outcome);
+        if (tries) host::add_tries_json(out, *tries);
+        std::printf("%s\n", out.dump(2).c_str());
+    } else {
+        std::string more = tries ? host::tries_comments(*tries, *bounds) : "";
+        std::fputs(host::competition_output(challenge, record, outcome, more).c_str(), stdout);
+    }
     host::flush_standard_output();
 
     if (!options.solution_path.empty() && outcome.status != host::SolveStatus::Interrupted) {
@@ -199,6 +269,17 @@ Command add_solve_command(CLI::App &app) {
         ->type_name("TRACK");
     add_run_options(*command, options->request);
     add_input_limit_option(*command, options->input_limit);
+    command
+        ->add_option("--tries", options->tries,
+                     "Restarts: solve with seeds s, s+1, ... until one is satisfied, at most N "
+                     "tries, or unlimited (bounded by --timeout or --total-fuel)")
+        ->type_name("N|unlimited");
+    command
+        ->add_option("--total-fuel", options->total_fuel,
+                     "With --tries: the fuel of all tries together (each try's budget is "
+                     "--fuel or what is left)")
+        ->type_name("N")
+        ->check(whole_number(1, INT64_MAX));
     command->add_flag("--json", options->json, "Print the outcome as one JSON object");
     command
         ->add_option("--solution", options->solution_path,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/formats/content_hash.h"
+#include "host/formats/printf_text.h"
 #include "host/formats/seed_text.h"
 #include "host/run/solve.h"
 
@@ -60,7 +61,7 @@ std::string value_lines(const std::vector<uint8_t> &variables) {
 }
 
 std::string competition_output(const ChallengeValue &challenge, const RunRecord &run,
-                               const IsolatedOutcome &outcome) {
+                               const IsolatedOutcome &outcome, const std::string &more_comments) {
     std::string out;
     comment(out, "velk", run.velk_build);
     comment(out, "input", one_line(run.input));
@@ -110,6 +111,7 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
     if (outcome.cpu_seconds) comment(out, "cpu time", seconds_text(*outcome.cpu_seconds));
     if (outcome.peak_rss_bytes)
         comment(out, "process peak rss", std::to_string(*outcome.peak_rss_bytes) + " bytes");
+    out += more_comments;
     if (outcome.status == SolveStatus::Satisfied) {
         out += "s SATISFIABLE\n";
         out += value_lines(outcome.reports.back());
@@ -157,6 +159,97 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     out["module_sha256"] = run.module_sha256;
     out["velk"] = run.velk_build;
     return out;
+}
+
+namespace {
+
+// Seed number i as "i"; any other seed in hexadecimal.
+std::string seed_text(const Seed &seed) {
+    std::optional<uint64_t> number = seed_number_of(seed, {});
+    return number ? std::to_string(*number) : seed_hex(seed);
+}
+
+const char *tries_end_name(TriesEnd end) {
+    switch (end) {
+        case TriesEnd::Satisfied:
+            return "satisfied";
+        case TriesEnd::Count:
+            return "count";
+        case TriesEnd::Time:
+            return "time";
+        case TriesEnd::Fuel:
+            return "fuel";
+        case TriesEnd::Failure:
+            return "failure";
+    }
+    return "failure";
+}
+
+}  // namespace
+
+std::string tries_comments(const TriesRun &run, const TryBounds &bounds) {
+    std::string out;
+    for (size_t i = 0; i < run.tries.size(); ++i) {
+        const IsolatedOutcome &outcome = run.tries[i].outcome;
+        // One layout for every try, whatever the width of its figures.
+        out += "c try " + std::to_string(i + 1) + ": seed " + seed_text(run.tries[i].seed) + ", " +
+               std::string(status_name(outcome.status));
+        if (auto used = outcome.fuel_used()) out += ", fuel " + std::to_string(*used);
+        out += printf_text(", wall %.3f s", outcome.wall_seconds);
+        if (outcome.cpu_seconds) out += printf_text(", cpu %.3f s", *outcome.cpu_seconds);
+        out += '\n';
+    }
+    std::string count = std::to_string(run.tries.size());
+    if (bounds.count) count += " of at most " + std::to_string(*bounds.count);
+    switch (run.end) {
+        case TriesEnd::Satisfied:
+            count += ": satisfied on try " + std::to_string(run.tries.size());
+            break;
+        case TriesEnd::Count:
+            count += ": none satisfied";
+            break;
+        case TriesEnd::Time:
+            count += ": none satisfied when the time of all tries ran out";
+            break;
+        case TriesEnd::Fuel:
+            count += ": none satisfied when the fuel of all tries ran out";
+            break;
+        case TriesEnd::Failure:
+            count += ": stopped by the last try's ending";
+            break;
+    }
+    comment(out, "tries", count);
+    comment(out, "total fuel used", std::to_string(run.fuel_used));
+    comment(out, "total wall time", seconds_text(run.wall_seconds));
+    comment(out, "total cpu time", seconds_text(run.cpu_seconds));
+    return out;
+}
+
+void add_tries_json(nlohmann::ordered_json &out, const TriesRun &run) {
+    using nlohmann::ordered_json;
+    ordered_json tries = ordered_json::array();
+    for (const TryResult &result : run.tries) {
+        const IsolatedOutcome &outcome = result.outcome;
+        ordered_json entry;
+        entry["seed"] = seed_hex(result.seed);
+        if (std::optional<uint64_t> number = seed_number_of(result.seed, {}))
+            entry["seed_number"] = *number;
+        entry["status"] = status_name(outcome.status);
+        auto used = outcome.fuel_used();
+        entry["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
+        entry["wall_seconds"] = outcome.wall_seconds;
+        entry["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
+        entry["peak_rss_bytes"] =
+            outcome.peak_rss_bytes ? ordered_json(*outcome.peak_rss_bytes) : nullptr;
+        tries.push_back(std::move(entry));
+    }
+    out["tries"] = std::move(tries);
+    out["solved_on_try"] =
+        run.end == TriesEnd::Satisfied ? ordered_json(run.tries.size()) : ordered_json(nullptr);
+    out["tries_ended"] = tries_end_name(run.end);
+    out["total_fuel_used"] = run.fuel_used;
+    out["total_wall_seconds"] = run.wall_seconds;
+    out["total_cpu_seconds"] = run.cpu_seconds;
 }
 
 }  // namespace velk::host

@@ -11,6 +11,7 @@
 
 #include "host/formats/challenge_value.h"
 #include "host/run/isolated_solve.h"
+#include "host/run/solve_tries.h"
 
 namespace velk::host {
 
@@ -48,9 +49,24 @@ struct RunRecord {
 std::string value_lines(const std::vector<uint8_t> &variables);
 
 // "c" lines with what the run was, the metering figures and how the solve
-// ended, then "s SATISFIABLE" and the value lines, or "s UNKNOWN".
+// ended, then `more_comments` (whole "c" lines), then "s SATISFIABLE" and
+// the value lines, or "s UNKNOWN".
 std::string competition_output(const ChallengeValue &challenge, const RunRecord &run,
-                               const IsolatedOutcome &outcome);
+                               const IsolatedOutcome &outcome,
+                               const std::string &more_comments = "");
+
+// The "c" lines of a solve's tries, for competition_output: a line per try
+// (its seed, status, fuel, wall and CPU time), then how many ran and why
+// they stopped, and the totals.
+std::string tries_comments(const TriesRun &run, const TryBounds &bounds);
+
+// The tries as JSON members added to outcome_json's object: "tries" (per
+// try: seed, seed_number where it is one, status, fuel_used, wall_seconds,
+// cpu_seconds, peak_rss_bytes), "solved_on_try" (counting from 1; null when
+// none was satisfied), "tries_ended" ("satisfied", "count", "time", "fuel"
+// or "failure"), "total_fuel_used", "total_wall_seconds" and
+// "total_cpu_seconds".
+void add_tries_json(nlohmann::ordered_json &out, const TriesRun &run);
 
 // The JSON object: reports (each a string of 0/1, variable 1 first), error,
 // fuel_remaining, runtime_signature, the three memory figures (null where

@@ -1,0 +1,130 @@
+// velk solve --tries: restarts with seeds s, s + 1, ... until one is
+// satisfied, each try the very solve that batch makes of that seed.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kTrack[] = "num_variables=20,clause_ratio_permille=4267";
+// Enough for some seeds of the instance below to be solved, not all.
+constexpr char kFuel[] = "75000";
+
+std::string write_instance(const ScratchDirectory &scratch) {
+    std::string path = scratch.file("i.cnf");
+    VelkRun run = run_velk(
+        {"generate", "--seed", "1", "--track", kTrack, "--format", "dimacs", "--output", path});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    return path;
+}
+
+TEST(VelkSolveTries, EachTryIsTheBatchSolveOfItsSeedAndTheFirstSatisfiedEndsThem) {
+    ScratchDirectory scratch;
+    std::string instance = write_instance(scratch);
+    VelkRun batch = run_velk({"batch", instance, "--seeds", "1..12", "--fuel", kFuel});
+    ASSERT_EQ(batch.exit_status, 0) << batch.err;
+    std::map<uint64_t, json> by_seed;
+    for (const std::string &line : lines(batch.out)) {
+        json value = json::parse(line);
+        by_seed[value["seed_number"].get<uint64_t>()] = value;
+    }
+    uint64_t first_satisfied = 0;
+    for (const auto &[seed, line] : by_seed)
+        if (line["status"] == "satisfied") {
+            first_satisfied = seed;
+            break;
+        }
+    ASSERT_GT(first_satisfied, 1u) << "the fixture needs a failed first seed";
+
+    VelkRun run =
+        run_velk({"solve", instance, "--seed", "1", "--tries", "12", "--fuel", kFuel, "--json"});
+    ASSERT_EQ(run.exit_status, 10) << run.err;
+    json outcome = json::parse(run.out);
+    ASSERT_EQ(outcome["tries"].size(), first_satisfied) << outcome.dump(2);
+    EXPECT_EQ(outcome["solved_on_try"], first_satisfied);
+    EXPECT_EQ(outcome["tries_ended"], "satisfied");
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < first_satisfied; ++i) {
+        const json &attempt = outcome["tries"][i];
+        const json &line = by_seed.at(i + 1);
+        EXPECT_EQ(attempt["seed"], line["seed"]);
+        EXPECT_EQ(attempt["seed_number"], i + 1);
+        EXPECT_EQ(attempt["status"], line["status"]);
+        EXPECT_EQ(attempt["fuel_used"], line["fuel_used"]);
+        total += attempt["fuel_used"].get<uint64_t>();
+    }
+    EXPECT_EQ(outcome["total_fuel_used"], total);
+    // The outcome shown is the satisfied try's.
+    EXPECT_EQ(outcome["seed"], by_seed.at(first_satisfied)["seed"]);
+    EXPECT_EQ(outcome["status"], "satisfied");
+
+    VelkRun text = run_velk({"solve", instance, "--seed", "1", "--tries", "12", "--fuel", kFuel});
+    ASSERT_EQ(text.exit_status, 10) << text.err;
+    EXPECT_NE(text.out.find("c try 1: seed 1, " + by_seed.at(1)["status"].get<std::string>() +
+                            ", fuel " + by_seed.at(1)["fuel_used"].dump() + ", wall "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("c tries              " + std::to_string(first_satisfied) +
+                            " of at most 12: satisfied on try " + std::to_string(first_satisfied) +
+                            "\nc total fuel used    " + std::to_string(total) + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\ns SATISFIABLE\n"), std::string::npos) << text.out;
+}
+
+// Without a count, the fuel of all tries together bounds them: no try
+// starts once it is spent (a try may overspend it, as the search commits
+// its fuel when it returns).
+TEST(VelkSolveTries, UnlimitedTriesStopWhenTheirTotalFuelIsSpent) {
+    ScratchDirectory scratch;
+    std::string instance = write_instance(scratch);
+    VelkRun run = run_velk({"solve", instance, "--seed", "1", "--tries", "unlimited", "--fuel",
+                            "60000", "--total-fuel", "150000", "--json"});
+    json outcome = json::parse(run.out);
+    const json &tries = outcome["tries"];
+    ASSERT_GE(tries.size(), 2u) << outcome.dump(2);
+    uint64_t before_last = 0;
+    for (size_t i = 0; i + 1 < tries.size(); ++i)
+        before_last += tries[i]["fuel_used"].get<uint64_t>();
+    EXPECT_LT(before_last, 150000u);
+    if (outcome["tries_ended"] == "fuel") {
+        EXPECT_GE(outcome["total_fuel_used"].get<uint64_t>(), 150000u);
+        EXPECT_EQ(run.exit_status, 4);
+    } else {
+        EXPECT_EQ(outcome["tries_ended"], "satisfied") << outcome.dump(2);
+    }
+}
+
+TEST(VelkSolveTries, RefusesTriesWithoutABoundAndTotalFuelWithoutTries) {
+    ScratchDirectory scratch;
+    std::string instance = write_instance(scratch);
+    struct Case {
+        std::vector<std::string> options;
+        const char *message;
+    } cases[] = {
+        {{"--tries", "unlimited"},
+         "--tries unlimited needs a bound: --timeout SECONDS (for all tries together) or "
+         "--total-fuel N."},
+        {{"--total-fuel", "1000"},
+         "--total-fuel bounds all tries together: give --tries N, or --tries unlimited."},
+        {{"--tries", "0"}, "--tries: '0' is neither a whole number from 1 to"},
+        {{"--tries", "many"}, "--tries: 'many' is neither a whole number from 1 to"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args{"solve", instance};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        VelkRun run = run_velk(args);
+        EXPECT_EQ(run.exit_status, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace velk::testing

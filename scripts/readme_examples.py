@@ -89,6 +89,7 @@ EXAMPLES = [
     ("plot", [
         'build/bin/velk plot big.jsonl small.jsonl --label "budget 100000000000" \\\n'
         '      --label "budget 2000000" --output cactus.png',
+        "build/bin/velk plot small.jsonl big.jsonl --kind scatter --size 600x600 --output scatter.pdf",
     ], ()),
     ("report", [
         'build/bin/velk report small.jsonl big.jsonl --label "budget 2000000" '

@@ -7,8 +7,10 @@ commands of each NAME below, in a scratch folder holding `build` (the build
 folder) and `examples` (the repository's), and prints what they print.
 
   readme_examples.py --update [--build DIR]   rewrite README.md's blocks
-                                              (and docs/cactus.png, and
-                                              docs/report.png by chromium)
+                                              that differ, masked (and
+                                              docs/cactus.png); with
+                                              --screenshots, retake
+                                              docs/report.png by chromium
   readme_examples.py --check [--build DIR]    compare them, figures that
                                               change per machine or build
                                               masked; exit status 1 and a
@@ -227,6 +229,8 @@ def main():
     mode = parser.add_mutually_exclusive_group(required=True)
     mode.add_argument("--update", action="store_true")
     mode.add_argument("--check", action="store_true")
+    parser.add_argument("--screenshots", action="store_true",
+                        help="with --update, retake the screenshots too")
     parser.add_argument("--build", default=os.environ.get("VELK_BUILD_DIR",
                                                           os.path.join(ROOT, "build")))
     arguments = parser.parse_args()
@@ -250,13 +254,18 @@ def main():
     with tempfile.TemporaryDirectory(prefix="velk-readme-") as scratch:
         transcripts = run_examples(arguments.build, scratch)
         if arguments.update:
+            # A block that already agrees, masked, is left as it is, so that
+            # two regenerations differ only where velk's output did.
+            masks = {name: masks for name, _, masks in EXAMPLES}
             for name, start, end in reversed(blocks):
-                lines[start:end] = block_text(transcripts[name]).split("\n")
+                shown = "\n".join(line[4:] for line in lines[start:end])
+                if mask(shown, masks[name]) != mask(transcripts[name].rstrip("\n"), masks[name]):
+                    lines[start:end] = block_text(transcripts[name]).split("\n")
             with open(README, "w", encoding="utf-8") as readme:
                 readme.write("\n".join(lines))
             for made, kept in PICTURES:
                 shutil.copyfile(os.path.join(scratch, made), os.path.join(ROOT, kept))
-            for page, picture, size in SCREENSHOTS:
+            for page, picture, size in SCREENSHOTS if arguments.screenshots else []:
                 screenshot(os.path.join(scratch, page), picture, size, scratch)
             return 0
 

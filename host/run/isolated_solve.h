@@ -50,8 +50,17 @@ private:
     ChildProcess child_;
 };
 
-// Runs one isolated solve to its end in the solve pool. With `interrupts`,
-// a SIGINT or SIGTERM ends the child and returns the outcome `interrupted`.
+// Runs one isolated solve to its end in the solve pool: forks a child that
+// loads request.module_path, solves request.challenge under request.fuel,
+// request.memory_limit and request.timeout_seconds, and streams its outcome
+// back; whatever the module does ends only the child, and the outcome says
+// how (status, reports, figures, error, signal; cpu_seconds and
+// peak_rss_bytes from the kernel). A module that cannot be loaded is an
+// outcome with setup_failed, not an exception. Throws SupervisionError when
+// the system refuses a pipe or a process. With `interrupts`, a SIGINT or
+// SIGTERM ends the child and returns the outcome `interrupted`. Blocks
+// until the child has been reaped; one solve runs beside others through
+// run_pool (solve_pool.h).
 IsolatedOutcome run_isolated(const SolveRequest &request,
                              const InterruptGuard *interrupts = nullptr);
 

@@ -24,6 +24,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A module loaded into this process (dlopen with RTLD_NOW): its
+// entry_point, help and the five metering globals. The module imports the
+// process's allocation entry points, so the executable must export them
+// (velk::host's link options do). The globals are the module's, one set per
+// loaded file: two Module objects of one path share them, and a solve
+// changes them for every holder. A module is untrusted code: what it does
+// when called (crash, exhaust its fuel and end the process, loop) is
+// contained only by calling it in a child process (isolated_solve.h).
 class Module {
 public:
     // Loads the module at `path` with every symbol bound now. Throws
@@ -31,14 +39,20 @@ public:
     explicit Module(const std::string &path);
     Module(const Module &) = delete;
     Module &operator=(const Module &) = delete;
+    // Releases this process's hold on the module (dlclose).
     ~Module();
 
     const std::string &path() const { return path_; }
 
+    // The module's exports, as boundary.h declares them; valid while this
+    // object lives.
     VelkEntryPointFn entry_point() const { return entry_point_; }
+    // Prints the module's help text on this process's standard output.
     void help() const { help_(); }
 
+    // Stores `budget` in __fuel_remaining: the fuel the next call may charge.
     void set_fuel(int64_t budget);
+    // The five globals, read now.
     MeteringFigures figures() const;
 
 private:

@@ -30,8 +30,16 @@ struct SolveOutcome {
     std::optional<double> search_seconds;
 };
 
-// Calls entry_point once on `request`'s challenge and records the outcome.
-// A fuel exhaustion inside ends this process (status 87), by design.
+// Calls entry_point once on `request`'s challenge in this process and
+// records the outcome: sets the budget (request.fuel, else the module's
+// value stands), hands over the hyperparameter text, copies every report
+// (and passes it to request.on_report as it arrives), reads the figures
+// before and after, and takes the message of a returned error. The
+// challenge is only read. The module's failures (a malformed challenge, an
+// unreadable text, a callback that failed) come back as `error`. A fuel exhaustion inside ends this process (status 87), and a crash of the
+// module ends it too: by design of the boundary. To outlive either, solve
+// in a child (run_isolated, isolated_solve.h). timeout_seconds and
+// memory_limit apply to isolated solves only.
 SolveOutcome solve(Module &module, const SolveRequest &request);
 
 // The hyperparameter text as entry_point takes it over: a buffer of

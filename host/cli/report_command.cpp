@@ -31,8 +31,8 @@ instance: the seeds each configuration solved of those it ran, and the
 medians of the figures over the solved seeds. A click on a column's heading sorts by
 it (again for the other direction); a box filters by instance name, a menu
 shows only the pairs solved by some configurations or unsolved by some.
-Below: the cactus plots of fuel and wall time, and with two configurations
-the scatter plots of both. Figures a line lacks (fuel of another solver,
+Below: the cactus plots of fuel, wall time and (where the lines record it)
+CPU time, and with two configurations the scatter plots of each. Figures a line lacks (fuel of another solver,
 CPU time of an older velk) are empty cells. A build without cairo writes
 the page without pictures and says so.
 
@@ -50,16 +50,23 @@ struct ReportOptions {
     uint64_t input_limit = host::kDefaultInputLimit;
 };
 
-// The pictures of the report: cactus plots, and scatter plots when there
-// are exactly two configurations.
+// The pictures of the report: cactus plots of each measure, and scatter
+// plots when there are exactly two configurations.
 std::vector<host::ReportPicture> pictures_of(const std::vector<host::LabelledResults> &results,
                                              size_t configurations,
                                              std::optional<double> timeout_seconds) {
     using host::PlotMeasure;
-    std::vector<host::Chart> charts = {host::cactus_chart(results, PlotMeasure::Fuel),
-                                       host::cactus_chart(results, PlotMeasure::WallTime)};
+    std::vector<PlotMeasure> measures = {PlotMeasure::Fuel, PlotMeasure::WallTime};
+    // CPU time where any line records it (an older velk's lines do not).
+    bool cpu = false;
+    for (const host::LabelledResults &file : results)
+        for (const host::ResultLine &line : file.lines)
+            cpu = cpu || line.value.contains("cpu_seconds");
+    if (cpu) measures.push_back(PlotMeasure::CpuTime);
+    std::vector<host::Chart> charts;
+    for (PlotMeasure measure : measures) charts.push_back(host::cactus_chart(results, measure));
     if (configurations == 2)
-        for (PlotMeasure measure : {PlotMeasure::Fuel, PlotMeasure::WallTime})
+        for (PlotMeasure measure : measures)
             charts.push_back(host::scatter_chart(results, measure, {timeout_seconds}));
     std::vector<host::ReportPicture> pictures;
     for (const host::Chart &chart : charts) {

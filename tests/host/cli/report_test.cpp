@@ -59,7 +59,10 @@ TEST(VelkReport, WritesOnePageThatLoadsNothingAndEscapesEveryText) {
     EXPECT_EQ(count_of(html, "href"), 0u);
     EXPECT_EQ(count_of(html, "url("), 0u);
     EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
-    EXPECT_GE(count_of(html, "src=\"data:image/svg+xml;base64,"), 2u);
+    // Cactus and scatter plots of fuel, wall and CPU time: each has a
+    // side to draw (the fuel cactus the module's curve alone).
+    EXPECT_EQ(count_of(html, "src=\"data:image/svg+xml;base64,"), 6u);
+    EXPECT_NE(html.find("Solved pairs against CPU time"), std::string::npos);
 }
 
 TEST(VelkReport, FoldsTheSeedsOfAnInstanceIntoOneRow) {

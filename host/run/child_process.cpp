@@ -111,6 +111,9 @@ ChildProcess::~ChildProcess() {
     if (!reaped_) {
         kill(pid_, SIGKILL);
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+        // A run given up (an interrupted campaign) leaves nothing of its
+        // group either.
+        kill(-pid_, SIGKILL);
     }
     for (Stream *stream : {&records_, &output_, &diagnostics_})
         if (stream->fd >= 0) close(stream->fd);

@@ -6,9 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "host/run_velk.h"
 
@@ -183,6 +185,33 @@ TEST(VelkSolverCommand, OneFileOfTheModuleAndSolversComparesThemSideBySide) {
     ASSERT_EQ(wrong.exit_status, 0) << wrong.err;
     EXPECT_NE(wrong.out.find("solved by A only  5"), std::string::npos) << wrong.out;
     EXPECT_NE(wrong.out.find("wrong"), std::string::npos) << wrong.out;
+}
+
+// Whether process `pid` has ended (gone, or a zombie awaiting its reaper).
+bool ended(pid_t pid) {
+    std::string stat = read_text_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+}
+
+TEST(VelkSolverCommand, AnInterruptedCampaignLeavesNothingOfItsRuns) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.write("fixture.cnf", kFixture);
+    // Long enough after the run's start for the fake to have forked and
+    // written down its child.
+    VelkRun run =
+        run_velk({"batch", "--solver-command", kFakes + "/fork_and_hang.sh {file}", instance,
+                  "--seeds", "0"},
+                 {.interrupt_after = std::chrono::milliseconds(1500), .after_first_child = true});
+    EXPECT_EQ(run.exit_status, 130) << run.err;
+    EXPECT_NE(run.err.find("pairs           0 of 1 finished (interrupted)"), std::string::npos)
+        << run.err;
+    std::string pid_text = read_text_file(instance + ".pid");
+    ASSERT_FALSE(pid_text.empty()) << "the fake solver never wrote down its child";
+    pid_t left = std::stoi(pid_text);
+    for (int tries = 0; tries < 200 && !ended(left); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(left)) << "process " << left << " outlived the interrupted campaign";
 }
 
 // Debian's cadical, where it is installed (scripts/packages.sh lists it

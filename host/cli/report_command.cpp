@@ -28,13 +28,14 @@ result file, or each module of a file that holds several), its status,
 fuel, wall time, CPU time and peak memory, with the solved count and the
 medians over the solved pairs above. With --by instance, a row per
 instance: the seeds each configuration solved of those it ran, and the
-medians of the figures over the solved seeds. A click on a column's heading sorts by
-it (again for the other direction); a box filters by instance name, a menu
-shows only the pairs solved by some configurations or unsolved by some.
-Below: the cactus plots of fuel, wall time and (where the lines record it)
-CPU time, and with two configurations the scatter plots of each. Figures a line lacks (fuel of another solver,
-CPU time of an older velk) are empty cells. A build without cairo writes
-the page without pictures and says so.
+medians of the figures over the solved seeds. A click on a column's
+heading sorts by it (again for the other direction); a box filters by
+instance name, a menu shows only the rows solved by some configurations or
+unsolved by some. Below: the cactus plots of fuel, wall time and (where the
+lines record it) CPU time, and with two configurations the scatter plots of
+each. Figures a line lacks (fuel of another solver, CPU time of an older
+velk) are empty cells. A build without cairo writes the page without
+pictures and says so.
 
 Examples:
   velk report baseline.jsonl candidate.jsonl --output report.html

@@ -50,12 +50,12 @@ __attribute__((always_inline)) inline void consider(const View &view, Scores &sc
 template <class View>
 __attribute__((always_inline)) inline Scores score_clause(const View &view, int32_t *clause,
                                                           uint64_t length, uint64_t front) {
-    for (uint64_t i = 0; i < length; ++i) prefetch_candidate(view, variable_index(clause[i]));
+    for (uint64_t i = 0; i < length; ++i) prefetch_candidate(view, clause_variable(clause[i]));
     std::swap(clause[front], clause[0]);
-    uint64_t front_variable = variable_index(clause[0]);
+    uint64_t front_variable = clause_variable(clause[0]);
     uint32_t front_count = view.break_count(front_variable);
     Scores scores{front_count, front_variable, front_count};
-    for (uint64_t i = 1; i < length; ++i) consider(view, scores, variable_index(clause[i]));
+    for (uint64_t i = 1; i < length; ++i) consider(view, scores, clause_variable(clause[i]));
     return scores;
 }
 
@@ -64,9 +64,9 @@ __attribute__((always_inline)) inline Scores score_clause(const View &view, int3
 template <class View>
 __attribute__((always_inline)) inline Scores score_three(const View &view, int32_t *clause,
                                                          uint64_t front) {
-    uint64_t first = variable_index(clause[0]);
-    uint64_t second = variable_index(clause[1]);
-    uint64_t third = variable_index(clause[2]);
+    uint64_t first = clause_variable(clause[0]);
+    uint64_t second = clause_variable(clause[1]);
+    uint64_t third = clause_variable(clause[2]);
     prefetch_candidate(view, first);
     prefetch_candidate(view, second);
     prefetch_candidate(view, third);
@@ -134,7 +134,7 @@ private:
 __attribute__((always_inline)) inline Choice choose(const Scores &scores, const Clause &clause,
                                                     FastRng &rng, uint64_t walk_threshold) {
     if (scores.best_count != 0 && rng.next64() < walk_threshold)
-        return Choice{variable_index(clause[0]), scores.front_count};
+        return Choice{clause_variable(clause[0]), scores.front_count};
     return Choice{scores.best_variable, scores.best_count};
 }
 
@@ -171,8 +171,8 @@ __attribute__((always_inline)) inline void prefetch_after_flip(const View &view,
     if (view.unsat_length == 0) return;
     const Clause &next = clauses[view.unsat_clauses[draw % view.unsat_length]];
     for (int32_t literal : next) {
-        __builtin_prefetch(&view.pos_occurrences[variable_index(literal)]);
-        __builtin_prefetch(&view.neg_occurrences[variable_index(literal)]);
+        __builtin_prefetch(&view.pos_occurrences[clause_variable(literal)]);
+        __builtin_prefetch(&view.neg_occurrences[clause_variable(literal)]);
     }
     __builtin_prefetch(&clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);
     __builtin_prefetch(&clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);

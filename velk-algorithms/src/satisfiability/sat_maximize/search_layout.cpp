@@ -20,16 +20,19 @@ unsigned payload_bits(uint64_t n) {
 }
 
 // The sum of the clause's true variables under `assignment`, without a
-// branch; three literals, nearly every clause, in a straight run.
-uint64_t true_variable_sum(const Clause &clause, const uint8_t *assignment) {
-    auto true_variable = [assignment](int32_t literal) {
-        return literal_is_true(literal, assignment) ? variable_index(literal) : 0;
+// branch, rewriting each literal as its 0-based variable (clause_variable)
+// on the way; three literals, nearly every clause, in a straight run.
+uint64_t take_true_variable_sum(Clause &clause, const uint8_t *assignment) {
+    auto take = [assignment](int32_t &literal) {
+        bool positive = literal > 0;
+        uint64_t variable = variable_index(literal);
+        literal = static_cast<int32_t>(variable);
+        return (assignment[variable] != 0) == positive ? variable : 0;
     };
-    const int32_t *literals = clause.data();
-    if (clause.size() == 3)
-        return true_variable(literals[0]) + true_variable(literals[1]) + true_variable(literals[2]);
+    int32_t *literals = clause.data();
+    if (clause.size() == 3) return take(literals[0]) + take(literals[1]) + take(literals[2]);
     uint64_t sum = 0;
-    for (uint64_t i = 0; i < clause.size(); ++i) sum += true_variable(literals[i]);
+    for (uint64_t i = 0; i < clause.size(); ++i) sum += take(literals[i]);
     return sum;
 }
 
@@ -83,7 +86,8 @@ CompactView SearchWorkspace::lay_out_compact() {
     std::memset(count_storage, 0, (uint64_t{1} << (32 - shift)) * sizeof(uint32_t));
     const uint8_t *assignment = state_.assignment.data();
     for (uint64_t c = 0; c < num_clauses; ++c) {
-        uint64_t sum = true_variable_sum(state_.working_clauses[c], assignment);
+        Clause &clause = state_.working_clauses[c];
+        uint64_t sum = take_true_variable_sum(clause, assignment);
         uint8_t count = true_count_[c];
         uint32_t word = static_cast<uint32_t>(sum) << shift | count;
         set_word(state_storage, c, word);
@@ -114,8 +118,10 @@ WideView SearchWorkspace::lay_out_wide() {
     for (uint64_t c = 0; c < num_clauses; ++c) {
         uint8_t count = true_count_[c];
         // A listed clause's position is read before its word takes the state.
-        uint64_t payload = count == 0 ? clause_words_[c]
-                                      : true_variable_sum(state_.working_clauses[c], assignment);
+        Clause &clause = state_.working_clauses[c];
+        // Every clause is rewritten, a listed one's sum being 0.
+        uint64_t sum = take_true_variable_sum(clause, assignment);
+        uint64_t payload = count == 0 ? clause_words_[c] : sum;
         clause_state[c] = payload << WideView::kPayloadShift | count;
         if (count == 1) ++pos[payload].break_count;
     }

@@ -3,7 +3,9 @@
 // positions are laid over the storage of the three lists that set-up built
 // last, which the workspace takes over from the state. From the layout on
 // that storage holds what the view names, no longer set-up's lists; a view
-// is valid while the workspace and the state's other lists live.
+// is valid while the workspace and the state's other lists live. The layout
+// also rewrites every literal of the working clauses as its 0-based variable
+// (read with clause_variable): the search reads no literal's sign.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,12 @@
 #include "search_state.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
+
+// The 0-based variable that a laid-out clause's entry holds, as the bits of
+// an unsigned 32-bit word (variables run to 2^31).
+__attribute__((always_inline)) inline uint64_t clause_variable(int32_t entry) {
+    return static_cast<uint32_t>(entry);
+}
 
 class SearchWorkspace {
 public:

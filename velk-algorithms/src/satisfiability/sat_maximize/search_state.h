@@ -21,7 +21,8 @@ inline constexpr uint64_t kAbsent = UINT64_MAX;
 // is the number of working clauses.
 struct SearchState {
     // W clauses of at least two literals, none repeated nor with its
-    // negation, none of a fixed variable. The search may reorder literals.
+    // negation, none of a fixed variable. The search reorders them and its
+    // layout rewrites each as its variable (search_layout.h).
     velk::List<Clause> working_clauses;
     // Per variable: the clauses holding +v, and those holding -v.
     velk::List<OccurrenceList> pos_occurrences;

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,9 +31,17 @@ namespace {
 
 // One pair being solved: what its result line says, and the challenge its
 // solve reads until the outcome is taken.
+// What a pair's earlier tries took, added to its last try's outcome.
+struct EarlierTries {
+    double wall_seconds = 0;
+    double cpu_seconds = 0;
+    uint64_t peak_rss_bytes = 0;
+};
+
 struct Job {
     CampaignPair pair;
     ChallengeValue challenge;
+    EarlierTries earlier;
 };
 
 // The last file instance read, for the other seeds of the same instance.
@@ -195,20 +204,53 @@ private:
     std::chrono::steady_clock::time_point start_, last_report_ = start_;
 };
 
-// A pair's solve by the module, started; its end hands the outcome on.
+// Whether a pair's try that ended with `outcome` is followed by another.
+bool tries_again(const BatchRequest &request, const Job &job, const IsolatedOutcome &outcome,
+                 double wall_so_far) {
+    if (job.pair.tries >= request.tries) return false;
+    if (outcome.status != SolveStatus::Unknown && outcome.status != SolveStatus::FuelExhausted)
+        return false;
+    return !request.solve.timeout_seconds || wall_so_far < *request.solve.timeout_seconds;
+}
+
+// A pair's solve by the module, started; its end hands the outcome on, or
+// with tries left, queues the pair's next try in `retries`.
 PoolJob start_module_solve(const BatchRequest &request, const BatchCallbacks &callbacks,
-                           ProgressCounter &progress, std::shared_ptr<Job> job) {
+                           ProgressCounter &progress, std::shared_ptr<Job> job,
+                           std::deque<std::shared_ptr<Job>> &retries) {
+    EarlierTries *earlier = &job->earlier;
     SolveRequest solve = request.solve;
     solve.challenge = &job->challenge;
+    // The pair's tries share its time limit.
+    if (solve.timeout_seconds) *solve.timeout_seconds -= earlier->wall_seconds;
     auto child = std::make_unique<IsolatedSolve>(solve);
     IsolatedSolve *running = child.get();
-    return PoolJob{std::move(child), [&callbacks, &progress, job, running] {
-                       IsolatedOutcome outcome = running->outcome();
-                       // A module that cannot be loaded fails every pair alike.
-                       if (outcome.setup_failed) throw ModuleError(*outcome.error);
-                       if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
-                       progress.count(outcome.status);
-                   }};
+    return PoolJob{
+        std::move(child), [&request, &callbacks, &progress, &retries, job, running, earlier] {
+            IsolatedOutcome outcome = running->outcome();
+            // A module that cannot be loaded fails every pair alike.
+            if (outcome.setup_failed) throw ModuleError(*outcome.error);
+            job->pair.last_seed = job->challenge.seed;
+            if (tries_again(request, *job, outcome, earlier->wall_seconds + outcome.wall_seconds)) {
+                earlier->wall_seconds += outcome.wall_seconds;
+                earlier->cpu_seconds += outcome.cpu_seconds.value_or(0);
+                earlier->peak_rss_bytes =
+                    std::max(earlier->peak_rss_bytes, outcome.peak_rss_bytes.value_or(0));
+                job->pair.earlier_fuel += outcome.fuel_used().value_or(0);
+                ++job->pair.tries;
+                job->challenge.seed = seed_for_number(
+                    job->pair.seed_number + (job->pair.tries - 1) * request.range.size(),
+                    request.seed_prefix);
+                retries.push_back(job);
+                return;
+            }
+            outcome.wall_seconds += earlier->wall_seconds;
+            if (outcome.cpu_seconds) *outcome.cpu_seconds += earlier->cpu_seconds;
+            if (outcome.peak_rss_bytes)
+                outcome.peak_rss_bytes = std::max(*outcome.peak_rss_bytes, earlier->peak_rss_bytes);
+            if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
+            progress.count(outcome.status);
+        }};
 }
 
 // A pair's run of the external solver, started; its end hands the outcome on.
@@ -241,14 +283,23 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     PairChallenges challenges(request);
 
     std::optional<uint64_t> next = plan.next();
+    // Pairs whose next try is due, started before any new pair.
+    std::deque<std::shared_ptr<Job>> retries;
     PoolJobs jobs;
     // Refused by the system, a pair is prepared again when a solve ends.
     jobs.start_next = [&]() -> std::optional<PoolJob> {
+        if (!retries.empty()) {
+            std::shared_ptr<Job> job = retries.front();
+            PoolJob started = start_module_solve(request, callbacks, progress, job, retries);
+            retries.pop_front();
+            return started;
+        }
         if (!next) return std::nullopt;
         std::shared_ptr<Job> job = challenges.job_at(*next);
+        job->pair.last_seed = job->challenge.seed;
         PoolJob started = request.external_solver
                               ? start_external_run(request, callbacks, progress, job)
-                              : start_module_solve(request, callbacks, progress, job);
+                              : start_module_solve(request, callbacks, progress, job, retries);
         next = plan.next();
         return started;
     };

@@ -38,6 +38,12 @@ struct BatchRequest {
     // in place of a module solve, under the same time and memory limits
     // (the module, fuel and hyperparameters of `solve` unused).
     std::optional<SolverProgram> external_solver;
+    // Tries of a module's solve per pair, at least 1: a pair that ends
+    // unknown or with its fuel exhausted is solved again with its seed
+    // number plus the range's size, then plus twice that, ... (seeds that
+    // no other pair's first try uses), until a try is satisfied; the
+    // request's timeout bounds the pair's tries together.
+    uint64_t tries = 1;
     // The most text an instance file may hold.
     uint64_t input_limit = kDefaultInputLimit;
     // The pairs already done (pair_key), left out.
@@ -56,6 +62,12 @@ struct CampaignPair {
     // The flip budget of the module's solver for the challenge, when velk
     // knows the solver.
     std::optional<uint64_t> max_flips;
+    // With tries: how many ran, the seed of the last (the outcome's), and
+    // the fuel the earlier ones used (the outcome's times and peak memory
+    // already hold theirs).
+    uint64_t tries = 1;
+    Seed last_seed{};
+    uint64_t earlier_fuel = 0;
 };
 
 // The key of a pair: its instance's name (path or track text) and its seed,

@@ -40,6 +40,9 @@ constexpr const char *kColumns[] = {"set",
                                     "timeout",
                                     "hyperparameters",
                                     "hyperparameters_sha256",
+                                    "max_tries",
+                                    "tries",
+                                    "last_seed",
                                     "module",
                                     "module_sha256",
                                     "velk",
@@ -89,7 +92,8 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     line["seed"] = seed_hex(pair.seed);
     line["status"] = status_name(outcome.status);
     auto used = outcome.fuel_used();
-    line["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
+    // With tries, the fuel of them all: what the pair took to end so.
+    line["fuel_used"] = used ? ordered_json(*used + pair.earlier_fuel) : ordered_json(nullptr);
     if (outcome.before)
         line["fuel_budget"] = outcome.before->fuel_remaining;
     else
@@ -117,6 +121,11 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
         identity.hyperparameters ? ordered_json(*identity.hyperparameters) : nullptr;
     line["hyperparameters_sha256"] =
         identity.hyperparameters ? ordered_json(sha256_hex(*identity.hyperparameters)) : nullptr;
+    if (identity.max_tries) {
+        line["max_tries"] = *identity.max_tries;
+        line["tries"] = pair.tries;
+        line["last_seed"] = seed_hex(pair.last_seed);
+    }
     line["module"] = identity.module_path;
     line["module_sha256"] = identity.module_sha256;
     line["velk"] = identity.velk_build;
@@ -140,6 +149,7 @@ ordered_json campaign_fields(const CampaignIdentity &identity) {
     fields["memory_limit"] = optional(identity.memory_limit);
     fields["timeout"] = optional(identity.timeout_seconds);
     fields["hyperparameters"] = optional(identity.hyperparameters);
+    fields["max_tries"] = optional(identity.max_tries);
     // A module's line has neither: null, as an external solver's line has
     // no module.
     fields["solver_command"] =
@@ -196,6 +206,9 @@ constexpr FieldRule kFieldRules[] = {
     {"memory_limit", FieldKind::Count, true},
     {"timeout", FieldKind::Seconds, true},
     {"hyperparameters", FieldKind::Text, true},
+    {"max_tries", FieldKind::Count, true},
+    {"tries", FieldKind::Count, false},
+    {"last_seed", FieldKind::Digest, false},
     {"hyperparameters_sha256", FieldKind::Digest, true},
     {"module", FieldKind::Text, true},
     {"module_sha256", FieldKind::Text, true},

@@ -36,6 +36,8 @@ struct CampaignIdentity {
     std::string solver_sha256;
     // The hyperparameter text handed to the module; absent for none.
     std::optional<std::string> hyperparameters;
+    // Tries per pair (batch --tries), when more than one.
+    std::optional<uint64_t> max_tries;
 };
 
 // The fields of a result line that say which campaign it belongs to, as

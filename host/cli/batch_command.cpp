@@ -104,6 +104,8 @@ struct BatchOptions {
     std::optional<std::string> solver_command;
     // Which options only a module solve takes were given.
     std::vector<std::string> module_options;
+    // Tries per pair (restarts); 1 for none.
+    uint64_t tries = 1;
     std::string format = "json";
     std::optional<std::string> resume;
     uint64_t input_limit = host::kDefaultInputLimit;
@@ -250,6 +252,7 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     identity.memory_limit = request.solve.memory_limit;
     identity.timeout_seconds = request.solve.timeout_seconds;
     identity.hyperparameters = request.solve.hyperparameters;
+    if (request.tries > 1) identity.max_tries = request.tries;
     return identity;
 }
 
@@ -277,6 +280,16 @@ host::BatchRequest batch_request(const BatchOptions &options) {
     request.input_limit = options.input_limit;
     host::apply_solve_defaults(request.solve, {host::kLargestFuelBudget, request.jobs});
     request.external_solver = std::move(solver);
+    request.tries = options.tries;
+    // The last try's seed number must exist, and fit beside the prefix.
+    uint64_t last = 0;
+    if (__builtin_mul_overflow(request.tries - 1, request.range.size(), &last) ||
+        __builtin_add_overflow(last, request.range.last, &last))
+        throw host::InputError("--tries " + std::to_string(request.tries) + " with --seeds " +
+                               options.seeds + " needs seed numbers beyond 2^64.");
+    if (request.tries > 1)
+        host::check_range_fits_prefix(host::SeedRange{request.range.first, last},
+                                      request.seed_prefix);
     return request;
 }
 
@@ -440,6 +453,13 @@ Command add_batch_command(CLI::App &app) {
         ->capture_default_str();
     add_run_options(*command, options->solve);
     command
+        ->add_option("--tries", options->tries,
+                     "Restarts: a pair not satisfied is solved again with its seed number plus "
+                     "the range's size, then plus twice that, ..., at most N tries in all "
+                     "(--timeout bounds a pair's tries together)")
+        ->type_name("N")
+        ->check(whole_number(1, 1000000));
+    command
         ->add_option("--solver-command", options->solver_command,
                      "Run this external solver on each pair in place of the module: a command "
                      "line with {file} and {seed}, started without a shell")
@@ -459,11 +479,12 @@ Command add_batch_command(CLI::App &app) {
         ->type_name("SECONDS")
         ->check(whole_number(0, 86400))
         ->capture_default_str();
-    return Command{command, [options, command] {
-                       for (const char *name : {"--module", "--fuel", "--hyperparameters"})
-                           if (command->count(name) != 0) options->module_options.push_back(name);
-                       return run_batch_command(*options);
-                   }};
+    return Command{
+        command, [options, command] {
+            for (const char *name : {"--module", "--fuel", "--hyperparameters", "--tries"})
+                if (command->count(name) != 0) options->module_options.push_back(name);
+            return run_batch_command(*options);
+        }};
 }
 
 }  // namespace velk::cli

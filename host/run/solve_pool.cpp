@@ -56,6 +56,8 @@ PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs) {
             PoolJob ended = std::move(*job);
             job = running.erase(job);
             if (ended.on_end) ended.on_end();
+            // Its end may have made another job (a pair's next try).
+            more = true;
         }
     };
 

@@ -55,6 +55,8 @@ struct PoolJobs {
     // SupervisionError when the system refuses the child: with children
     // running, the pool then runs fewer at once and asks for the same job
     // again once one of them ends; with none running, the error ends the run.
+    // Once it has returned none it is asked again only after a job has
+    // ended, whose on_end may have made another (a pair's next try).
     std::function<std::optional<PoolJob>()> start_next;
     // Called after every wait, at least about once a second, when set.
     std::function<void()> after_wait;

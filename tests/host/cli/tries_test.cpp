@@ -102,6 +102,49 @@ TEST(VelkSolveTries, UnlimitedTriesStopWhenTheirTotalFuelIsSpent) {
     }
 }
 
+// batch --tries: pair i's tries are the solves of seeds i, i + n, i + 2n,
+// ... (n seeds in the range, so that no try repeats another pair's first),
+// and its line sums their fuel and says how many ran and which seed ended.
+TEST(VelkBatchTries, APairsTriesAreTheSolvesOfSeedsARangeApart) {
+    ScratchDirectory scratch;
+    std::string instance = write_instance(scratch);
+    VelkRun single = run_velk({"batch", instance, "--seeds", "1..24", "--fuel", kFuel});
+    ASSERT_EQ(single.exit_status, 0) << single.err;
+    std::map<uint64_t, json> by_seed;
+    for (const std::string &line : lines(single.out)) {
+        json value = json::parse(line);
+        by_seed[value["seed_number"].get<uint64_t>()] = value;
+    }
+    VelkRun tried = run_velk(
+        {"batch", instance, "--seeds", "1..6", "--fuel", kFuel, "--tries", "4", "--jobs", "3"});
+    ASSERT_EQ(tried.exit_status, 0) << tried.err;
+    std::vector<std::string> results = lines(tried.out);
+    ASSERT_EQ(results.size(), 6u);
+    bool some_retried = false;
+    for (const std::string &text : results) {
+        json line = json::parse(text);
+        uint64_t seed = line["seed_number"];
+        uint64_t fuel = 0, tries = 0;
+        const json *last = nullptr;
+        for (uint64_t k = 0; k < 4; ++k) {
+            last = &by_seed.at(seed + 6 * k);
+            fuel += (*last)["fuel_used"].get<uint64_t>();
+            ++tries;
+            if ((*last)["status"] == "satisfied") break;
+        }
+        some_retried = some_retried || tries > 1;
+        EXPECT_EQ(line["tries"], tries) << text;
+        EXPECT_EQ(line["max_tries"], 4) << text;
+        EXPECT_EQ(line["fuel_used"], fuel) << text;
+        EXPECT_EQ(line["status"], (*last)["status"]) << text;
+        EXPECT_EQ(line["last_seed"], (*last)["seed"]) << text;
+        EXPECT_EQ(line["reports_sha256"], (*last)["reports_sha256"]) << text;
+        // The pair keeps its own seed: it pairs with other campaigns' lines.
+        EXPECT_EQ(line["seed"], by_seed.at(seed)["seed"]) << text;
+    }
+    EXPECT_TRUE(some_retried) << "the fixture needs a pair not satisfied at once";
+}
+
 TEST(VelkSolveTries, RefusesTriesWithoutABoundAndTotalFuelWithoutTries) {
     ScratchDirectory scratch;
     std::string instance = write_instance(scratch);

@@ -26,8 +26,8 @@ std::string run_of(const nlohmann::json &line) {
     std::string text;
     if (!module.empty()) {
         text = "module " + module;
-    } else if (!text_of(line, "solver").empty()) {
-        text = "solver " + text_of(line, "solver");
+    } else if (!text_of(line, "solver_program").empty()) {
+        text = "solver " + text_of(line, "solver_program");
         build = text_of(line, "solver_sha256");
         if (!text_of(line, "solver_command").empty())
             text += ", command " + text_of(line, "solver_command");

@@ -50,7 +50,7 @@ inline std::string external_results() {
             start = end + 1;
             line["fuel_used"] = nullptr;
             line["module"] = nullptr;
-            line["solver"] = "/usr/local/bin/othersat";
+            line["solver_program"] = "/usr/local/bin/othersat";
             line["cpu_seconds"] = line["wall_seconds"].get<double>() * 0.9;
             line["peak_rss_bytes"] = 3 * 1024 * 1024 + line["seed_number"].get<int>();
             if (line["instance"] == "plots/i2.cnf") line["status"] = "unknown";

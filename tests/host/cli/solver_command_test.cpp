@@ -180,6 +180,13 @@ TEST(VelkSolverCommand, OneFileOfTheModuleAndSolversComparesThemSideBySide) {
     EXPECT_NE(right.out.find("lack fuel_used (an external solver has no fuel)"), std::string::npos)
         << right.out;
 
+    // The report says what each configuration ran, a solver by its program.
+    std::string page = scratch.file("report.html");
+    VelkRun report = run_velk({"report", campaign, "--output", page});
+    ASSERT_EQ(report.exit_status, 0) << report.err;
+    EXPECT_NE(read_text_file(page).find("solver " + kFakes + "/right_model.sh, command "),
+              std::string::npos);
+
     VelkRun wrong = run_velk({"compare", campaign, campaign, "--a-solver", "right_model.sh",
                               "--b-solver", "wrong_model.sh"});
     ASSERT_EQ(wrong.exit_status, 0) << wrong.err;

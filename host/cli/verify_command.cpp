@@ -4,10 +4,10 @@
 #include <string>
 
 #include "commands.h"
-#include "host/campaigns/verify.h"
 #include "host/formats/challenge_file.h"
 #include "host/formats/input_file.h"
 #include "host/formats/solution_file.h"
+#include "host/formats/verify.h"
 #include "host/run/solve_status.h"
 #include "options.h"
 

@@ -2,7 +2,7 @@
 
 #include <sys/wait.h>
 
-#include "host/campaigns/verify.h"
+#include "host/formats/verify.h"
 
 namespace velk::host {
 

@@ -1,4 +1,4 @@
-#include "host/campaigns/verify.h"
+#include "host/formats/verify.h"
 #include "host/formats/input_error.h"
 
 #include <stdexcept>

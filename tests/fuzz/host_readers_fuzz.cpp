@@ -63,7 +63,34 @@ void read_seed(std::string_view text) {
     FUZZ_CHECK(seed_hex(seed) == lower, "the seed writes back differently");
 }
 
+// The DIMACS reader fed `text` in pieces whose sizes follow its bytes: the
+// challenge, or the message of the fault.
+std::string dimacs_in_pieces(std::string_view text) {
+    DimacsReader reader("fuzz-input.cnf");
+    try {
+        for (size_t at = 0, step = 0; at < text.size(); at += step) {
+            step = 1 + static_cast<unsigned char>(text[at]) % 17;
+            reader.read(text.substr(at, step));
+        }
+        std::ostringstream written;
+        write_dimacs(written, reader.finish());
+        return written.str();
+    } catch (const InputError &error) {
+        return error.what();
+    }
+}
+
 void read_dimacs(std::string_view text) {
+    std::string whole;
+    try {
+        std::ostringstream written;
+        write_dimacs(written, parse_dimacs(text, "fuzz-input.cnf"));
+        whole = written.str();
+    } catch (const InputError &error) {
+        whole = error.what();
+    }
+    FUZZ_CHECK(dimacs_in_pieces(text) == whole,
+               "the text read in pieces reads differently from the whole");
     ChallengeValue value = parse_dimacs(text, "fuzz-input.cnf");
     std::ostringstream written;
     write_dimacs(written, value);

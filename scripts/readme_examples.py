@@ -41,6 +41,9 @@ def instances(folder, prefix, variables, count):
             f"      --track num_variables={variables},clause_ratio_permille=4267 --format dimacs "
             f"--output {folder}/{prefix}-$i.cnf; done")
 
+# Timeouts here are far above any solve's time, even on a loaded machine: a
+# pair that timed out would change the counts, which are not masked.
+#
 # (name, commands, masks): the commands run in order by bash in one scratch
 # folder shared by all examples, so that a later example reads what an
 # earlier one wrote. `timings` masks every decimal figure (the bench's
@@ -83,10 +86,10 @@ EXAMPLES = [
         instances("uf50", "uf50", 50, 6),
         instances("uf100", "uf100", 100, 6),
         "build/bin/velk batch 'uf50/*.cnf' 'uf100/*.cnf' --seeds 0..9 --fuel 2000000 "
-        "--timeout 10 > small.jsonl 2> /dev/null",
+        "--timeout 60 > small.jsonl 2> /dev/null",
         "build/bin/velk batch 'uf50/*.cnf' 'uf100/*.cnf' --seeds 0..9 --fuel 100000000000 "
-        "--timeout 10 > big.jsonl 2> /dev/null",
-        "build/bin/velk compare small.jsonl big.jsonl --timeout 10",
+        "--timeout 60 > big.jsonl 2> /dev/null",
+        "build/bin/velk compare small.jsonl big.jsonl --timeout 60",
     ], ()),
     ("plot", [
         'build/bin/velk plot big.jsonl small.jsonl --label "budget 100000000000" \\\n'

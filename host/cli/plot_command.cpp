@@ -31,8 +31,9 @@ Draws from the result lines of velk batch (each FILE plain, .gz or .xz):
                        the others as rings at the edge (the budget where the
                        lines share one, else beyond the largest figure), with
                        the diagonal y = x
-  --kind scatter-wall  the same with wall time (the edge at --timeout)
-  --kind scatter-cpu   the same with CPU time (the edge at --timeout)
+  --kind scatter-wall  the same with wall time (the edge at the timeout the
+                       lines record, or --timeout)
+  --kind scatter-cpu   the same with CPU time (likewise)
   --kind seeds         the fuel each seed used on one --instance (its path
                        as the lines name it, or "track " and the track),
                        solved seeds as discs, the others as rings
@@ -147,7 +148,8 @@ Command add_plot_command(CLI::App &app) {
         ->capture_default_str();
     command
         ->add_option("--timeout", options->timeout_seconds,
-                     "The campaigns' timeout: where a time scatter plot draws unsolved pairs")
+                     "The campaigns' timeout, where a time scatter plot draws unsolved pairs "
+                     "(default: the one the lines record)")
         ->type_name("SECONDS")
         ->check(positive_seconds());
     add_input_limit_option(*command, options->input_limit);

@@ -14,7 +14,8 @@ namespace velk::host {
 
 namespace {
 
-// The child's boundary copy of each literal.
+// Each literal of the challenge that the child maps (the parent's own,
+// handed over in place).
 constexpr uint64_t kBytesPerLiteral = 4;
 // The generator's literal and sign tables and each clause's own list, and
 // the host's copy: well over this per clause.

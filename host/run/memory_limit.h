@@ -21,8 +21,8 @@ uint64_t physical_memory_bytes();
 // limit the machine cannot enforce).
 uint64_t parse_memory_limit(std::string_view text);
 
-// A lower bound of the bytes a solve holds at once: the child's boundary
-// copy of the literals, and the tables of `solver` when velk knows the
+// A lower bound of the bytes a solve holds at once: the challenge's
+// literals, which the child maps, and the tables of `solver` when velk knows the
 // module's solver (null: a module velk knows nothing of).
 uint64_t least_solve_bytes(uint64_t num_variables, uint64_t num_clauses, uint64_t num_literals,
                            const KnownSolver *solver);

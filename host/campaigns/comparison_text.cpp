@@ -27,6 +27,8 @@ std::string configuration_line(const Configuration &c) {
     else
         text += ", hyperparameters " + escaped(c.hyperparameters) + " (sha256 " +
                 c.hyperparameters_sha256.substr(0, 12) + ")";
+    if (!c.timeout.empty()) text += ", timeout " + c.timeout + " s";
+    if (!c.max_tries.empty()) text += ", tries " + c.max_tries;
     return text;
 }
 

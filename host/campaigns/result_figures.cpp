@@ -42,10 +42,16 @@ ResultFigures result_figures(const nlohmann::json &line, const std::string &wher
 
 Configuration result_configuration(const nlohmann::json &line) {
     std::string command = text_of(line, "solver_command");
-    if (!command.empty()) return {text_of(line, "solver_sha256"), command, "", "", ""};
+    std::string timeout = text_of(line, "timeout");
+    if (!command.empty()) return {text_of(line, "solver_sha256"), command, "", "", "", timeout, ""};
     std::string build = text_of(line, "module_sha256");
-    return {build.empty() ? text_of(line, "module") : build, "", text_of(line, "fuel_budget"),
-            text_of(line, "hyperparameters_sha256"), text_of(line, "hyperparameters")};
+    return {build.empty() ? text_of(line, "module") : build,
+            "",
+            text_of(line, "fuel_budget"),
+            text_of(line, "hyperparameters_sha256"),
+            text_of(line, "hyperparameters"),
+            timeout,
+            text_of(line, "max_tries")};
 }
 
 std::string configuration_text(const Configuration &configuration) {
@@ -57,6 +63,8 @@ std::string configuration_text(const Configuration &configuration) {
         "module " + known(configuration.module) + ", budget " + known(configuration.budget);
     if (!configuration.hyperparameters_sha256.empty())
         text += ", hyperparameters " + escaped(configuration.hyperparameters);
+    if (!configuration.timeout.empty()) text += ", timeout " + configuration.timeout + " s";
+    if (!configuration.max_tries.empty()) text += ", tries " + configuration.max_tries;
     return text;
 }
 

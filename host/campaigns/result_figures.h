@@ -50,14 +50,20 @@ struct Configuration {
     std::string hyperparameters_sha256;
     // The text itself, for the reader: not part of the comparison.
     std::string hyperparameters;
+    // The time limit and the tries per pair ("" for none, or one try).
+    std::string timeout;
+    std::string max_tries;
     bool operator==(const Configuration &other) const {
-        return module == other.module && solver_command == other.solver_command &&
-               budget == other.budget && hyperparameters_sha256 == other.hyperparameters_sha256;
+        return std::tie(module, solver_command, budget, hyperparameters_sha256, timeout,
+                        max_tries) == std::tie(other.module, other.solver_command, other.budget,
+                                               other.hyperparameters_sha256, other.timeout,
+                                               other.max_tries);
     }
     bool operator<(const Configuration &other) const {
-        return std::tie(module, solver_command, budget, hyperparameters_sha256) <
-               std::tie(other.module, other.solver_command, other.budget,
-                        other.hyperparameters_sha256);
+        return std::tie(module, solver_command, budget, hyperparameters_sha256, timeout,
+                        max_tries) < std::tie(other.module, other.solver_command, other.budget,
+                                              other.hyperparameters_sha256, other.timeout,
+                                              other.max_tries);
     }
 };
 Configuration result_configuration(const nlohmann::json &line);

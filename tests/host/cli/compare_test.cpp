@@ -142,6 +142,9 @@ TEST(VelkCompare, TimesPenalisedAveragesTestsAndInstancesOfHandMadeFiles) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     for (
         const char *expected : {
+            // The lines' time limit is part of each side's configuration.
+            "                  module unknown, budget unknown, no hyperparameters, timeout 10 "
+            "s\n",
             "McNemar's test    solved by A only 5, by B only 20: exact two-sided p = 0.004077\n",
             "fuel ratio B/A    none: B's fuel used is 0 on the pairs both solved (an unmetered "
             "module charges no fuel), where a ratio means nothing\n",

@@ -142,10 +142,15 @@ private:
                 emitCommit(site);
             } else {
                 auto *call = llvm::cast<llvm::CallBase>(site);
-                flushIfNeeded(call);
+                std::optional<AllocationCall> kind = classifyAllocationCall(*call);
+                // The allocation entry points are the host's own code: they
+                // commit nothing and call no metered function, so the
+                // charges need not reach the thread's counters before them
+                // (the set-up makes millions of these calls). An unwinding
+                // out of one still hands them on at the resume.
+                if (!kind || call == mustTailCall) flushIfNeeded(call);
                 if (call == mustTailCall) emitCommit(call);
-                if (std::optional<AllocationCall> kind = classifyAllocationCall(*call))
-                    emitMemoryAccounting(*call, *kind, symbols_);
+                if (kind) emitMemoryAccounting(*call, *kind, symbols_);
             }
         }
     }

@@ -45,8 +45,10 @@ define void @lifecycle(i64 %n, i64 %m) {
 ; CHECK-NEXT:    call void @__commit_tls()
 ; CHECK-NEXT:    ret void
 
-; In a charged block the flush comes first; the counters stay adjacent to the
-; call, also when it is an invoke.
+; The counters stay adjacent to the call, also when it is an invoke. The
+; entry points are the host's code, which commits nothing: no flush precedes
+; them; the charges reach the thread's counters at the return, or at the
+; resume when the call unwinds.
 define i8* @sized_invoke(i64 %count) personality i32 (...)* @__gxx_personality_v0 {
 entry:
   %bytes = shl i64 %count, 3
@@ -59,11 +61,17 @@ failed:
 }
 ; CHECK-LABEL: define i8* @sized_invoke(
 ; CHECK:         %bytes = shl i64 %count, 3
-; CHECK:         store i64 0, i64* %velk.sig.acc
 ; CHECK-NEXT:    [[BEFORE:%.*]] = atomicrmw add i64* @__curr_memory_usage, i64 %bytes monotonic
 ; CHECK-NEXT:    atomicrmw add i64* @__total_memory_usage, i64 %bytes monotonic
 ; CHECK-NEXT:    atomicrmw max i64* @__max_memory_usage, i64 [[BEFORE]] monotonic
 ; CHECK-NEXT:    %p = invoke i8* @velk_alloc(i64 %bytes, i64 8)
+; CHECK:       ok:
+; CHECK:         store i64 {{.*}}, i64* @__thread_local_fuel_used
+; CHECK:         call void @__commit_tls()
+; CHECK-NEXT:    ret i8* %p
+; CHECK:       failed:
+; CHECK:         store i64 {{.*}}, i64* @__thread_local_fuel_used
+; CHECK:         resume
 
 ; Only the entry points themselves are counted.
 declare i8* @other_alloc(i64, i64)

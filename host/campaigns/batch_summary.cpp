@@ -25,7 +25,7 @@ std::string spread_text(const Spread &spread, uint64_t pairs, std::string (*text
     std::string out =
         "median " + text(spread.median) + ", p90 " + text(spread.p90) + ", max " + text(spread.max);
     if (spread.count != pairs)
-        out += printf_text(" (on %zu of %llu pairs; the other lines lack it)", spread.count,
+        out += printf_text(" (on the %zu of %llu pairs that know it)", spread.count,
                            (unsigned long long)pairs);
     return out;
 }

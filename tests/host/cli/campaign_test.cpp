@@ -322,9 +322,9 @@ TEST(VelkSummarize, OlderLinesLeaveTheirFiguresEmptyAndInstancesGetARowEach) {
     for (const char *expected : {
              "pairs           5\nsatisfied       3 (60.0%)\nunknown         1\ntimeout         1\n",
              "wall per pair   median 3.000 s, p90 5.000 s, max 5.000 s\n",
-             "cpu per pair    median 2.500 s, p90 3.500 s, max 3.500 s (on 3 of 5 pairs; the "
-             "other lines lack it)\n",
-             "peak rss        median 2.00 MiB, p90 3.00 MiB, max 3.00 MiB (on 3 of 5 pairs; ",
+             "cpu per pair    median 2.500 s, p90 3.500 s, max 3.500 s (on the 3 of 5 pairs "
+             "that know it)\n",
+             "peak rss        median 2.00 MiB, p90 3.00 MiB, max 3.00 MiB (on the 3 of 5 pairs ",
              "instance   pairs         solved      median fuel  median wall   median cpu   median "
              "rss\n",
              "a.cnf          3        2 (67%)             2000      2.000 s      1.500 s     2.00 "

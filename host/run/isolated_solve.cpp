@@ -57,7 +57,9 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
     count_in_this_thread_only();
     RecordWriter writer(record_fd);
     child_records = &writer;
-    choose_large_pages_for(large_page_need(request));
+    // On another allocator there is nothing to choose (and nothing to read:
+    // the module's symbols, the kernel's free memory).
+    if (large_pages_available()) choose_large_pages_for(large_page_need(request));
     if (request.memory_limit) {
         set_allocation_limit(*request.memory_limit);
         set_alloc_error_handler(report_memory_refused);

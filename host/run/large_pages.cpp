@@ -60,7 +60,8 @@ bool large_pages_pay(uint64_t ready_bytes, const LargePageNeed &need) {
     return ready_bytes / 2 >= need.bytes;
 }
 
-// Without mimalloc (mimalloc_settings.cpp defines it there), nothing.
+// Without mimalloc (mimalloc_settings.cpp defines both there): none.
+[[gnu::weak]] bool large_pages_available() { return false; }
 [[gnu::weak]] void use_large_pages() {}
 
 void choose_large_pages_for(const LargePageNeed &need) {

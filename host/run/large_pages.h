@@ -45,6 +45,10 @@ bool large_pages_pay(uint64_t ready_bytes, const LargePageNeed &need);
 // decides; without mimalloc, nothing.
 void choose_large_pages_for(const LargePageNeed &need);
 
+// Whether the process's allocator can be put on large pages: true on
+// mimalloc (mimalloc_settings.cpp), false on another (a sanitizer build's).
+bool large_pages_available();
+
 // Backs the allocator's memory obtained from now on with large pages
 // (mimalloc_settings.cpp; nothing on another allocator).
 void use_large_pages();

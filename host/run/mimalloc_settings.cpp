@@ -36,6 +36,7 @@ void *obtain_aligned_or_throw(std::size_t size, std::align_val_t align) {
 // mimalloc reads the option at each segment it obtains from the system, so
 // that from here on its new segments are madvised for 2 MiB pages.
 void velk::host::use_large_pages() { mi_option_enable(mi_option_large_os_pages); }
+bool velk::host::large_pages_available() { return true; }
 
 void *operator new(std::size_t size) { return obtain_or_throw(size); }
 void *operator new[](std::size_t size) { return obtain_or_throw(size); }

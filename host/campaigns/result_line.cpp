@@ -132,6 +132,7 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     if (outcome.error) line["error"] = *outcome.error;
     if (outcome.printed_signature) line["signature"] = *outcome.printed_signature;
     if (outcome.signal_number) line["signal"] = signal_name(*outcome.signal_number);
+    if (outcome.descendants_killed) line["descendants_killed"] = true;
     return line;
 }
 

@@ -6,6 +6,7 @@
 #include "host/formats/output_file.h"
 #include "host/run/module_help.h"
 #include "host/run/solve_defaults.h"
+#include "options.h"
 
 namespace velk::cli {
 
@@ -30,8 +31,13 @@ Examples:
     command->add_option("--module", *module_path, "Solver module to load")
         ->type_name("PATH")
         ->capture_default_str();
-    return Command{command, [module_path] {
-                       host::write_standard_output(host::module_help_text(*module_path));
+    auto timeout = std::make_shared<double>(host::kHelpSeconds);
+    command->add_option("--timeout", *timeout, "Kill the help after SECONDS of wall time")
+        ->type_name("SECONDS")
+        ->check(positive_seconds())
+        ->capture_default_str();
+    return Command{command, [module_path, timeout] {
+                       host::write_standard_output(host::module_help_text(*module_path, *timeout));
                        return ExitStatus::Unknown;
                    }};
 }

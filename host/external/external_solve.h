@@ -49,6 +49,8 @@ public:
     int poll_timeout_ms() const override;
     bool advance() override;
     void interrupt() override;
+    pid_t process_id() const override { return child_.process_id(); }
+    void note_descendants_killed() override { child_.note_descendants_killed(); }
 
     // The outcome, once advance() has returned true or interrupt() was
     // called; `challenge` is the instance's, named `instance_name`. Throws

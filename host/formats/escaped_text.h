@@ -11,4 +11,9 @@ namespace velk::host {
 // drive a terminal, be cut at a NUL, nor be split by a line break.
 std::string escaped(std::string_view text);
 
+// `text` as valid UTF-8: its well-formed UTF-8 sequences (control
+// characters included) as they are, and every byte that belongs to none as
+// \xNN, so that a JSON writer can take it and escape the rest its way.
+std::string valid_utf8(std::string_view text);
+
 }  // namespace velk::host

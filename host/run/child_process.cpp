@@ -1,5 +1,6 @@
 #include "host/run/child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace velk::host {
 
@@ -40,10 +42,43 @@ namespace {
     close_range(3, static_cast<unsigned>(record_fd) - 1, 0);
     close_range(static_cast<unsigned>(record_fd) + 1, ~0u, 0);
 
+    // The child's own orphans come back to it rather than to velk while it
+    // runs, so that they end with it (below, and as velk reaps it).
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     start.body(record_fd);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);
+}
+
+// The children of this process, from every thread's list.
+std::vector<pid_t> children_of_this_process() {
+    std::vector<pid_t> children;
+    DIR *tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return children;
+    while (dirent *task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
+        FILE *list = std::fopen(path.c_str(), "r");
+        if (list == nullptr) continue;
+        for (long pid; std::fscanf(list, "%ld", &pid) == 1;) children.push_back(pid_t(pid));
+        std::fclose(list);
+    }
+    closedir(tasks);
+    return children;
+}
+
+// Whether `pid` has already ended (a zombie waiting to be reaped).
+bool ended_already(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE *stat = std::fopen(path.c_str(), "r");
+    if (stat == nullptr) return true;
+    char text[512] = {};
+    size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    // The state follows the command name, which ends at the last ')'.
+    const char *close = std::strrchr(text, ')');
+    return got == 0 || close == nullptr || close[1] == '\0' || close[2] == 'Z';
 }
 
 void make_pipe(int fds[2]) {
@@ -55,6 +90,32 @@ void make_pipe(int fds[2]) {
 constexpr size_t kReadChunk = size_t{1} << 16;
 
 }  // namespace
+
+bool kill_inherited_processes(const std::vector<pid_t> &keep) {
+    bool killed = false;
+    // Each round reaps the strays found, whose own orphans then come here;
+    // a tree is only so deep.
+    for (int round = 0; round < 64; ++round) {
+        std::vector<pid_t> strays;
+        auto kept = [&keep](pid_t pid) {
+            return std::find(keep.begin(), keep.end(), pid) != keep.end();
+        };
+        // A process still in the group of a child kept ends with that
+        // child's group, and is told as its descendant.
+        for (pid_t pid : children_of_this_process())
+            if (!kept(pid) && !kept(getpgid(pid))) strays.push_back(pid);
+        if (strays.empty()) break;
+        for (pid_t pid : strays) {
+            if (!ended_already(pid)) killed = true;
+            // A stray that left for a group of its own takes the group along.
+            if (getpgid(pid) == pid) kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+        }
+        for (pid_t pid : strays)
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    return killed;
+}
 
 ChildProcess::ChildProcess(const ChildStart &start)
     : output_sink_(start.output_sink), memory_limit_(start.memory_limit), read_buffer_(kReadChunk) {
@@ -76,6 +137,9 @@ ChildProcess::ChildProcess(const ChildStart &start)
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t parent = getpid();
+    // Descendants that leave the child's process group come to velk when
+    // their parents end, rather than to init, so that velk can end them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     start_ = std::chrono::steady_clock::now();
     pid_ = fork();
     if (pid_ < 0) {

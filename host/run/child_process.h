@@ -60,6 +60,12 @@ struct ChildStart {
     std::function<bool(std::string_view)> output_sink;
 };
 
+// Kills and reaps every child of this process (every thread's) but those of
+// `keep` and the members of their process groups, and what each of them
+// leaves in turn: the descendants of ended children that reached this
+// process, their subreaper. True when one was alive.
+bool kill_inherited_processes(const std::vector<pid_t> &keep);
+
 class ChildProcess : public SupervisedChild {
 public:
     // Forks the child and starts `start.body` in it. Throws
@@ -80,6 +86,8 @@ public:
     void cancel();
     // The child's process identifier, while it is not reaped.
     pid_t pid() const { return pid_; }
+    pid_t process_id() const override { return reaped_ ? -1 : pid_; }
+    void note_descendants_killed() override { descendants_killed_ = true; }
 
     // What the child left, complete once advance() has returned true or
     // interrupt() was called.

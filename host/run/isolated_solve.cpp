@@ -1,6 +1,9 @@
 #include "host/run/isolated_solve.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,19 @@ LargePageNeed large_page_need(const SolveRequest &request) {
     return need;
 }
 
+// Memory asked for around the allocation entry points, refused by the
+// address-space bound: said, and recorded as a refusal of 0 bytes.
+void report_system_refusal(int error, void *) {
+    if (error != ENOMEM) return;
+    static const char kMessage[] =
+        "velk: the system refused memory the module asked for around the allocation entry "
+        "points (the address-space bound that --memory-limit sets)\n";
+    [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    report_figures_at_exit();
+    child_records->memory_refused(0, 0);
+    _exit(kMemoryRefusedStatus);
+}
+
 // The child's solve: load the module, call it, stream the outcome.
 void solve_in_child(const SolveRequest &request, int record_fd) {
     // The one thread of the process, as after any fork(); the module starts none.
@@ -63,6 +79,16 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
     if (request.memory_limit) {
         set_allocation_limit(*request.memory_limit);
         set_alloc_error_handler(report_memory_refused);
+        // Memory taken around the entry points is bounded too, and its
+        // refusal ends the solve the same way where the process's
+        // allocator says so (mimalloc, which velk runs on, calls its error
+        // handler with ENOMEM before malloc returns null).
+        limit_address_space(*request.memory_limit);
+        using ErrorHandler = void (*)(int error, void *argument);
+        using RegisterError = void (*)(ErrorHandler handler, void *argument);
+        if (auto register_error =
+                reinterpret_cast<RegisterError>(dlsym(RTLD_DEFAULT, "mi_register_error")))
+            register_error(report_system_refusal, nullptr);
     }
     try {
         Module module(request.module_path);

@@ -39,6 +39,8 @@ public:
     // Kills and reaps the child, keeping what it wrote so far: the outcome
     // is then `interrupted`.
     void interrupt() override { child_.interrupt(); }
+    pid_t process_id() const override { return child_.process_id(); }
+    void note_descendants_killed() override { child_.note_descendants_killed(); }
     // Kills the child now (its outcome is then of no use).
     void cancel() { child_.cancel(); }
 

@@ -1,5 +1,6 @@
 #include "host/run/memory_limit.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -96,6 +97,41 @@ void check_track_fits(const Track &track) {
     std::string bound = physical == 0 ? "any table may hold (2^63 bytes)"
                                       : "the machine's memory (" + size_text(physical) + ")";
     throw MemoryLimitError("track " + format_track(track) + ": " + text + " " + bound + ".");
+}
+
+uint64_t child_address_space(uint64_t mapped, uint64_t limit) {
+    constexpr uint64_t kHeadroom = uint64_t{256} << 20;
+    uint64_t total = 0;
+    if (__builtin_add_overflow(limit, limit / 2, &total) ||
+        __builtin_add_overflow(total, mapped, &total) ||
+        __builtin_add_overflow(total, kHeadroom, &total))
+        return UINT64_MAX;
+    return total;
+}
+
+void limit_address_space(uint64_t limit) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+    return;
+#endif
+#endif
+    // What is mapped now: the first number of statm, in pages.
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return;
+    unsigned long long pages = 0;
+    bool read = std::fscanf(statm, "%llu", &pages) == 1;
+    std::fclose(statm);
+    if (!read) return;
+    uint64_t mapped = saturating(pages, static_cast<uint64_t>(sysconf(_SC_PAGE_SIZE)));
+    uint64_t bound = child_address_space(mapped, limit);
+    if (bound >= RLIM_INFINITY) return;
+    struct rlimit current {};
+    if (getrlimit(RLIMIT_AS, &current) != 0 || current.rlim_cur <= bound) return;
+    struct rlimit lowered {
+        static_cast<rlim_t>(bound), current.rlim_max
+    };
+    setrlimit(RLIMIT_AS, &lowered);
 }
 
 }  // namespace velk::host

@@ -47,4 +47,19 @@ void check_track_fits(const Track &track);
 // the generator's tables, and each solve's least against `limit`.
 void check_track_solve_fits(const Track &track, uint64_t limit, const KnownSolver *solver);
 
+// The address space a solve's child may map when it may hold `limit`
+// bytes through the allocation entry points and has `mapped` bytes mapped
+// before the module is loaded: the limit, half as much again for what the
+// allocator keeps beside live blocks, and 256 MiB for the module's code,
+// its stack and the allocator's segments. Saturates.
+uint64_t child_address_space(uint64_t mapped, uint64_t limit);
+
+// Bounds this process's address space (RLIMIT_AS) by child_address_space
+// of what it has mapped now, so that memory taken around the allocation
+// entry points (the C library's malloc, mmap) cannot pass `limit` by far
+// either. Does nothing in a sanitizer build, whose shadow memory is mapped
+// already and far exceeds any such bound, nor where the limit cannot be
+// set (an emulator that ignores it).
+void limit_address_space(uint64_t limit);
+
 }  // namespace velk::host

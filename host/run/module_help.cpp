@@ -21,10 +21,15 @@ constexpr int kLoadFailed = 3;
 
 // Loads the module in the child and prints its help there, so that whatever
 // the help does ends only the child.
-void print_help_in_child(const std::string &path) {
+void print_help_in_child(const std::string &path, int record_fd) {
     try {
         Module module(path);
         module.help();
+        // The help returned: a child that ends without this byte was ended
+        // by the module (exit() in a constructor or in the help).
+        std::fflush(stdout);
+        char done = 1;
+        [[maybe_unused]] ssize_t ignored = write(record_fd, &done, 1);
     } catch (const std::exception &error) {
         std::fputs(error.what(), stderr);
         std::fflush(stderr);
@@ -34,10 +39,11 @@ void print_help_in_child(const std::string &path) {
 
 }  // namespace
 
-std::string module_help_text(const std::string &path) {
+std::string module_help_text(const std::string &path, double timeout_seconds) {
     std::string text;
     ChildStart start;
-    start.body = [&path](int) { print_help_in_child(path); };
+    start.body = [&path](int record_fd) { print_help_in_child(path, record_fd); };
+    start.timeout_seconds = timeout_seconds;
     start.output_sink = [&text](std::string_view piece) {
         text.append(piece);
         return true;
@@ -47,7 +53,18 @@ std::string module_help_text(const std::string &path) {
         PoolSettings{}, [&start] { return std::make_unique<ChildProcess>(start); },
         [&end](const ChildProcess &child) { end = child.end(); });
     int status = end.wait_status;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return text;
+    if (end.timed_out) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", timeout_seconds);
+        throw ModuleError("the help of module " + path + " did not end within " + seconds +
+                          " s (--timeout sets the bound); it was killed.");
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !end.records.empty()) return text;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != kLoadFailed && end.records.empty())
+        throw ModuleError("module " + path +
+                          " ended the process as it was loaded or gave its help, with exit "
+                          "status " +
+                          std::to_string(WEXITSTATUS(status)) + ".");
     if (WIFEXITED(status) && WEXITSTATUS(status) == kLoadFailed) throw ModuleError(end.diagnostics);
     std::string how = WIFSIGNALED(status)
                           ? "was killed by " + signal_name(WTERMSIG(status))

@@ -7,9 +7,14 @@
 
 namespace velk::host {
 
-// What the module at `path` prints as its help. Throws ModuleError with
-// one sentence when the module cannot be loaded or its help does not end
-// normally, and SupervisionError when its process cannot be started.
-std::string module_help_text(const std::string &path);
+// The time a module's help may take unless told otherwise.
+inline constexpr double kHelpSeconds = 10;
+
+// What the module at `path` prints as its help, within `timeout_seconds`.
+// Throws ModuleError with one sentence when the module cannot be loaded,
+// ends its process while it is loaded or while its help runs, runs past
+// the time, or its help does not end normally; SupervisionError when its
+// process cannot be started.
+std::string module_help_text(const std::string &path, double timeout_seconds = kHelpSeconds);
 
 }  // namespace velk::host

@@ -69,7 +69,9 @@ std::string take_error_message(VelkErrorHandle error) {
     auto *object = reinterpret_cast<VelkError *>(error);
     size_t length = 0;
     const char *bytes = object->table->message(object, &length);
-    std::string message(bytes, length);
+    // A broken error object is the module's fault, said in words.
+    std::string message =
+        bytes != nullptr ? std::string(bytes, length) : "the module's error object gave no message";
     object->table->release(object);
     return message;
 }

@@ -9,6 +9,8 @@
 
 #include <velk/boundary_names.h>
 
+#include "host/formats/escaped_text.h"
+
 namespace velk::host {
 
 namespace {
@@ -46,11 +48,35 @@ std::optional<uint64_t> IsolatedOutcome::fuel_used() const {
            static_cast<uint64_t>(after->fuel_remaining);
 }
 
+namespace {
+
+// Why the reports break the module's contract (each one value, 0 or 1, per
+// variable of the challenge), or none.
+std::optional<std::string> report_problem(const std::vector<std::vector<uint8_t>> &reports,
+                                          const ChallengeValue &challenge) {
+    for (size_t index = 0; index < reports.size(); ++index) {
+        const std::vector<uint8_t> &values = reports[index];
+        std::string which = "the module's report " + std::to_string(index + 1);
+        if (values.size() != challenge.num_variables)
+            return which + " holds " + std::to_string(values.size()) + " values for the " +
+                   std::to_string(challenge.num_variables) + " variables of the challenge";
+        for (size_t variable = 0; variable < values.size(); ++variable)
+            if (values[variable] > 1)
+                return which + " gives variable " + std::to_string(variable + 1) + " the value " +
+                       std::to_string(values[variable]) + ", where a value is 0 or 1";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &challenge) {
     ChildRecords records = read_records(end.records);
     IsolatedOutcome outcome;
     outcome.reports = std::move(records.reports);
-    outcome.error = std::move(records.error);
+    // The module's message may hold any bytes: kept as valid UTF-8, so that
+    // every output can carry it, escaped its own way.
+    if (records.error) outcome.error = valid_utf8(*records.error);
     outcome.setup_failed = records.setup_failed;
     outcome.before = records.before;
     outcome.after = records.after;
@@ -63,6 +89,7 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     outcome.cpu_seconds = end.cpu_seconds;
     outcome.peak_rss_bytes = end.peak_rss_bytes;
     outcome.diagnostics = end.diagnostics;
+    outcome.descendants_killed = end.descendants_killed;
 
     int status = end.wait_status;
     bool returned = records.call_seconds.has_value();
@@ -78,6 +105,9 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == kFuelExhaustedStatus &&
                (outcome.printed_signature = find_signature(end.output))) {
         outcome.status = SolveStatus::FuelExhausted;
+    } else if (auto problem = report_problem(outcome.reports, challenge)) {
+        outcome.status = SolveStatus::Error;
+        outcome.error = *problem;
     } else if (outcome.setup_failed || outcome.error) {
         outcome.status = SolveStatus::Error;
     } else if (!returned) {

@@ -51,6 +51,9 @@ struct IsolatedOutcome {
     std::optional<double> search_seconds;
     // What the child wrote on standard error (the module's failure reports).
     std::string diagnostics;
+    // Processes the module started were still there when the solve ended,
+    // and were killed.
+    bool descendants_killed = false;
 
     // Fuel charged during the call, when both figures are known.
     std::optional<uint64_t> fuel_used() const;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/formats/content_hash.h"
+#include "host/formats/escaped_text.h"
 #include "host/formats/printf_text.h"
 #include "host/formats/seed_text.h"
 #include "host/run/solve.h"
@@ -84,14 +85,16 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
             std::to_string(challenge.num_variables) + " variables, " +
                 std::to_string(challenge.clauses.size()) + " clauses");
     comment(out, "status", std::string(status_name(outcome.status)));
-    if (outcome.error) comment(out, "error", one_line(*outcome.error));
+    // The module's message may hold terminal escapes: shown, never obeyed.
+    if (outcome.error) comment(out, "error", escaped(*outcome.error));
     if (outcome.signal_number) comment(out, "signal", signal_name(*outcome.signal_number));
     if (outcome.printed_signature)
         comment(out, "printed signature", std::to_string(*outcome.printed_signature));
     if (outcome.refused_bytes)
         comment(out, "refused request",
                 *outcome.refused_bytes == 0
-                    ? std::string("the host's copy of the challenge did not fit")
+                    ? std::string("memory outside the allocation entry points (the host's copy "
+                                  "of the challenge, or the module's own) did not fit")
                     : std::to_string(*outcome.refused_bytes) + " bytes");
     if (auto used = outcome.fuel_used()) comment(out, "fuel used", std::to_string(*used));
     if (outcome.after) {
@@ -106,6 +109,8 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
     if (outcome.status != SolveStatus::Satisfied && !outcome.reports.empty() &&
         satisfies(challenge, outcome.reports.back()))
         comment(out, "note", "the last report satisfies every clause, but the solve did not end");
+    if (outcome.descendants_killed)
+        comment(out, "note", "processes the module started outlived it and were killed");
     if (outcome.call_seconds) comment(out, "call time", seconds_text(*outcome.call_seconds));
     comment(out, "wall time", seconds_text(outcome.wall_seconds));
     if (outcome.cpu_seconds) comment(out, "cpu time", seconds_text(*outcome.cpu_seconds));
@@ -138,6 +143,7 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     out["status"] = status_name(outcome.status);
     auto used = outcome.fuel_used();
     out["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
+    if (outcome.descendants_killed) out["descendants_killed"] = true;
     out["wall_seconds"] = outcome.wall_seconds;
     out["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
     out["peak_rss_bytes"] =

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/run/child_process.h"
+
 namespace velk::host {
 
 namespace {
@@ -16,6 +18,16 @@ constexpr int kAfterWaitMs = 1000;
 
 }  // namespace
 
+namespace {
+
+// Kills what the run's children left behind once every job is gone, on
+// every way out of the run.
+struct StrayKiller {
+    ~StrayKiller() { kill_inherited_processes({}); }
+};
+
+}  // namespace
+
 PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs) {
     auto interrupted = [&settings] {
         return settings.interrupts != nullptr && settings.interrupts->interrupted();
@@ -23,7 +35,9 @@ PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs) {
     PoolRun run;
     run.jobs = std::max(settings.jobs, 1u);
     // Destroying a job kills and reaps its child if it still runs: on every
-    // way out of this function, the pool leaves no child behind.
+    // way out of this function, the pool leaves no child behind, and then
+    // no descendant of one.
+    StrayKiller strays;
     std::vector<PoolJob> running;
     bool more = true;
     auto start_jobs = [&] {
@@ -55,6 +69,9 @@ PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs) {
             }
             PoolJob ended = std::move(*job);
             job = running.erase(job);
+            std::vector<pid_t> others;
+            for (const PoolJob &other : running) others.push_back(other.child->process_id());
+            if (kill_inherited_processes(others)) ended.child->note_descendants_killed();
             if (ended.on_end) ended.on_end();
             // Its end may have made another job (a pair's next try).
             more = true;

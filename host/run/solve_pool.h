@@ -13,6 +13,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,11 @@ public:
     virtual bool advance() = 0;
     // Kills and reaps the child, keeping what it wrote so far.
     virtual void interrupt() = 0;
+    // The child's process while it runs (-1 once it is reaped), which the
+    // pool keeps when it kills what ended children left behind.
+    virtual pid_t process_id() const = 0;
+    // Processes the child left were found after its end and killed.
+    virtual void note_descendants_killed() = 0;
 };
 
 // One job of the pool: its child, started, and what to do once it ends.
@@ -85,6 +91,16 @@ struct PoolRun {
 // Runs every job of `jobs` to its end, keeping `settings.jobs` children
 // running. Throws SupervisionError when the system refuses a wait, or the
 // first child while none runs.
+//
+// No process a child starts outlives it: each child runs in a process group
+// of its own, killed when the child is reaped (child_process.h), and this
+// process is the subreaper of its descendants, so that one that left the
+// group (setsid) and lost its parent becomes its child. After each child's
+// end, and as the run ends, the pool kills and reaps every child of this
+// process but the children running, and tells the ended child so. A
+// process therefore runs one pool at a time and starts no children of its
+// own beside it. A descendant that leaves the group and is then kept
+// alive by a parent of its own is reached once that parent is.
 PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs);
 
 // Runs one child alone in the pool: `start()` makes it (a std::unique_ptr

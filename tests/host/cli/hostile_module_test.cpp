@@ -1,0 +1,211 @@
+// Modules that break their promises, as a module under development does
+// (tests/host/hostile_modules/): each through solve, batch and
+// module-help. velk contains every one: the status and words it gives are
+// the table's, no process the module starts outlives its solve, a campaign
+// goes on past every fault, and no library's own text reaches the user.
+#include <dirent.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "host/run_velk.h"
+
+namespace velk::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kChallenge[] = "p cnf 5 2\n1 -2 0\n2 3 0\n";
+
+// The module `name`, copied into `scratch`: a path of this test's own, so
+// that the processes that map it are this test's (tests run side by side).
+std::string module_copy(const ScratchDirectory &scratch, const char *name) {
+    std::string copy = scratch.file(std::string(name) + ".so");
+    std::filesystem::copy_file(std::string(VELK_HOSTILE_MODULES) + "/" + name + ".so", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
+
+bool sanitized() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// Processes anywhere on the machine that run code of the module at `path`
+// (an escaped child keeps the module mapped).
+std::vector<pid_t> processes_mapping(const std::string &path) {
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr) return found;
+    while (dirent *entry = readdir(proc)) {
+        pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream maps("/proc/" + std::string(entry->d_name) + "/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(path) != std::string::npos) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    closedir(proc);
+    return found;
+}
+
+// After velk has ended, no process of the module is left; any found is
+// killed so that one failure does not leave the machine loaded.
+void expect_no_survivors(const std::string &path) {
+    std::vector<pid_t> left = processes_mapping(path);
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    EXPECT_EQ(left, std::vector<pid_t>{}) << "processes of " << path << " outlived velk";
+}
+
+struct Case {
+    const char *module;
+    // velk solve's exit status, and words of its JSON status and error.
+    int exit_status;
+    const char *status;
+    const char *words;
+    // Whether the result says processes were left and killed.
+    bool descendants_killed;
+};
+
+const Case kCases[] = {
+    {"crash", 6, "signal", "", false},
+    {"fork_spin", 0, "unknown", "", true},
+    {"setsid_spin", 0, "unknown", "", true},
+    {"pause_forever", 5, "timeout", "", true},
+    {"report_length", 3, "error",
+     "the module's report 1 holds 4 values for the 5 variables of the challenge", false},
+    {"report_bytes", 3, "error",
+     "the module's report 1 gives variable 1 the value 2, where a value is 0 or 1", false},
+    {"null_message", 3, "error", "the module's error object gave no message", false},
+    {"escaped_message", 3, "error",
+     "bad \\xff\\xfe bytes \x1b[2J\x1b]0;title\x07 and \\xe2\\x82 cut", false},
+    {"exiting_constructor", 3, "error", "the module ended the process with exit status 0", false},
+};
+
+TEST(VelkHostileModules, SolveContainsEachAndSaysWhatHappened) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", kChallenge);
+    auto module = [&scratch](const char *name) { return module_copy(scratch, name); };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.module);
+        VelkRun run =
+            run_velk({"solve", cnf, "--module", module(c.module), "--timeout", "2", "--json"});
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        json outcome = json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(outcome.is_object()) << run.out << run.err;
+        EXPECT_EQ(outcome["status"], c.status);
+        if (*c.words != '\0') EXPECT_EQ(outcome["error"], std::string(c.words));
+        EXPECT_EQ(outcome.value("descendants_killed", false), c.descendants_killed);
+        EXPECT_EQ(run.err.find("json.exception"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("basic_string"), std::string::npos) << run.err;
+        expect_no_survivors(module(c.module));
+
+        // The text form shows the message's escapes without obeying them.
+        VelkRun text = run_velk({"solve", cnf, "--module", module(c.module), "--timeout", "2"});
+        EXPECT_EQ(text.exit_status, c.exit_status) << text.err;
+        EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("c status             " + std::string(c.status) + "\n"),
+                  std::string::npos)
+            << text.out;
+        expect_no_survivors(module(c.module));
+    }
+}
+
+// A campaign goes on past every fault: one line per pair, the table's
+// status in each, and the summary.
+TEST(VelkHostileModules, BatchGivesEveryPairItsLine) {
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", kChallenge);
+    auto module = [&scratch](const char *name) { return module_copy(scratch, name); };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.module);
+        VelkRun run = run_velk({"batch", cnf, "--seeds", "0..3", "--jobs", "2", "--module",
+                                module(c.module), "--timeout", "2"});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        std::vector<std::string> results = lines(run.out);
+        EXPECT_EQ(results.size(), 4u) << run.out << run.err;
+        bool any_killed = false;
+        for (const std::string &line : results) {
+            json value = json::parse(line, nullptr, false);
+            ASSERT_TRUE(value.is_object()) << line;
+            EXPECT_EQ(value["status"], c.status) << line;
+            if (*c.words != '\0') EXPECT_EQ(value["error"], std::string(c.words));
+            any_killed = any_killed || value.value("descendants_killed", false);
+        }
+        // With solves side by side, an escaped process is told with the
+        // solve that ended first after it escaped.
+        EXPECT_EQ(any_killed, c.descendants_killed);
+        EXPECT_NE(run.err.find("pairs           4 of 4 finished"), std::string::npos) << run.err;
+        expect_no_survivors(module(c.module));
+    }
+}
+
+// Memory the module takes from the C library, around the allocation entry
+// points, is bounded by --memory-limit too.
+TEST(VelkHostileModules, MemoryAroundTheEntryPointsIsBoundedByTheLimit) {
+    if (sanitized())
+        GTEST_SKIP() << "a sanitizer build sets no address-space bound: its shadow memory "
+                        "exceeds any";
+    ScratchDirectory scratch;
+    std::string cnf = scratch.write("c.cnf", kChallenge);
+    auto module = [&scratch](const char *name) { return module_copy(scratch, name); };
+    VelkRun run = run_velk({"solve", cnf, "--module", module("endless_malloc"), "--memory-limit",
+                            "256M", "--timeout", "60", "--json"});
+    EXPECT_EQ(run.exit_status, 7) << run.err;
+    json outcome = json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(outcome.is_object()) << run.out;
+    EXPECT_EQ(outcome["status"], "memory_limit");
+    // The kernel's figure for the child: the limit, half as much again and
+    // 256 MiB of headroom at most, where the module would take everything.
+    ASSERT_TRUE(outcome["peak_rss_bytes"].is_number()) << run.out;
+    EXPECT_LT(outcome["peak_rss_bytes"].get<uint64_t>(), uint64_t{800} << 20);
+    EXPECT_NE(run.err.find("the address-space bound that --memory-limit sets"), std::string::npos)
+        << run.err;
+}
+
+TEST(VelkHostileModules, ModuleHelpIsBoundedAndAnEndedLoaderIsAModuleError) {
+    struct HelpCase {
+        const char *module;
+        std::vector<std::string> extra;
+        int exit_status;
+        const char *words;
+    } cases[] = {
+        {"looping_help",
+         {"--timeout", "1"},
+         3,
+         "did not end within 1 s (--timeout sets the bound)"},
+        {"exiting_constructor", {}, 3, "ended the process as it was loaded or gave its help"},
+        {"crash", {}, 0, ""},
+    };
+    ScratchDirectory scratch;
+    auto module = [&scratch](const char *name) { return module_copy(scratch, name); };
+    for (const HelpCase &c : cases) {
+        SCOPED_TRACE(c.module);
+        std::vector<std::string> args = {"module-help", "--module", module(c.module)};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        VelkRun run = run_velk(args);
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        if (c.exit_status == 0) {
+            EXPECT_EQ(run.out, "A hostile module.\n");
+        } else {
+            EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+            EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        }
+        expect_no_survivors(module(c.module));
+    }
+}
+
+}  // namespace
+}  // namespace velk::testing

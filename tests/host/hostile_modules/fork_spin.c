@@ -1,0 +1,12 @@
+/* entry_point leaves a child that spins forever, and returns. */
+#include <unistd.h>
+#include <velk/boundary.h>
+
+__attribute__((visibility("default"))) VelkErrorHandle entry_point(const VelkChallenge *c, void *s,
+                                                                   const VelkSaveSolutionTable *t,
+                                                                   VelkHyperparameterText *h) {
+    (void)c, (void)s, (void)t, (void)h;
+    if (fork() == 0)
+        for (;;) {}
+    return 0;
+}

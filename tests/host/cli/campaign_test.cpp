@@ -297,7 +297,8 @@ TEST(VelkSummarize, DifferentBudgetsAreNotMergedUnlessAsked) {
 // Lines of an older velk, which recorded no CPU time or peak memory, sit
 // beside newer ones: those figures are taken over the lines that have them
 // and say so, never counting the missing ones as 0. Per instance, every
-// figure is a median of that instance's lines.
+// figure is a median of that instance's lines; wrong answers (another
+// solver's) are counted apart.
 TEST(VelkSummarize, OlderLinesLeaveTheirFiguresEmptyAndInstancesGetARowEach) {
     ScratchDirectory scratch;
     auto line = [](const char *instance, int seed, const char *status, double wall,
@@ -315,22 +316,22 @@ TEST(VelkSummarize, OlderLinesLeaveTheirFiguresEmptyAndInstancesGetARowEach) {
     std::string text = line("a.cnf", 1, "satisfied", 1.0, 0.5, 1048576) +
                        line("a.cnf", 2, "unknown", 3.0, 2.5, 3145728) +
                        line("a.cnf", 3, "satisfied", 2.0, std::nullopt, std::nullopt) +
-                       line("b.cnf", 4, "timeout", 4.0, 3.5, 2097152) +
+                       line("b.cnf", 4, "wrong", 4.0, 3.5, 2097152) +
                        line("b.cnf", 5, "satisfied", 5.0, std::nullopt, std::nullopt);
     VelkRun run = run_velk({"summarize", scratch.write("r.jsonl", text), "--by", "instance"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     for (const char *expected : {
-             "pairs           5\nsatisfied       3 (60.0%)\nunknown         1\ntimeout         1\n",
+             "pairs           5\nsatisfied       3 (60.0%)\nunknown         1\nwrong           1\n",
              "wall per pair   median 3.000 s, p90 5.000 s, max 5.000 s\n",
              "cpu per pair    median 2.500 s, p90 3.500 s, max 3.500 s (on the 3 of 5 pairs "
              "that know it)\n",
              "peak rss        median 2.00 MiB, p90 3.00 MiB, max 3.00 MiB (on the 3 of 5 pairs ",
-             "instance   pairs         solved      median fuel  median wall   median cpu   median "
-             "rss\n",
-             "a.cnf          3        2 (67%)             2000      2.000 s      1.500 s     2.00 "
-             "MiB\n",
-             "b.cnf          2        1 (50%)             4500      4.500 s      3.500 s     2.00 "
-             "MiB\n",
+             "instance   pairs         solved   wrong      median fuel  median wall   median cpu "
+             "  median rss\n",
+             "a.cnf          3        2 (67%)       0             2000      2.000 s      1.500 s "
+             "    2.00 MiB\n",
+             "b.cnf          2        1 (50%)       1             4500      4.500 s      3.500 s "
+             "    2.00 MiB\n",
          })
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
 

@@ -110,7 +110,8 @@ std::string timed_line(const char *instance, int seed, const char *status, int64
 //   x, seeds 1-4: both solved; A 1 s, B 0.5, 0.25, 2 and 0.5 s
 //   x, seeds 5-9: A alone solved (1 s); B unknown after 10 s
 //   y, seeds 10-29: B alone solved (2 s); A fuel_exhausted after 3 s
-//   y, seed 30: neither, A unknown, B fuel_exhausted; seed 31: both timeout
+//   y, seed 30: neither, A unknown, B fuel_exhausted; seed 31: A timeout, B
+//   a wrong answer (counted apart, and unsolved)
 // McNemar: A only 5, B only 20: 2 * sum_{i<=5} C(25, i) / 2^25 = 0.004077
 // (exact, from the binomial coefficients). Wall ratios 0.25 0.5 0.5 2:
 // median 0.5, quartiles 0.25 and 0.5; B less on 3, more on 1: p = 2 * 5/16.
@@ -134,8 +135,7 @@ TEST(VelkCompare, TimesPenalisedAveragesTestsAndInstancesOfHandMadeFiles) {
         b += timed_line("y", seed, "satisfied", 0, 2, -1);
     }
     a += timed_line("y", 30, "unknown", 1000, 4, 3.9) + timed_line("y", 31, "timeout", 900, 10, 9);
-    b +=
-        timed_line("y", 30, "fuel_exhausted", 0, 4, -1) + timed_line("y", 31, "timeout", 0, 10, -1);
+    b += timed_line("y", 30, "fuel_exhausted", 0, 4, -1) + timed_line("y", 31, "wrong", 0, 10, -1);
 
     VelkRun run = run_velk(
         {"compare", scratch.write("a.jsonl", a), scratch.write("b.jsonl", b), "--by", "instance"});
@@ -154,8 +154,10 @@ TEST(VelkCompare, TimesPenalisedAveragesTestsAndInstancesOfHandMadeFiles) {
             "cpu ratio B/A     none: the lines of the 4 pairs both solved lack cpu_seconds",
             "PAR-2, wall       A 14.484 s, B 5.911 s (an unsolved pair counts 2 x 10 s = 20 s)\n",
             "PAR-2, cpu        none: some lines lack cpu_seconds",
-            "status differs    solved by one only 25; both unsolved, different endings 1\n"
+            "status differs    solved by one only 25; both unsolved, different endings 2\n"
+            "                  A timeout, B wrong: 1\n"
             "                  A unknown, B fuel_exhausted: 1\n",
+            "wrong answers     A 0, B 1\n",
             "instance  pairs A solved B solved     A PAR-2     B PAR-2  wall B/A   cpu B/A  fuel "
             "B/A\n"
             "x             9        9        4     1.000 s    11.472 s       0.5         -         "

@@ -90,6 +90,10 @@ struct RunOptions {
     std::function<bool()> interrupt_when;
 };
 
+// Whether velk runs under an emulator (a cross build's): its own process
+// limits and descriptors are then the emulator's too.
+inline bool emulated() { return std::string(VELK_EMULATOR) != ""; }
+
 // Returns once `pid` has a child process, or has ended.
 inline void wait_for_first_child(pid_t pid) {
     std::string children =

@@ -44,6 +44,7 @@ std::vector<std::string> temporary_files(const ScratchDirectory &scratch) {
 }
 
 TEST(VelkEnvironment, ClosedStandardDescriptorsAreNeverASilentSuccess) {
+    if (emulated()) GTEST_SKIP() << "the emulator opens descriptors of its own before velk starts";
     ScratchDirectory scratch;
     std::string cnf = scratch.write("c.cnf", kSatisfiable);
     struct Case {
@@ -119,6 +120,8 @@ TEST(VelkEnvironment, AFileSizeLimitIsAWriteError) {
         options.file_size_limit = kLimit;
         options.standard_output = "/dev/null";
         VelkRun run = run_velk(c.args(scratch, target), options);
+        // A build without plotting (the Arm cross build) draws nothing.
+        if (run.err.find("built without plotting") != std::string::npos) continue;
         EXPECT_EQ(run.exit_status, 2) << run.err;
         EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
         EXPECT_EQ(read_text_file(target), "earlier\n");
@@ -155,6 +158,7 @@ TEST(VelkEnvironment, AFileSizeLimitLeavesTheResumeFileWithWholeLines) {
 TEST(VelkEnvironment, AnAddressSpaceLimitEndsWithTheMemoryStatusAndOneLine) {
     if (sanitized())
         GTEST_SKIP() << "a sanitizer reserves terabytes of shadow address space at start";
+    if (emulated()) GTEST_SKIP() << "the emulator maps the guest's address space itself";
     ScratchDirectory scratch;
     std::string cnf = scratch.write("c.cnf", kSatisfiable);
     constexpr rlim_t kMiB = 1 << 20;

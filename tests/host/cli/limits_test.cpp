@@ -161,6 +161,7 @@ TEST(VelkLimits, ATrackBeyondTheMemoryLimitIsRefusedBeforeItIsBuilt) {
     GTEST_SKIP() << "a sanitizer reserves terabytes of shadow address space at start";
 #endif
 #endif
+    if (emulated()) GTEST_SKIP() << "the emulator maps the guest's address space itself";
     RunOptions options;
     options.address_space_limit = rlim_t{512} << 20;
     VelkRun run = run_velk({"solve", "--track", "num_variables=10000000,clause_ratio_permille=4294",

@@ -1,15 +1,12 @@
 #include "host/campaigns/resume_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "host/campaigns/result_file.h"
@@ -74,8 +71,16 @@ ResumeFile::ResumeFile(const std::string &path, const CampaignIdentity &identity
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd_ < 0) throw system_error("cannot open the result file " + path);
     try {
-        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK)
+        // A record lock, which belongs to this process alone: the solve
+        // children forked meanwhile never hold it, so it ends with velk,
+        // even when velk is killed while they are still dying. (Closing
+        // any descriptor of the file in this process would release it:
+        // the file is read through this descriptor only.)
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (fcntl(fd_, F_SETLK, &whole) != 0) {
+            if (errno == EACCES || errno == EAGAIN)
                 throw OutputError("the result file " + path +
                                   " is in use by another velk batch --resume: let that one "
                                   "finish, or name another file.");
@@ -95,11 +100,15 @@ void ResumeFile::read_existing(const CampaignIdentity &identity,
     if (fstat(fd_, &status) != 0) throw system_error("cannot read the result file " + path);
     std::string content;
     if (S_ISREG(status.st_mode)) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in && !in.eof()) throw system_error("cannot read the result file " + path);
-        content = text.str();
+        char buffer[1 << 16];
+        for (off_t offset = 0;;) {
+            ssize_t got = pread(fd_, buffer, sizeof buffer, offset);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw system_error("cannot read the result file " + path);
+            if (got == 0) break;
+            content.append(buffer, static_cast<size_t>(got));
+            offset += got;
+        }
     }
     if (looks_compressed(content))
         throw InputError("the result file " + path + " is compressed: resume into a plain file.");

@@ -18,7 +18,7 @@ namespace velk::host {
 class ResumeFile {
 public:
     // Opens `path` for appending, creating it when missing, and holds an
-    // advisory lock on it for the object's life, so that two campaigns
+    // advisory record lock (fcntl) on it for the object's life, so that two campaigns
     // never append to one file. A last line cut short is cut off the file
     // (its pair is then solved again). Every line must be of the campaign
     // `identity` describes (each of campaign_fields equal) and pass

@@ -4,7 +4,6 @@
 // them may turn a lost output into a success, end velk unheard, or mix two
 // campaigns in one file.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -215,9 +214,12 @@ TEST(VelkEnvironment, ASecondCampaignOnAResultFileInUseIsRefused) {
     // Until the first holds the file's lock (a few seconds at most).
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < give_up) {
-        int fd = open(results.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = open(results.c_str(), O_RDWR | O_CLOEXEC);
         if (fd >= 0) {
-            bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            bool held = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
             close(fd);
             if (held) break;
         }
@@ -236,6 +238,28 @@ TEST(VelkEnvironment, ASecondCampaignOnAResultFileInUseIsRefused) {
     std::set<std::string> seeds;
     for (const std::string &line : lines(text))
         EXPECT_TRUE(seeds.insert(nlohmann::json::parse(line)["seed"]).second) << line;
+}
+
+// The lock ends with the batch that held it, however it ends: a batch
+// killed outright while its solves run is resumed at once.
+TEST(VelkEnvironment, AKilledCampaignIsResumedAtOnce) {
+    ScratchDirectory scratch;
+    std::string results = scratch.file("results.jsonl");
+    const std::string track = "num_variables=2000,clause_ratio_permille=4267";
+    std::vector<std::string> args = {"batch",  "--track",  track,    "--seeds",   "0..59",
+                                     "--jobs", "8",        "--fuel", "100000000", "--memory-limit",
+                                     "512M",   "--resume", results};
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        size_t before = read_text_file(results).size();
+        RunOptions options;
+        options.kill_when = [&] { return read_text_file(results).size() > before; };
+        run_velk(args, options);
+        VelkRun resumed = run_velk({"batch", "--track", track, "--seeds", "0..0", "--fuel",
+                                    "100000000", "--memory-limit", "512M", "--resume", results});
+        EXPECT_EQ(resumed.err.find("is in use"), std::string::npos) << resumed.err;
+        EXPECT_EQ(resumed.exit_status, 0) << resumed.err;
+    }
 }
 
 }  // namespace

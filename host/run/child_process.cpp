@@ -15,6 +15,27 @@
 #include <cstring>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_HAS_LEAK_CHECKER 1
+#endif
+#endif
+
+#ifdef VELK_HAS_LEAK_CHECKER
+namespace {
+// Set in a child once it is forked, before anything else runs there.
+bool leak_check_left_to_parent = false;
+}  // namespace
+
+// Asked by the leak checker when the process exits. A child ends inside
+// exit() whenever the module spends its fuel, by design in the middle of
+// its call, so its heap at that point says nothing of velk; and with many
+// such children ending at once the checker's tracer has been seen to crash
+// (status 1 in place of the module's own). The parent, and every test
+// process, is still checked.
+extern "C" int __lsan_is_turned_off() { return leak_check_left_to_parent ? 1 : 0; }
+#endif
+
 namespace velk::host {
 
 namespace {
@@ -25,6 +46,9 @@ namespace {
     // that Ctrl-C reaches the parent, which ends its children itself.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
+#ifdef VELK_HAS_LEAK_CHECKER
+    leak_check_left_to_parent = true;
+#endif
     setpgid(0, 0);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);

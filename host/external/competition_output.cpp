@@ -46,10 +46,7 @@ bool CompetitionOutputReader::feed(std::string_view piece) {
                 break;
             case Line::FirstWord:
                 if (c != '\n' && !blank) {
-                    if (word_.size() < kLongestWord)
-                        word_ += c;
-                    else
-                        word_too_long_ = true;
+                    append_to_word(c);
                     break;
                 }
                 if (word_too_long_)
@@ -78,10 +75,7 @@ bool CompetitionOutputReader::feed(std::string_view piece) {
                 break;
             case Line::Values:
                 if (c != '\n' && !blank) {
-                    if (word_.size() < kLongestWord)
-                        word_ += c;
-                    else
-                        word_too_long_ = true;
+                    append_to_word(c);
                     break;
                 }
                 end_word();
@@ -99,6 +93,15 @@ bool CompetitionOutputReader::feed(std::string_view piece) {
 void CompetitionOutputReader::finish() {
     if (line_ == Line::Start) return;
     feed("\n");
+}
+
+// A word longer than any the output may hold is not kept, only marked, so
+// that a flood without blanks holds no memory.
+void CompetitionOutputReader::append_to_word(char c) {
+    if (word_.size() < kLongestWord)
+        word_ += c;
+    else
+        word_too_long_ = true;
 }
 
 void CompetitionOutputReader::end_word() {

@@ -58,6 +58,7 @@ public:
 private:
     enum class Line { Start, FirstWord, Comment, Status, Values, Foreign };
     void end_line();
+    void append_to_word(char c);
     void end_word();
     void add_literal(std::string_view word);
     void value_fault(const std::string &problem);

@@ -86,8 +86,9 @@ private:
     sigset_t previous_;
 };
 
-void write_in_place(const std::string &path, std::string_view content) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+// Opens `path` with `extra_flags` beside write-only and writes it whole.
+void write_opened(const std::string &path, std::string_view content, int extra_flags) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | extra_flags);
     if (fd < 0) fail(path, "cannot open it", errno);
     try {
         write_all(fd, content, path);
@@ -98,19 +99,15 @@ void write_in_place(const std::string &path, std::string_view content) {
     if (close(fd) != 0) fail(path, "writing failed", errno);
 }
 
+void write_in_place(const std::string &path, std::string_view content) {
+    write_opened(path, content, 0);
+}
+
 // Rewrites a regular file's content where it is, as cp does to an
 // existing target.
 void write_in_place_truncated(const std::string &path, std::string_view content) {
     HeldInterrupts held;
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fail(path, "cannot open it", errno);
-    try {
-        write_all(fd, content, path);
-    } catch (...) {
-        close(fd);
-        throw;
-    }
-    if (close(fd) != 0) fail(path, "writing failed", errno);
+    write_opened(path, content, O_TRUNC);
 }
 
 void replace_whole(const std::string &path, const std::string &target, const struct stat *existing,

@@ -21,7 +21,9 @@ content: the Solution text form (--solution of velk solve), "v" lines (the
 output of velk solve, or of another solver), a MiniSat result file ("SAT",
 then the literals ended by 0), or the JSON of velk solve --json (its last
 report). Variables that "v" lines or a MiniSat result leave out are
-unassigned.
+unassigned. "v" lines are read as batch reads a solver's output: their
+final 0 may be left out when they give every variable, and a status line
+"s UNKNOWN" (or "s UNSATISFIABLE") claims no assignment, whatever follows.
 Exit status 0 when every clause is satisfied, 8 when one is not, 1 when a
 file cannot be read or is not of a form velk reads.
 

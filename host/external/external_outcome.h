@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/external/competition_output.h"
+#include "host/formats/competition_output.h"
 #include "host/formats/challenge_value.h"
 #include "host/run/solve_status.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/external/competition_output.h"
+#include "host/formats/competition_output.h"
 #include "host/external/external_outcome.h"
 #include "host/external/solver_command.h"
 #include "host/formats/challenge_value.h"

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "host/formats/competition_output.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/json_document.h"
@@ -91,54 +92,46 @@ private:
     std::vector<Value> values_;
 };
 
+// Read by the reader of a solver's output that batch uses, so that verify
+// accepts what batch accepts: the first status line's claim, the model of
+// the "v" lines; a final 0 may be left out when every variable is given.
 Assignment read_value_lines(std::string_view text, const std::string &source,
                             uint64_t max_variables) {
-    LiteralReader literals(source, max_variables);
-    uint64_t first_value_line = 0;
-    std::string status_line;
-    uint64_t status_number = 0;
-    bool unsatisfiable = false;
-    uint64_t number = 0;
+    CompetitionOutputReader reader(max_variables, UINT64_MAX, "the assignment of " + source);
+    reader.feed(text);
+    reader.finish();
+    const CompetitionAnswer &answer = reader.answer();
+    auto at = [&](uint64_t line, const std::string &problem) {
+        return InputError(source + " line " + std::to_string(line) + ": " + problem + ".");
+    };
     auto contradiction = [&](uint64_t other, const std::string &what) {
         return InputError(source + " contradicts itself: line " +
-                                     std::to_string(status_number) + " reads '" + status_line +
-                                     "', and line " + std::to_string(other) + " " + what + ".");
+                          std::to_string(answer.status_line) + " reads '" + answer.status_text +
+                          "', and line " + std::to_string(other) + " " + what + ".");
     };
-    for (std::string_view line : lines_of(text)) {
-        ++number;
-        std::vector<std::string_view> words = words_of(line);
-        if (words.empty() || words[0] == "c") continue;
-        if (words[0] == "s") {
-            // Words, not bytes: "s  UNSATISFIABLE" says what "s UNSATISFIABLE" says.
-            bool says_unsatisfiable = words.size() == 2 && words[1] == "UNSATISFIABLE";
-            if (status_number != 0 && says_unsatisfiable != unsatisfiable)
-                throw contradiction(number, "reads '" + escaped(line) + "'");
-            if (status_number == 0) {
-                status_line = escaped(line);
-                status_number = number;
-                unsatisfiable = says_unsatisfiable;
-            }
-            if (unsatisfiable && first_value_line != 0)
-                throw contradiction(first_value_line, "gives values");
-            continue;
-        }
-        if (words[0] != "v")
-            throw InputError(source + " line " + std::to_string(number) +
-                                        ": expected a 'c', 's' or 'v' line.");
-        if (first_value_line == 0) first_value_line = number;
-        // Values after a status that says there is no assignment: which is true?
-        if (unsatisfiable) throw contradiction(number, "gives values");
-        literals.read(words, 1, number);
-    }
-    bool any_value_line = first_value_line != 0;
-    if (!any_value_line) {
-        std::string said =
-            status_line.empty() ? "" : " (its status line reads '" + status_line + "')";
+    if (answer.first_foreign_line != 0)
+        throw at(answer.first_foreign_line, "expected a 'c', 's' or 'v' line");
+    if (answer.conflicting_status)
+        throw contradiction(answer.conflicting_line, "reads '" + answer.conflicting_text + "'");
+    if (!answer.status && answer.unreadable_status)
+        throw InputError(source + ": its status line 's " + *answer.unreadable_status +
+                         "' is none of SATISFIABLE, UNSATISFIABLE and UNKNOWN.");
+    if (answer.status == ClaimedStatus::Unsatisfiable && answer.has_values)
+        throw contradiction(answer.first_value_line, "gives values");
+    std::string said =
+        answer.status ? " (its status line reads '" + answer.status_text + "')" : std::string();
+    if (!answer.has_values)
         throw InputError(source + " holds no 'v' lines, so no assignment" + said + ".");
-    }
-    if (!literals.ended())
-        throw InputError(source + ": the value lines are not ended by 0 (is the file cut short?).");
-    return literals.take(SolutionForm::ValueLines);
+    if (answer.status == ClaimedStatus::Unknown)
+        throw InputError(source + " claims no assignment" + said + ", whatever its 'v' lines say.");
+    if (answer.value_fault) throw InputError(source + " " + *answer.value_fault + ".");
+    bool every_variable_given = true;
+    for (Value value : answer.values) every_variable_given &= value != Value::Unassigned;
+    if (!answer.values_ended && !every_variable_given)
+        throw InputError(source +
+                         ": the value lines are not ended by 0 and leave variables out (is the "
+                         "file cut short?).");
+    return Assignment{answer.values, SolutionForm::ValueLines};
 }
 
 // MiniSat's result file: "SAT" then the literals ended by 0, or "UNSAT" or

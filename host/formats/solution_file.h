@@ -27,7 +27,10 @@ struct Assignment {
 //   prints; its last report is the assignment;
 // - a MiniSat result file: "SAT", then the literals up to their final 0;
 // - lines of the satisfiability-competition output ("c", "s" and "v"
-//   lines, as `velk solve` prints): the "v" literals up to their final 0;
+//   lines, as `velk solve` prints), read as batch reads a solver's output
+//   (competition_output.h): the "v" literals up to their final 0, which
+//   may be left out when every variable is given; a status line of
+//   UNKNOWN claims no assignment, one of UNSATISFIABLE none either;
 // - otherwise the Solution text form.
 // Variables the literals leave out stay unassigned; a literal naming a
 // variable beyond `max_variables` (the challenge's count) is refused as it is

@@ -83,9 +83,17 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
         {"partial and short", "v 1 0\n", 8, "clause 2 of 2"},
         {"both values of a variable", "v 1 -1 3 0\n", 1, "line 1: variable 1 is given both values"},
         {"beyond the challenge", "v 1 2 3 4 0\n", 1,
-         "line 1: the literal 4 names a variable beyond the 3 of the challenge"},
+         "line 1: the literal 4 names a variable beyond the 3 of the instance"},
         {"far beyond the challenge", "v 2147483647 0\n", 1,
-         "line 1: the literal 2147483647 names a variable beyond the 3 of the challenge"},
+         "line 1: the literal 2147483647 names a variable beyond the 3 of the instance"},
+        // As batch takes a solver's model: the final 0 left out, every
+        // variable given, on one line or several.
+        {"every variable, no final 0", "s SATISFIABLE\nv 1 2 3\n", 0, "verified:"},
+        {"every variable over lines, no final 0", "v -1\nv 2 -3", 8, "clause 1 of 2"},
+        {"UNKNOWN then a model", "s UNKNOWN\nv 1 2 3 0\n", 1,
+         "claims no assignment (its status line reads 's UNKNOWN')"},
+        {"a line of another kind", "s SATISFIABLE\nV 1 2 3 0\n", 1,
+         "line 2: expected a 'c', 's' or 'v' line"},
         {"MiniSat result", "SAT\n1 -2 3 0\n", 0, "verified:"},
         {"MiniSat result that fails", "SAT\n-1 -2 -3 0\n", 8, "clause 2 of 2"},
         {"MiniSat result without an assignment", "UNSAT\n", 1,
@@ -96,7 +104,7 @@ TEST(VelkVerify, ValueLinesMayLeaveVariablesOutButNotContradictThemselves) {
          "s.txt line 2, column 19: not valid JSON (number overflow parsing '1e999')"},
         {"JSON of something else", "{\"status\": \"satisfied\"}", 1,
          "the forms velk reads are the Solution text, 'v' lines"},
-        {"cut short", "v 1 2\n", 1, "not ended by 0"},
+        {"cut short", "v 1 2\n", 1, "not ended by 0 and leave variables out"},
         {"no assignment", "s UNKNOWN\n", 1, "holds no 'v' lines"},
         {"not a solution at all", "hello world", 1,
          "expected a Base64 string of a zlib-compressed binary Solution (Base64: its length 11 is "
@@ -142,10 +150,6 @@ TEST(VelkVerify, AnOutputThatContradictsItselfIsRefused) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
-    // "s UNKNOWN" with values claims nothing the values deny.
-    VelkRun unknown =
-        run_velk({"verify", cnf, scratch.write("unknown.txt", "s UNKNOWN\nv 1 2 3 0\n")});
-    EXPECT_EQ(unknown.exit_status, 0) << unknown.err;
 }
 
 }  // namespace

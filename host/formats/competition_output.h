@@ -35,8 +35,19 @@ struct CompetitionAnswer {
     // beyond the challenge's, both values for one variable, a literal
     // after the final 0), with its line: the first such fault.
     std::optional<std::string> value_fault;
-    // Lines that are no "c", "s" or "v" line, nor blank.
+    // Lines that are no "c", "s" or "v" line, nor blank, and the first of
+    // them (0 for none).
     uint64_t foreign_lines = 0;
+    uint64_t first_foreign_line = 0;
+    // Where the claim was read, for messages (lines counted from 1, 0 for
+    // none): the first status line and its text ("s ..." escaped, cut
+    // short), the first status line that contradicts it and its text, and
+    // the first "v" line.
+    uint64_t status_line = 0;
+    std::string status_text;
+    uint64_t conflicting_line = 0;
+    std::string conflicting_text;
+    uint64_t first_value_line = 0;
     // Bytes read; and whether reading stopped at the bound.
     uint64_t bytes = 0;
     bool cut = false;
@@ -45,8 +56,10 @@ struct CompetitionAnswer {
 class CompetitionOutputReader {
 public:
     // `num_variables` bounds the literals; past `byte_limit` bytes the
-    // reader stops, sets `cut` and ignores the rest.
-    CompetitionOutputReader(uint64_t num_variables, uint64_t byte_limit);
+    // reader stops, sets `cut` and ignores the rest. `model_name` names the
+    // model in the message of an allocation the machine refuses.
+    CompetitionOutputReader(uint64_t num_variables, uint64_t byte_limit,
+                            std::string model_name = "a solver's model");
 
     // Reads the next piece of the output. False once cut.
     bool feed(std::string_view piece);
@@ -65,6 +78,7 @@ private:
 
     uint64_t num_variables_;
     uint64_t byte_limit_;
+    std::string model_name_;
     CompetitionAnswer answer_;
     Line line_ = Line::Start;
     uint64_t line_number_ = 1;

@@ -1,8 +1,10 @@
-#include "host/external/competition_output.h"
+#include "host/formats/competition_output.h"
 
 #include <charconv>
+#include <utility>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/out_of_memory.h"
 #include "host/formats/text_words.h"
 
 namespace velk::host {
@@ -23,8 +25,9 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-CompetitionOutputReader::CompetitionOutputReader(uint64_t num_variables, uint64_t byte_limit)
-    : num_variables_(num_variables), byte_limit_(byte_limit) {}
+CompetitionOutputReader::CompetitionOutputReader(uint64_t num_variables, uint64_t byte_limit,
+                                                 std::string model_name)
+    : num_variables_(num_variables), byte_limit_(byte_limit), model_name_(std::move(model_name)) {}
 
 bool CompetitionOutputReader::feed(std::string_view piece) {
     if (answer_.cut) return false;
@@ -61,7 +64,10 @@ bool CompetitionOutputReader::feed(std::string_view piece) {
                     line_ = Line::Foreign;
                 if (line_ == Line::Values && !answer_.has_values) {
                     answer_.has_values = true;
-                    answer_.values.assign(num_variables_, Value::Unassigned);
+                    answer_.first_value_line = line_number_;
+                    allocate_or_explain(num_variables_, model_name_, [&] {
+                        answer_.values.assign(num_variables_, Value::Unassigned);
+                    });
                 }
                 word_.clear();
                 word_too_long_ = false;
@@ -115,9 +121,12 @@ void CompetitionOutputReader::end_word() {
 }
 
 void CompetitionOutputReader::end_line() {
-    if (line_ == Line::Foreign) ++answer_.foreign_lines;
+    if (line_ == Line::Foreign && answer_.foreign_lines++ == 0)
+        answer_.first_foreign_line = line_number_;
     if (line_ == Line::Status) {
         std::string_view text = trimmed(status_text_);
+        std::string shown = "s " + escaped(text.substr(0, kLongestStatus)) +
+                            (text.size() > kLongestStatus ? "..." : "");
         std::optional<ClaimedStatus> claim;
         if (text == "SATISFIABLE")
             claim = ClaimedStatus::Satisfiable;
@@ -130,9 +139,15 @@ void CompetitionOutputReader::end_line() {
                 answer_.unreadable_status = escaped(text.substr(0, kLongestStatus)) +
                                             (text.size() > kLongestStatus ? "..." : "");
         } else if (answer_.status && *answer_.status != *claim) {
+            if (!answer_.conflicting_status) {
+                answer_.conflicting_line = line_number_;
+                answer_.conflicting_text = shown;
+            }
             answer_.conflicting_status = true;
-        } else {
+        } else if (!answer_.status) {
             answer_.status = claim;
+            answer_.status_line = line_number_;
+            answer_.status_text = shown;
         }
         status_text_.clear();
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/external/competition_output.h"
+#include "host/formats/competition_output.h"
 #include "host/external/external_outcome.h"
 
 namespace velk::host {

@@ -4,7 +4,7 @@
 #
 #   benchmarks/peers.sh [--velk PATH] [--module PATH] [--rounds N] [--work DIR]
 #                       [--yalsat PATH] [--probsat PATH] [--walksat PATH]
-#                       [--velk-before PATH]
+#                       [--velk-before PATH] [--floors DIR]
 #
 # The peers are binaries the user gives (none is built or shipped here); each
 # is run with its own command line, so each option names which kind it is.
@@ -12,6 +12,18 @@
 # names another build of velk (an earlier commit's build/bin/velk, its
 # module beside it), measured as velk is: the same table then shows the
 # change.
+#
+# --floors names a folder holding floor.c and replay.c, two measuring
+# programs (never part of velk): they are built into the work folder at run
+# time (gcc; replay against mimalloc) and measured beside velk, as floors:
+#   - floor.c: the fastest flip loop of the module's search without its
+#     metering or its exact draws (`floor FILE 0`: the module's max_flips),
+#     its flips/s beside velk's search, and velk's over it;
+#   - replay.c: the set-up's allocation sequence for the file and nothing
+#     else (derived once, untimed; replayed in a fresh process, every new
+#     byte written), its time beside the module's set-up at 1,000,000 /
+#     4,200 as `velk bench` splits the call, and velk's over it (above 1:
+#     velk slower).
 #
 # Figures, velk's and each peer's side by side, each peer's with its ratio
 # (above 1: velk ahead):
@@ -34,6 +46,7 @@ velk=$root/build/bin/velk
 module=
 rounds=5
 work=
+floors=
 declare -A peers=()
 peer_order=()
 
@@ -44,6 +57,9 @@ while (($#)); do
     --module) module=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
+    --floors)
+        [[ -r $2/floor.c && -r $2/replay.c ]] || { echo "peers.sh: $2 (--floors) holds no floor.c and replay.c." >&2; exit 1; }
+        floors=$(realpath "$2"); shift 2 ;;
     --yalsat | --probsat | --walksat | --velk-before)
         name=${1#--}
         [[ -x $2 ]] || { echo "peers.sh: $2 ($1) is not an executable file." >&2; exit 1; }
@@ -130,6 +146,13 @@ for name in "${peer_order[@]}"; do
 done
 echo "rounds     $rounds; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for size in "${search_sizes[@]}" "$setup_size"; do prepare $size; done
+if [[ -n $floors ]]; then
+    echo "floors     $floors"
+    gcc -O3 -DCACHED=1 -DHUGE=1 -DPREFETCH=1 -DSTRIDE4=1 "$floors/floor.c" -lm -o "$work/floor"
+    gcc -O2 "$floors/replay.c" -lmimalloc -o "$work/replay"
+    set -- $setup_size
+    "$work/replay" derive "$work/c_$1_$2.cnf" "$work/replay.ops" 2> /dev/null
+fi
 
 declare -A figure=()   # figure[key] = lines of one value per round
 add() { figure[$1]+="$2"$'\n'; }
@@ -144,6 +167,12 @@ for size in "${search_sizes[@]}"; do
         flips_per_second=$(awk '{print $3}' <<< "$line")
         [[ $flips_per_second =~ ^[0-9] ]] || { echo "peers.sh: velk bench measured no search on $file (solved?):" >&2; echo "$line" >&2; exit 1; }
         add "velk $1" "$flips_per_second"
+        if [[ -n $floors ]]; then
+            theirs=$("$work/floor" "$work/c_$1_$2.peer.cnf" 0 | sed -n 's|.* flips/s \([0-9.e+]*\)$|\1|p')
+            [[ -n $theirs ]] || { echo "peers.sh: floor printed no flips/s on c_$1_$2." >&2; exit 1; }
+            add "floor $1" "$theirs"
+            add "floor $1 ratio" "$(awk -v v="$flips_per_second" -v p="$theirs" 'BEGIN {print v / p}')"
+        fi
         for name in "${peer_order[@]}"; do
             if [[ $name == velk-before ]]; then
                 theirs=$(awk -v f="$file" '$1 == f {print $3}' <<< "$("${peers[$name]}" bench "$file" --rounds 1 2> /dev/null)")
@@ -161,6 +190,16 @@ done
 set -- $setup_size
 file=$work/c_$1_$2.cnf
 for ((round = 1; round <= rounds; round++)); do
+    if [[ -n $floors ]]; then
+        bench=$("$velk" bench "$file" --rounds 1 "${module_args[@]}" 2> /dev/null)
+        mine=$(awk -v f="$file" '$1 == f {print $6}' <<< "$bench")
+        [[ $mine =~ ^[0-9] ]] || { echo "peers.sh: velk bench measured no set-up on $file:" >&2; echo "$bench" >&2; exit 1; }
+        theirs=$("$work/replay" run "$work/replay.ops" 1 | sed -n 's/.* setup \([0-9.]*\) s .*/\1/p')
+        [[ -n $theirs ]] || { echo "peers.sh: replay printed no set-up time." >&2; exit 1; }
+        add "velk setup" "$mine"
+        add "replay setup" "$theirs"
+        add "replay setup ratio" "$(awk -v v="$mine" -v p="$theirs" 'BEGIN {print v / p}')"
+    fi
     start=$(now)
     /usr/bin/time -f '%M' -o "$work/velk.time" "$velk" solve "$file" "${module_args[@]}" > /dev/null 2>&1 || true
     end=$(now)
@@ -206,22 +245,32 @@ cell() { # key format scale
 echo
 header="| figure | velk"
 rule="|---|---"
+[[ -n $floors ]] && { header+=" | floor | velk / floor"; rule+="|---|---"; }
 for name in "${peer_order[@]}"; do header+=" | $name | velk ahead of $name"; rule+="|---|---"; done
 echo "$header |"
 echo "$rule|"
 for size in "${search_sizes[@]}"; do
     set -- $size
     row="| search, $1 / $2, flips/s | $(cell "velk $1" '%.2f M' 1e-6)"
+    [[ -n $floors ]] && row+=" | $(cell "floor $1" '%.2f M' 1e-6) | $(cell "floor $1 ratio" '%.2f' 1)"
     for name in "${peer_order[@]}"; do
         row+=" | $(cell "$name $1" '%.2f M' 1e-6) | $(cell "$name $1 ratio" '%.2f' 1)"
     done
     echo "$row |"
 done
 set -- $setup_size
-row="| whole process, $1 / $2, s | $(cell "velk wall" '%.2f' 1)"
+# The floors have no figure of the whole process: their cells say so.
+no_floor=
+[[ -n $floors ]] && no_floor=" | — | —"
+if [[ -n $floors ]]; then
+    row="| module set-up, $1 / $2, s | $(cell "velk setup" '%.3f' 1) | $(cell "replay setup" '%.3f' 1) | $(cell "replay setup ratio" '%.2f' 1)"
+    for name in "${peer_order[@]}"; do row+=" | — | —"; done
+    echo "$row |"
+fi
+row="| whole process, $1 / $2, s | $(cell "velk wall" '%.2f' 1)$no_floor"
 for name in "${peer_order[@]}"; do row+=" | $(cell "$name wall" '%.2f' 1) | $(cell "$name wall ratio" '%.2f' 1)"; done
 echo "$row |"
-row="| its peak memory, MiB | $(cell "velk peak" '%.0f' $(awk 'BEGIN {print 1 / 1024}'))"
+row="| its peak memory, MiB | $(cell "velk peak" '%.0f' $(awk 'BEGIN {print 1 / 1024}'))$no_floor"
 for name in "${peer_order[@]}"; do row+=" | $(cell "$name peak" '%.0f' $(awk 'BEGIN {print 1 / 1024}')) | $(cell "$name peak ratio" '%.2f' 1)"; done
 echo "$row |"
 echo

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/allocation_control.h"
 #include "harness/modules.h"
 #include "host/campaigns/generate.h"
 #include "host/formats/seed_text.h"
@@ -187,6 +188,46 @@ TEST(MemoryFiguresTest, UnmeteredBuildCountsMemoryAsTheMeteredBuildDoes) {
         EXPECT_EQ(u.after.curr_memory_usage, m.after.curr_memory_usage);
         EXPECT_EQ(u.after.max_memory_usage, m.after.max_memory_usage);
         EXPECT_EQ(u.before.fuel_remaining - u.after.fuel_remaining, 0);
+    }
+}
+
+// The whole sequence of allocation calls, sizes and order, of solves that
+// pass through every stage (simplification over repeated literals, lists
+// that outgrow their reservation, the search's layout and its end), against
+// the sequence recorded before the search's layout was reworked: the
+// layout must keep every request where it was. 40,000 variables take the
+// paths that ask for memory ahead.
+TEST(MemoryFiguresTest, AllocationSequenceIsTheRecordedOne) {
+    struct Case {
+        uint64_t num_variables;
+        uint32_t clause_ratio_permille;
+        uint8_t seed_byte;
+        testing::AllocationTrace recorded;
+    };
+    const Case cases[] = {
+        {300, 4000, 1, {8903, 0xe3a940a6d004c95d}},
+        {5000, 3900, 2, {145310, 0xe97da6f3085698a3}},
+        {40000, 3600, 3, {1081281, 0x0aa551ffc8f3d615}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.num_variables) + " variables");
+        Seed seed{};
+        seed.fill(c.seed_byte);
+        ChallengeValue challenge =
+            generate_challenge(seed, {c.num_variables, c.clause_ratio_permille});
+        for (const char *path : {VELK_METERED_MODULE, VELK_UNMETERED_MODULE}) {
+            std::unique_ptr<Module> module = fresh_module(path);
+            testing::start_allocation_trace();
+            SolveOutcome outcome = solve_on(*module, challenge);
+            testing::AllocationTrace trace = testing::allocation_trace();
+            ASSERT_FALSE(outcome.error);
+            // A search that ran out of flips ends the same way; one that
+            // found a solution reports it, and the trace covers the search.
+            EXPECT_EQ(outcome.reports.size(), 2u) << path;
+            EXPECT_EQ(trace.calls, c.recorded.calls) << path;
+            EXPECT_EQ(trace.digest, c.recorded.digest)
+                << path << std::hex << " digest " << trace.digest;
+        }
     }
 }
 

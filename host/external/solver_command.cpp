@@ -104,6 +104,17 @@ SolverCommand parse_solver_command(const std::string &text) {
         refuse(text, "holds a placeholder in its program, the first word");
     if (!names_file)
         refuse(text, "does not name the instance: put {file} where the solver takes its file");
+    // A file's name may hold any byte but '/' and NUL: inside a word it can
+    // meet a shell that reads that word as code (sh -c 'cat {file}'), or
+    // glue onto an option. As a word of its own it reaches the program as
+    // one argument, whatever it holds. A seed is decimal digits, safe
+    // anywhere (--seed={seed}).
+    for (const std::string &each : command.words)
+        if (each.find(kFile) != std::string::npos && each != kFile)
+            refuse(text, "holds {file} inside the word '" + escaped(each) +
+                             "', where a file's name could be read as code or as part of an "
+                             "option; give {file} as a word of its own, and a shell its "
+                             "argument: sh -c '... \"$1\"' sh {file}");
     return command;
 }
 
@@ -111,13 +122,15 @@ std::vector<std::string> solver_arguments(const SolverCommand &command,
                                           const std::string &instance_path, uint64_t seed_number) {
     std::vector<std::string> arguments = command.words;
     std::string seed = std::to_string(seed_number);
+    // A file named "-rf.cnf" must not reach the program as an option.
+    std::string file = instance_path.compare(0, 1, "-") == 0 ? "./" + instance_path : instance_path;
     // One pass per placeholder: a path holding "{seed}" stays the path.
     for (size_t i = 1; i < arguments.size(); ++i) {
         std::string &word = arguments[i];
         std::string filled;
         for (size_t at = 0; at < word.size();) {
             if (word.compare(at, sizeof kFile - 1, kFile) == 0) {
-                filled += instance_path;
+                filled += file;
                 at += sizeof kFile - 1;
             } else if (word.compare(at, sizeof kSeed - 1, kSeed) == 0) {
                 filled += seed;
@@ -137,6 +150,12 @@ std::string resolve_solver_program(const std::string &program, const std::string
         throw SolverExecError("the solver program " + escaped(program) +
                               " is not an executable file.");
     }
+    // An empty PATH names no folder; taking it for the current one would
+    // run whatever file of that name lies where velk was started.
+    if (search_path.empty())
+        throw SolverExecError("the solver program " + escaped(program) +
+                              " is a bare name and PATH is empty: give it as a path (./" +
+                              escaped(program) + " or /usr/bin/" + escaped(program) + ").");
     for (size_t start = 0;;) {
         size_t end = search_path.find(':', start);
         std::string folder = search_path.substr(start, end - start);

@@ -23,20 +23,23 @@ struct SolverCommand {
 // backslash before ", \, $, ` or a line break stands for that character;
 // outside quotes a backslash stands for the next character. Nothing else
 // is special: no variables, globs, tildes, pipes or redirections. The
-// placeholders are {file} (the instance's path) and {seed} (the seed
-// number, in decimal), anywhere within words. Throws InputError with one
-// sentence when the text is empty, a quote is left open, it ends
-// in a lone backslash, a {word} is no placeholder, or {file} is missing.
+// placeholders are {file} (the instance's path), a word of its own, and
+// {seed} (the seed number, in decimal), anywhere within words. Throws
+// InputError with one sentence when the text is empty, a quote is left
+// open, it ends in a lone backslash, a {word} is no placeholder, or {file}
+// is missing or inside a word.
 SolverCommand parse_solver_command(const std::string &text);
 
-// The command's words with the placeholders filled in.
+// The command's words with the placeholders filled in; a path that starts
+// with '-' is given as "./PATH", so that no program takes it for an option.
 std::vector<std::string> solver_arguments(const SolverCommand &command,
                                           const std::string &instance_path, uint64_t seed_number);
 
 // The program the command runs: its first word as a path when it holds a
 // '/', else the first executable file of that name in the folders of
 // `search_path` (as PATH lists them; an empty entry is the current
-// folder). Throws SolverExecError naming the program when none is found.
+// folder). Throws SolverExecError naming the program when none is found,
+// and for a bare name when `search_path` is empty (no folder to look in).
 std::string resolve_solver_program(const std::string &program, const std::string &search_path);
 
 // A solver command ready to run: its template, the program file it starts

@@ -88,6 +88,10 @@ struct RunOptions {
     // Asked the same way, when set: once it is true, velk gets
     // `interrupt_signal`, once, and runs on to its end.
     std::function<bool()> interrupt_when;
+    // Variables set (or, with no value, removed) in velk's environment, and
+    // the folder it starts in, when given.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    std::optional<std::string> working_directory;
 };
 
 // Whether velk runs under an emulator (a cross build's): its own process
@@ -125,6 +129,7 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         dup2(out_fd, 1);
         dup2(err_fd, 2);
         for (int fd : options.closed_descriptors) close(fd);
+        if (options.working_directory && chdir(options.working_directory->c_str()) != 0) _exit(127);
         // As a shell's ulimit -f leaves it: the limit's signal ends a
         // program unless it says otherwise.
         signal(SIGXFSZ, SIG_DFL);
@@ -153,6 +158,13 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         std::vector<char *> argv;
         for (std::string &word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
+        // (A changed PATH reaches the search for an emulator named bare.)
+        for (const auto &[name, value] : options.environment) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }

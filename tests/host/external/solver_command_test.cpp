@@ -29,7 +29,10 @@ TEST(SolverCommand, SplitsAsAShellWithoutExpanding) {
         {"s \"a \\\"b\\\" \\$HOME \\x\" {file}", {"s", "a \"b\" $HOME \\x", "{file}"}},
         {"s a\\ b {file}", {"s", "a b", "{file}"}},
         {"s '' {file}", {"s", "", "{file}"}},
-        {"s --seed={seed} --in={file}.cnf", {"s", "--seed={seed}", "--in={file}.cnf"}},
+        {"s --seed={seed} -o out{seed} {file}",
+         {"s", "--seed={seed}", "-o", "out{seed}", "{file}"}},
+        // The shell form that takes the file as an argument of its own.
+        {"sh -c 'walksat < \"$1\"' sh {file}", {"sh", "-c", "walksat < \"$1\"", "sh", "{file}"}},
         // Nothing a shell would expand is expanded.
         {"s $HOME ~ *.cnf `id` {file} | x > y",
          {"s", "$HOME", "~", "*.cnf", "`id`", "{file}", "|", "x", ">", "y"}},
@@ -53,6 +56,11 @@ TEST(SolverCommand, RefusesATemplateThatCannotNameTheInstance) {
         {"s {instance}", "{instance}, which is no placeholder"},
         {"{file} x", "placeholder in its program"},
         {"s \x1b[2J", "'s \\x1b[2J' does not name the instance"},
+        // Inside a word, a file named "$(touch PWNED).cnf" would be code to
+        // a shell, and "x -o y.cnf" options to a program.
+        {"sh -c 'cat {file} | solver'", "holds {file} inside the word 'cat {file} | solver'"},
+        {"s --in={file}", "give {file} as a word of its own, and a shell its argument: sh -c"},
+        {"s {file}.cnf", "inside the word '{file}.cnf'"},
     };
     for (const Case &c : cases) {
         try {
@@ -65,12 +73,16 @@ TEST(SolverCommand, RefusesATemplateThatCannotNameTheInstance) {
 }
 
 TEST(SolverCommand, FillsThePlaceholdersOfEachPair) {
-    SolverCommand command = parse_solver_command("s -i {file} --seed {seed} {file}:{seed}");
+    SolverCommand command = parse_solver_command("s -i {file} --seed {seed} {file} s{seed}");
     EXPECT_EQ(solver_arguments(command, "dir/a b.cnf", 42),
-              (Words{"s", "-i", "dir/a b.cnf", "--seed", "42", "dir/a b.cnf:42"}));
+              (Words{"s", "-i", "dir/a b.cnf", "--seed", "42", "dir/a b.cnf", "s42"}));
     // A path that holds a placeholder's text is not filled again.
     EXPECT_EQ(solver_arguments(command, "{seed}.cnf", 7),
-              (Words{"s", "-i", "{seed}.cnf", "--seed", "7", "{seed}.cnf:7"}));
+              (Words{"s", "-i", "{seed}.cnf", "--seed", "7", "{seed}.cnf", "s7"}));
+    // A file named like an option reaches the program as a path.
+    EXPECT_EQ(solver_arguments(command, "-rf.cnf", 1),
+              (Words{"s", "-i", "./-rf.cnf", "--seed", "1", "./-rf.cnf", "s1"}));
+    EXPECT_EQ(solver_arguments(command, "/abs/-rf.cnf", 1)[2], "/abs/-rf.cnf");
 }
 
 TEST(SolverCommand, FindsTheProgramAsExecDoes) {
@@ -83,6 +95,16 @@ TEST(SolverCommand, FindsTheProgramAsExecDoes) {
     EXPECT_EQ(resolve_solver_program(program, ""), program);
     EXPECT_THROW(resolve_solver_program("not-executable", path), SolverExecError);
     EXPECT_THROW(resolve_solver_program(plain, ""), SolverExecError);
+    // An empty PATH names no folder: a bare name is not taken from the
+    // current one.
+    try {
+        resolve_solver_program("solver", "");
+        ADD_FAILURE();
+    } catch (const SolverExecError &error) {
+        EXPECT_STREQ(error.what(),
+                     "the solver program solver is a bare name and PATH is empty: give it as a "
+                     "path (./solver or /usr/bin/solver).");
+    }
     try {
         resolve_solver_program("no-such-solver", "/nowhere");
         ADD_FAILURE();

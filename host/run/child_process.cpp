@@ -181,7 +181,11 @@ ChildProcess::ChildProcess(const ChildStart &start)
     close(records[1]);
     close(output[1]);
     close(diagnostics[1]);
-    records_ = Stream{records[0], {}, SIZE_MAX, false};
+    records_ = Stream{records[0],
+                      {},
+                      start.records_limit != 0 ? start.records_limit : SIZE_MAX,
+                      false,
+                      start.records_limit != 0};
     // The signature line comes last; the failure reports first.
     output_ = Stream{output[0], {}, size_t{1} << 16, true};
     diagnostics_ = Stream{diagnostics[0], {}, size_t{1} << 16, false};
@@ -242,6 +246,14 @@ void ChildProcess::drain(Stream &stream) {
         if (got > 0) {
             stream.data.append(read_buffer_.data(), static_cast<size_t>(got));
             if (stream.data.size() > stream.limit) {
+                if (stream.end_past_limit) {
+                    stream.cut = true;
+                    stream.data.resize(stream.limit);
+                    cancel();
+                    close(stream.fd);
+                    stream.fd = -1;
+                    return;
+                }
                 if (stream.keep_tail)
                     stream.data.erase(0, stream.data.size() - stream.limit);
                 else
@@ -318,6 +330,8 @@ ChildEnd ChildProcess::end() const {
     end.cpu_seconds = cpu_seconds_;
     end.peak_rss_bytes = peak_rss_bytes_;
     end.memory_limit = memory_limit_;
+    end.records_cut = records_.cut;
+    end.records_limit = records_.limit;
     end.descendants_killed = descendants_killed_;
     return end;
 }

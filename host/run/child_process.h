@@ -40,6 +40,10 @@ struct ChildEnd {
     uint64_t peak_rss_bytes = 0;
     // The memory limit it ran under (0: none).
     uint64_t memory_limit = 0;
+    // It wrote more than ChildStart::records_limit on its record pipe, and
+    // was killed then; `records` holds the bytes up to the bound.
+    bool records_cut = false;
+    uint64_t records_limit = 0;
     // Processes of the child's group were left when it was reaped, and
     // were killed then.
     bool descendants_killed = false;
@@ -54,6 +58,9 @@ struct ChildStart {
     std::optional<double> timeout_seconds;
     // Recorded in the child's end.
     uint64_t memory_limit = 0;
+    // The most the parent keeps of the record pipe: past it the child is
+    // killed and its end says `records_cut` (0: no bound).
+    uint64_t records_limit = 0;
     // When set, standard output goes to it piece by piece as it comes, and
     // is not kept; once it returns false the child is killed (and further
     // pieces still go to it).
@@ -99,6 +106,9 @@ private:
         std::string data;
         size_t limit = 0;
         bool keep_tail = false;
+        // Past `limit`, the child is killed rather than the data cut.
+        bool end_past_limit = false;
+        bool cut = false;
     };
     void drain(Stream &stream);
     void drain_all();

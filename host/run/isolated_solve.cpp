@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "host/run/large_pages.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve.h"
+#include "host/run/solve_defaults.h"
 
 namespace velk::host {
 
@@ -28,6 +30,10 @@ bool call_in_progress = false;
 // Exit status of a child whose request the memory limit refused; the
 // record it wrote first is what the parent goes by.
 constexpr int kMemoryRefusedStatus = 86;
+// Exit status of a child whose module broke the reports' contract: a value
+// list of the wrong length, or more than kMostReports reports; its records
+// say which.
+constexpr int kReportsRefusedStatus = 85;
 
 // Runs inside exit() when the module ends the process during the call.
 void report_figures_at_exit() {
@@ -96,8 +102,16 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
         std::atexit(report_figures_at_exit);
         if (request.fuel) module.set_fuel(*request.fuel);
         SolveRequest call = request;
-        call.on_report = [&writer](const std::vector<uint8_t> &variables) {
+        size_t reports_made = 0;
+        call.on_report = [&writer, &reports_made](const std::vector<uint8_t> &variables) {
             writer.write(RecordTag::Report, variables.data(), variables.size());
+            if (++reports_made > kMostReports) _exit(kReportsRefusedStatus);
+        };
+        // The module broke the boundary's contract: the solve ends here,
+        // before a length of any size is copied.
+        call.on_wrong_length = [&writer](size_t index, uint64_t length) {
+            writer.report_length(index, length);
+            _exit(kReportsRefusedStatus);
         };
         writer.figures(RecordTag::Before, module.figures());
         call_in_progress = true;
@@ -115,11 +129,29 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
     }
 }
 
+}  // namespace
+
+uint64_t solve_records_limit(const ChallengeValue &challenge,
+                             std::optional<uint64_t> memory_limit) {
+    // 256 MiB and a thousand reports of the challenge's size, or what the
+    // child's address space holds when that is less: the child keeps every
+    // report it sends, so no honest solve sends more.
+    constexpr uint64_t kRecordHeader = 9;
+    constexpr uint64_t kBase = uint64_t{256} << 20;
+    uint64_t per_report = challenge.num_variables + kRecordHeader;
+    uint64_t reports = per_report > (UINT64_MAX >> 11) ? UINT64_MAX >> 1 : per_report << 10;
+    uint64_t room = child_address_space(0, memory_limit.value_or(default_memory_limit()));
+    return std::min(kBase + reports, room);
+}
+
+namespace {
+
 ChildStart solve_start(const SolveRequest &request) {
     ChildStart start;
     start.body = [&request](int record_fd) { solve_in_child(request, record_fd); };
     start.timeout_seconds = request.timeout_seconds;
     start.memory_limit = request.memory_limit.value_or(0);
+    start.records_limit = solve_records_limit(*request.challenge, request.memory_limit);
     return start;
 }
 

@@ -13,6 +13,8 @@
 
 #include <poll.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/formats/challenge_value.h"
@@ -51,6 +53,14 @@ private:
     const ChallengeValue *challenge_;
     ChildProcess child_;
 };
+
+// The most a solve's child may write on its record pipe (reports, messages,
+// figures) before the solve is ended `error`: 256 MiB and 1,024 reports of
+// the challenge's size, or what the child's address space may hold under
+// `memory_limit` (memory_limit.h, child_address_space; the default limit
+// when none) when that is less. velk's own memory stays bounded whatever
+// the module writes there.
+uint64_t solve_records_limit(const ChallengeValue &challenge, std::optional<uint64_t> memory_limit);
 
 // Runs one isolated solve to its end in the solve pool: forks a child that
 // loads request.module_path, solves request.challenge under request.fuel,

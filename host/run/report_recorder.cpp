@@ -14,6 +14,10 @@ VelkErrorHandle ReportRecorder::answer(size_t) { return 0; }
 VelkErrorHandle ReportRecorder::save_solution(void *state, const VelkSolution *solution) {
     auto *recorder = static_cast<ReportRecorder *>(state);
     size_t index = recorder->reports.size();
+    if (recorder->on_wrong_length && solution->length != recorder->expected_length) {
+        recorder->on_wrong_length(index, solution->length);
+        return 0;
+    }
     recorder->reports.emplace_back(solution->variables, solution->variables + solution->length);
     if (recorder->on_report) recorder->on_report(recorder->reports.back());
     return recorder->answer(index);

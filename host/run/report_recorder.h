@@ -26,6 +26,11 @@ public:
     // Called with each report once it is copied, so that a caller can pass
     // it on before a later crash or fuel exhaustion ends the process.
     std::function<void(const std::vector<uint8_t> &)> on_report;
+    // When set, a report whose length is not `expected_length` is not
+    // copied (its length may be any figure the module passes, 2^40 as
+    // well): this is called with its index and length in its place.
+    uint64_t expected_length = 0;
+    std::function<void(size_t index, uint64_t length)> on_wrong_length;
 
 protected:
     // The callback's result for report `index`, once recorded and passed on:

@@ -35,6 +35,8 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
 
     ReportRecorder recorder;
     recorder.on_report = request.on_report;
+    recorder.expected_length = request.challenge->num_variables;
+    recorder.on_wrong_length = request.on_wrong_length;
     if (request.fuel) module.set_fuel(*request.fuel);
     SolveOutcome outcome;
     outcome.before = module.figures();
@@ -70,8 +72,15 @@ std::string take_error_message(VelkErrorHandle error) {
     size_t length = 0;
     const char *bytes = object->table->message(object, &length);
     // A broken error object is the module's fault, said in words.
-    std::string message =
-        bytes != nullptr ? std::string(bytes, length) : "the module's error object gave no message";
+    std::string message;
+    if (bytes == nullptr)
+        message = "the module's error object gave no message";
+    else if (length <= kKeptMessageBytes)
+        message.assign(bytes, length);
+    else
+        message = std::string(bytes, kKeptMessageBytes) + "... (the module's message is " +
+                  std::to_string(length) + " bytes long; velk keeps its first " +
+                  std::to_string(kKeptMessageBytes) + ")";
     object->table->release(object);
     return message;
 }

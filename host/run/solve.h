@@ -1,6 +1,7 @@
 // One call of a module's entry_point, driven and recorded by the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,10 +37,10 @@ struct SolveOutcome {
 // (and passes it to request.on_report as it arrives), reads the figures
 // before and after, and takes the message of a returned error. The
 // challenge is only read. The module's failures (a malformed challenge, an
-// unreadable text, a callback that failed) come back as `error`. A fuel exhaustion inside ends this process (status 87), and a crash of the
-// module ends it too: by design of the boundary. To outlive either, solve
-// in a child (run_isolated, isolated_solve.h). timeout_seconds and
-// memory_limit apply to isolated solves only.
+// unreadable text, a callback that failed) come back as `error`. A fuel exhaustion inside ends this
+// process (status 87), and a crash of the module ends it too: by design of the boundary. To outlive
+// either, solve in a child (run_isolated, isolated_solve.h). timeout_seconds and memory_limit apply
+// to isolated solves only.
 SolveOutcome solve(Module &module, const SolveRequest &request);
 
 // The hyperparameter text as entry_point takes it over: a buffer of
@@ -47,7 +48,12 @@ SolveOutcome solve(Module &module, const SolveRequest &request);
 // which the module releases unless the capacity is 0.
 VelkHyperparameterText handed_over_text(const std::string &text, uint64_t capacity);
 
-// Reads the message of a non-zero error handle, then releases the object.
+// The most of a module's error message velk keeps: its start, and how long
+// it was, go into every result (a message may be any length).
+inline constexpr size_t kKeptMessageBytes = 4096;
+
+// Reads the message of a non-zero error handle (its first
+// kKeptMessageBytes, and its length when longer), then releases the object.
 std::string take_error_message(VelkErrorHandle error);
 
 // The report as text: '0' and '1' per variable, variable 1 first.

@@ -40,6 +40,9 @@ std::string signal_name(int signal_number) {
 
 std::optional<uint64_t> IsolatedOutcome::fuel_used() const {
     if (!before || !after) return std::nullopt;
+    // A call that returned with fuel below zero broke the metering: what it
+    // charged is not known.
+    if (call_seconds && after->fuel_remaining < 0) return std::nullopt;
     // Taken modulo 2^64, as the module's subtractions are: exact also when
     // the difference passes 2^63 - 1 (a budget near the largest, spent past
     // zero) and when an exhausting commit wrapped the remaining fuel (a
@@ -52,19 +55,25 @@ namespace {
 
 // Why the reports break the module's contract (each one value, 0 or 1, per
 // variable of the challenge), or none.
-std::optional<std::string> report_problem(const std::vector<std::vector<uint8_t>> &reports,
+std::optional<std::string> report_problem(const ChildRecords &records,
                                           const ChallengeValue &challenge) {
+    auto wrong_length = [&challenge](uint64_t index, uint64_t length) {
+        return "the module's report " + std::to_string(index + 1) + " holds " +
+               std::to_string(length) + " values for the " +
+               std::to_string(challenge.num_variables) + " variables of the challenge";
+    };
+    const std::vector<std::vector<uint8_t>> &reports = records.reports;
     for (size_t index = 0; index < reports.size(); ++index) {
         const std::vector<uint8_t> &values = reports[index];
         std::string which = "the module's report " + std::to_string(index + 1);
-        if (values.size() != challenge.num_variables)
-            return which + " holds " + std::to_string(values.size()) + " values for the " +
-                   std::to_string(challenge.num_variables) + " variables of the challenge";
+        if (values.size() != challenge.num_variables) return wrong_length(index, values.size());
         for (size_t variable = 0; variable < values.size(); ++variable)
             if (values[variable] > 1)
                 return which + " gives variable " + std::to_string(variable + 1) + " the value " +
                        std::to_string(values[variable]) + ", where a value is 0 or 1";
     }
+    if (records.wrong_length)
+        return wrong_length(records.wrong_length->index, records.wrong_length->length);
     return std::nullopt;
 }
 
@@ -73,6 +82,7 @@ std::optional<std::string> report_problem(const std::vector<std::vector<uint8_t>
 IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &challenge) {
     ChildRecords records = read_records(end.records);
     IsolatedOutcome outcome;
+    std::optional<std::string> problem = report_problem(records, challenge);
     outcome.reports = std::move(records.reports);
     // The module's message may hold any bytes: kept as valid UTF-8, so that
     // every output can carry it, escaped its own way.
@@ -97,6 +107,12 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
         outcome.status = SolveStatus::Interrupted;
     } else if (end.timed_out) {
         outcome.status = SolveStatus::Timeout;
+    } else if (end.records_cut) {
+        outcome.status = SolveStatus::Error;
+        outcome.error = "the module's process wrote more than " +
+                        std::to_string(end.records_limit) +
+                        " bytes of reports and messages to velk, the bound for this challenge "
+                        "and memory limit; velk ended the solve there";
     } else if (outcome.refused_bytes) {
         outcome.status = SolveStatus::MemoryLimit;
     } else if (WIFSIGNALED(status)) {
@@ -105,7 +121,11 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == kFuelExhaustedStatus &&
                (outcome.printed_signature = find_signature(end.output))) {
         outcome.status = SolveStatus::FuelExhausted;
-    } else if (auto problem = report_problem(outcome.reports, challenge)) {
+    } else if (records.too_many_reports) {
+        outcome.status = SolveStatus::Error;
+        outcome.error = "the module made more than " + std::to_string(kMostReports) +
+                        " reports; velk ended the solve there";
+    } else if (problem) {
         outcome.status = SolveStatus::Error;
         outcome.error = *problem;
     } else if (outcome.setup_failed || outcome.error) {
@@ -116,6 +136,12 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
                             ? "the module ended the process with exit status " +
                                   std::to_string(WEXITSTATUS(status))
                             : std::string("the solve process ended without an outcome");
+    } else if (outcome.after && outcome.after->fuel_remaining < 0) {
+        outcome.status = SolveStatus::Error;
+        outcome.error = "the module's call returned with " +
+                        std::to_string(outcome.after->fuel_remaining) +
+                        " fuel left: a metered call ends its process once its fuel is below "
+                        "zero, so the module broke the metering's contract";
     } else {
         bool satisfied = !outcome.reports.empty() && satisfies(challenge, outcome.reports.back());
         outcome.status = satisfied ? SolveStatus::Satisfied : SolveStatus::Unknown;

@@ -84,6 +84,13 @@ void RecordWriter::phases(std::optional<double> setup_seconds,
     write(RecordTag::Phases, seconds, sizeof seconds);
 }
 
+void RecordWriter::report_length(uint64_t index, uint64_t length) const {
+    char payload[16];
+    put_u64(payload, index);
+    put_u64(payload + 8, length);
+    write(RecordTag::ReportLength, payload, sizeof payload);
+}
+
 ChildRecords read_records(std::string_view stream) {
     ChildRecords records;
     size_t at = 0;
@@ -102,7 +109,10 @@ ChildRecords read_records(std::string_view stream) {
                 if (has_figures) records.before = read_figures(payload);
                 break;
             case RecordTag::Report:
-                records.reports.emplace_back(payload, payload + size);
+                if (records.reports.size() == kMostReports)
+                    records.too_many_reports = true;
+                else
+                    records.reports.emplace_back(payload, payload + size);
                 break;
             case RecordTag::Error:
                 records.error = std::string(payload, size);
@@ -120,6 +130,11 @@ ChildRecords read_records(std::string_view stream) {
                 break;
             case RecordTag::MemoryRefused:
                 if (size >= 8) records.refused_bytes = read_u64(payload);
+                break;
+            case RecordTag::ReportLength:
+                if (size >= 16 && !records.wrong_length)
+                    records.wrong_length =
+                        ChildRecords::WrongLength{read_u64(payload), read_u64(payload + 8)};
                 break;
             case RecordTag::Phases:
                 if (size >= 2 * sizeof(double)) {

@@ -26,6 +26,7 @@ enum class RecordTag : char {
     AtExit = 'X',         // figures when the process exits during the call
     MemoryRefused = 'M',  // the size and alignment of a request beyond the memory limit
     Phases = 'P',         // the set-up's and the search's seconds, as doubles (NaN: unknown)
+    ReportLength = 'L',   // the index and length of a report of the wrong length, not copied
 };
 
 // Writes records to `fd`; a failed write ends the child (its parent is gone,
@@ -39,11 +40,17 @@ public:
     void message(RecordTag tag, std::string_view text) const;
     void memory_refused(uint64_t size, uint64_t align) const;
     void phases(std::optional<double> setup_seconds, std::optional<double> search_seconds) const;
+    void report_length(uint64_t index, uint64_t length) const;
 
 private:
     void write_all(const void *data, size_t size) const;
     int fd_;
 };
+
+// The most reports a solve may make; the child ends past it, and the
+// reader keeps no more, so that a module reporting in a loop costs velk a
+// bounded memory.
+inline constexpr size_t kMostReports = size_t{1} << 16;
 
 // Everything the records of one child said.
 struct ChildRecords {
@@ -52,6 +59,15 @@ struct ChildRecords {
     std::optional<MeteringFigures> before;
     std::optional<MeteringFigures> after;
     std::vector<std::vector<uint8_t>> reports;
+    // A report of the wrong length, which the child did not copy: its index
+    // among the reports (from 0) and the length the module gave.
+    struct WrongLength {
+        uint64_t index = 0;
+        uint64_t length = 0;
+    };
+    std::optional<WrongLength> wrong_length;
+    // More than kMostReports reports came; those past it were dropped.
+    bool too_many_reports = false;
     // Set by the After record: entry_point returned.
     std::optional<double> call_seconds;
     // The request the memory limit refused.

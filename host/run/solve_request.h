@@ -40,6 +40,9 @@ struct SolveRequest {
     // before a later crash or fuel exhaustion ends the process (in-process
     // solves; an isolated solve's child streams its reports to the parent).
     std::function<void(const std::vector<uint8_t> &)> on_report;
+    // Called in place of copying a report whose length is not the
+    // challenge's number of variables, when set (ReportRecorder).
+    std::function<void(size_t index, uint64_t length)> on_wrong_length;
 };
 
 }  // namespace velk::host

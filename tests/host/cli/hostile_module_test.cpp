@@ -89,6 +89,8 @@ struct Case {
     const char *words;
     // Whether the result says processes were left and killed.
     bool descendants_killed;
+    // How the error ends, when that is what shows the fault.
+    const char *ending = "";
 };
 
 const Case kCases[] = {
@@ -105,7 +107,31 @@ const Case kCases[] = {
      "bad \\xff\\xfe bytes \x1b[2J\x1b]0;title\x07 and \\xe2\\x82 cut", false},
     // The status is exit()'s, or a sanitizer's own where it reports at exit.
     {"exiting_constructor", 3, "error", "the module ended the process with exit status ", false},
+    {"negative_fuel", 3, "error",
+     "the module's call returned with -5 fuel left: a metered call ends its process once its "
+     "fuel is below zero",
+     false},
+    {"huge_report", 3, "error",
+     "the module's report 1 holds 1099511627776 values for the 5 variables of the challenge",
+     false},
+    {"long_message", 3, "error", "xxxxxxxx", false,
+     "xxx... (the module's message is 67108864 bytes long; velk keeps its first 4096)"},
+    {"report_loop", 3, "error", "the module made more than 65536 reports; velk ended the solve",
+     false},
+    {"descriptor_junk", 3, "error", "the module's process wrote more than ", false,
+     " bytes of reports and messages to velk, the bound for this challenge and memory limit; "
+     "velk ended the solve there"},
 };
+
+// Whether the result's error ends as the case says.
+void expect_error_ending(const json &result, const Case &c) {
+    if (*c.ending == '\0') return;
+    ASSERT_TRUE(result["error"].is_string()) << result.dump().substr(0, 500);
+    std::string error = result["error"].get<std::string>();
+    EXPECT_LE(error.size(), 4096u + 200u);
+    ASSERT_GE(error.size(), std::strlen(c.ending));
+    EXPECT_EQ(error.substr(error.size() - std::strlen(c.ending)), c.ending);
+}
 
 TEST(VelkHostileModules, SolveContainsEachAndSaysWhatHappened) {
     ScratchDirectory scratch;
@@ -121,6 +147,7 @@ TEST(VelkHostileModules, SolveContainsEachAndSaysWhatHappened) {
         ASSERT_TRUE(outcome.is_object()) << run.out << run.err;
         EXPECT_EQ(outcome["status"], c.status);
         if (*c.words != '\0') EXPECT_EQ(error_start(outcome, c.words), c.words);
+        expect_error_ending(outcome, c);
         // Under ThreadSanitizer a process that escapes may be gone before
         // velk looks; none may survive, in any build.
         if (!sanitized())
@@ -160,6 +187,7 @@ TEST(VelkHostileModules, BatchGivesEveryPairItsLine) {
             ASSERT_TRUE(value.is_object()) << line;
             EXPECT_EQ(value["status"], c.status) << line;
             if (*c.words != '\0') EXPECT_EQ(error_start(value, c.words), c.words);
+            expect_error_ending(value, c);
             any_killed = any_killed || value.value("descendants_killed", false);
         }
         // With solves side by side, an escaped process is told with the

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/formats/solution_file.h"
+#include "host/formats/variable_value.h"
 
 namespace velk::host {
 

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::host {
+#include "host/formats/variable_value.h"
 
-// One value per variable, variable 1 first.
-enum class Value : uint8_t { False, True, Unassigned };
+namespace velk::host {
 
 enum class SolutionForm {
     SolutionText,  // the Solution text form: every variable assigned

@@ -21,12 +21,13 @@ set_target_properties(velk_challenges_host PROPERTIES EXPORT_NAME challenges)
 install(TARGETS velk EXPORT velk_targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS sat_maximize sat_maximize_unmetered EXPORT velk_targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS velk_boundary velk_host velk_host_core velk_search_parameters velk_support_host
-                velk_challenges_host
+install(TARGETS velk_boundary velk_host velk_host_core velk_host_formats velk_host_supervise
+                velk_host_run velk_host_external velk_host_campaigns velk_search_parameters
+                velk_support_host velk_challenges_host
         EXPORT velk_targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 install(DIRECTORY include/velk DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-foreach(folder host/formats host/run host/campaigns challenges support)
+foreach(folder host/formats host/supervise host/run host/external host/campaigns challenges support)
   install(DIRECTORY ${folder}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velk/${folder}
           FILES_MATCHING PATTERN "*.h")
 endforeach()

@@ -21,9 +21,9 @@
 #include "host/external/external_solve.h"
 #include "host/formats/input_error.h"
 #include "host/formats/seed_text.h"
-#include "host/run/interrupt_signals.h"
 #include "host/run/memory_limit.h"
-#include "host/run/solve_pool.h"
+#include "host/supervise/interrupt_signals.h"
+#include "host/supervise/solve_pool.h"
 
 namespace velk::host {
 

@@ -14,9 +14,9 @@
 #include "host/formats/hyperparameter_check.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
-#include "host/run/interrupt_signals.h"
-#include "host/run/known_solver.h"
 #include "host/run/solve_defaults.h"
+#include "host/run/solver_lookup.h"
+#include "host/supervise/interrupt_signals.h"
 #include "options.h"
 
 namespace velk::cli {

@@ -20,12 +20,12 @@
 #include "host/formats/seed_text.h"
 #include "host/formats/solution_text.h"
 #include "host/formats/track_text.h"
-#include "host/run/interrupt_signals.h"
 #include "host/run/isolated_solve.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve_defaults.h"
 #include "host/run/solve_output.h"
 #include "host/run/solve_tries.h"
+#include "host/supervise/interrupt_signals.h"
 #include "options.h"
 
 namespace velk::cli {

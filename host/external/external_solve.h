@@ -17,8 +17,8 @@
 #include "host/external/external_outcome.h"
 #include "host/external/solver_command.h"
 #include "host/formats/challenge_value.h"
-#include "host/run/child_process.h"
-#include "host/run/solve_pool.h"
+#include "host/supervise/child_process.h"
+#include "host/supervise/solve_pool.h"
 
 namespace velk::host {
 

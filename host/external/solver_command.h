@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run/supervision_error.h"
+#include "host/supervise/supervision_error.h"
 
 namespace velk::host {
 

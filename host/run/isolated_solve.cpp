@@ -12,11 +12,12 @@
 #include <stdexcept>
 
 #include "host/run/allocator.h"
-#include "host/run/known_solver.h"
-#include "host/run/large_pages.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve.h"
 #include "host/run/solve_defaults.h"
+#include "host/run/solver_lookup.h"
+#include "host/supervise/large_pages.h"
+#include "host/supervise/solve_pool.h"
 
 namespace velk::host {
 

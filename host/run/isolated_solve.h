@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "host/formats/challenge_value.h"
-#include "host/run/child_process.h"
-#include "host/run/interrupt_signals.h"
 #include "host/run/solve_outcome.h"
 #include "host/run/solve_request.h"
+#include "host/supervise/child_process.h"
+#include "host/supervise/interrupt_signals.h"
 
 namespace velk::host {
 

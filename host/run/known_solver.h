@@ -3,10 +3,10 @@
 // the size of its tables). The host applies them only to a module it
 // recognises as that solver, and labels them with the solver's name; of any
 // other module it knows only what the boundary says (include/velk/).
+// Which solver a module is: solver_lookup.h.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace velk::host {
@@ -32,9 +32,5 @@ public:
     // A lower bound of the bytes its tables hold at once.
     virtual uint64_t least_table_bytes(uint64_t num_variables, uint64_t num_clauses) const = 0;
 };
-
-// The solver that the module file at `path` is a build of, or nullptr when
-// velk knows nothing of it (then no figure of this kind applies).
-const KnownSolver *known_solver(const std::string &module_path);
 
 }  // namespace velk::host

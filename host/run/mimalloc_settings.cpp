@@ -6,8 +6,8 @@
 // memory runs out, where C++ promises std::bad_alloc, which velk turns into
 // its out-of-memory message and status; these take the memory from malloc,
 // which is mimalloc's, so that mimalloc's operator delete releases it.
-#include "host/run/large_pages.h"
 #include "host/run/start_memory.h"
+#include "host/supervise/large_pages.h"
 
 #if VELK_WITH_MIMALLOC
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "host/run/child_process.h"
 #include "host/run/module.h"
 #include "host/run/solve_outcome.h"
-#include "host/run/solve_pool.h"
+#include "host/supervise/child_process.h"
+#include "host/supervise/solve_pool.h"
 
 namespace velk::host {
 

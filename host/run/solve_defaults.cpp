@@ -9,6 +9,7 @@
 #include "host/formats/input_error.h"
 #include "host/run/build_identity.h"
 #include "host/run/memory_limit.h"
+#include "host/run/solver_lookup.h"
 
 namespace velk::host {
 

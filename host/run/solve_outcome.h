@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/formats/challenge_value.h"
-#include "host/run/child_process.h"
 #include "host/run/module.h"
 #include "host/run/solve_records.h"
 #include "host/run/solve_status.h"
+#include "host/supervise/child_process.h"
 
 namespace velk::host {
 

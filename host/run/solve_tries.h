@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/run/interrupt_signals.h"
 #include "host/run/solve_outcome.h"
 #include "host/run/solve_request.h"
+#include "host/supervise/interrupt_signals.h"
 
 namespace velk::host {
 

@@ -13,7 +13,7 @@
 #include "host/formats/output_file.h"
 #include "host/run/memory_limit.h"
 #include "host/run/module.h"
-#include "host/run/supervision_error.h"
+#include "host/supervise/supervision_error.h"
 
 namespace velk::cli {
 namespace {

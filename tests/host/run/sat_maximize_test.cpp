@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "host/run/known_solver.h"
+#include "host/run/solver_lookup.h"
 #include "satisfiability/sat_maximize/search_parameters.h"
 
 namespace velk::host {

@@ -1,4 +1,4 @@
-#include "host/run/child_process.h"
+#include "host/supervise/child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>

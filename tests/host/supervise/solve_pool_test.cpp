@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run/child_process.h"
-#include "host/run/solve_pool.h"
+#include "host/supervise/child_process.h"
+#include "host/supervise/solve_pool.h"
 
 namespace velk::host {
 namespace {

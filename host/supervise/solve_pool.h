@@ -21,31 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "host/run/interrupt_signals.h"
-#include "host/run/supervision_error.h"
+#include "host/supervise/interrupt_signals.h"
+#include "host/supervise/supervised_child.h"
+#include "host/supervise/supervision_error.h"
 
 namespace velk::host {
-
-// A child process as the pool sees it.
-class SupervisedChild {
-public:
-    virtual ~SupervisedChild() = default;
-    // Appends the descriptors to wait on while the child runs.
-    virtual void add_poll_entries(std::vector<pollfd> &entries) const = 0;
-    // How long a wait may last before this child needs attention again, in
-    // milliseconds; -1 for no limit.
-    virtual int poll_timeout_ms() const = 0;
-    // Reads what the child has written, enforces its limits and reaps it
-    // when it is done; never blocks. True once it has finished.
-    virtual bool advance() = 0;
-    // Kills and reaps the child, keeping what it wrote so far.
-    virtual void interrupt() = 0;
-    // The child's process while it runs (-1 once it is reaped), which the
-    // pool keeps when it kills what ended children left behind.
-    virtual pid_t process_id() const = 0;
-    // Processes the child left were found after its end and killed.
-    virtual void note_descendants_killed() = 0;
-};
 
 // One job of the pool: its child, started, and what to do once it ends.
 struct PoolJob {

@@ -1,7 +1,7 @@
 // When a solve's child asks for large pages.
 #include <gtest/gtest.h>
 
-#include "host/run/large_pages.h"
+#include "host/supervise/large_pages.h"
 
 namespace velk::host {
 namespace {

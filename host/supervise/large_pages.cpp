@@ -1,4 +1,4 @@
-#include "host/run/large_pages.h"
+#include "host/supervise/large_pages.h"
 
 #include <unistd.h>
 

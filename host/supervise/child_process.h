@@ -3,8 +3,8 @@
 // records of its own, a time limit, and its end (exit status or signal)
 // once reaped. What the child runs is the caller's: a module solve
 // (isolated_solve.h) or any other program (the body may exec one). A
-// ChildProcess is a SupervisedChild, so the solve pool (solve_pool.h) runs
-// it beside others.
+// ChildProcess is a SupervisedChild (supervised_child.h), so the solve pool
+// runs it beside others.
 #pragma once
 
 #include <poll.h>
@@ -18,7 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/run/solve_pool.h"
+#include "host/supervise/supervised_child.h"
+#include "host/supervise/supervision_error.h"
 
 namespace velk::host {
 

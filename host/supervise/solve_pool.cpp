@@ -1,4 +1,4 @@
-#include "host/run/solve_pool.h"
+#include "host/supervise/solve_pool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "host/run/child_process.h"
+#include "host/supervise/child_process.h"
 
 namespace velk::host {
 

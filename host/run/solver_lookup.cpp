@@ -1,4 +1,4 @@
-#include "host/run/known_solver.h"
+#include "host/run/solver_lookup.h"
 
 #include "host/run/sat_maximize.h"
 

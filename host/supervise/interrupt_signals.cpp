@@ -1,6 +1,6 @@
-#include "host/run/interrupt_signals.h"
+#include "host/supervise/interrupt_signals.h"
 
-#include "host/run/supervision_error.h"
+#include "host/supervise/supervision_error.h"
 
 #include <fcntl.h>
 #include <unistd.h>

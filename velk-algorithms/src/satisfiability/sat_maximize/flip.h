@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "flat_clause.h"
 #include "occurrences.h"
 
 namespace velk_algorithms::satisfiability::sat_maximize {
@@ -33,6 +34,7 @@ __attribute__((always_inline)) inline uint8_t true_count_of(uint64_t state) {
 // without a branch (by 0 where the count is not 1). A clause that has no
 // true literal has payload 0 and its position in its own array.
 struct CompactView {
+    FlatClause *clauses;
     const OccurrenceList *pos_occurrences;
     const OccurrenceList *neg_occurrences;
     uint8_t *assignment;
@@ -88,6 +90,7 @@ struct CompactView {
 // occurrence records, where there is no room for other payloads: updated
 // behind a branch.
 struct WideView {
+    Clause *clauses;
     const OccurrenceList *pos_occurrences;
     const OccurrenceList *neg_occurrences;
     uint8_t *assignment;

@@ -20,7 +20,8 @@ struct Scores {
     // Smallest break count and the first variable that has it.
     uint32_t best_count;
     uint64_t best_variable;
-    // Break count of the front literal's variable.
+    // The front literal's variable and its break count.
+    uint64_t front_variable;
     uint32_t front_count;
 };
 
@@ -54,7 +55,7 @@ __attribute__((always_inline)) inline Scores score_clause(const View &view, int3
     std::swap(clause[front], clause[0]);
     uint64_t front_variable = clause_variable(clause[0]);
     uint32_t front_count = view.break_count(front_variable);
-    Scores scores{front_count, front_variable, front_count};
+    Scores scores{front_count, front_variable, front_variable, front_count};
     for (uint64_t i = 1; i < length; ++i) consider(view, scores, clause_variable(clause[i]));
     return scores;
 }
@@ -73,7 +74,7 @@ __attribute__((always_inline)) inline Scores score_three(const View &view, int32
     std::swap(clause[front], clause[0]);
     uint64_t front_variable = front == 0 ? first : front == 1 ? second : third;
     uint32_t front_count = view.break_count(front_variable);
-    Scores scores{front_count, front_variable, front_count};
+    Scores scores{front_count, front_variable, front_variable, front_count};
     consider(view, scores, front == 1 ? first : second);
     consider(view, scores, front == 2 ? first : third);
     return scores;
@@ -101,6 +102,15 @@ __attribute__((always_inline)) inline Scores score_picked(const View &view, Clau
     uint64_t length = clause.size();
     return length == 3 ? score_three(view, literals, draw % 3)
                        : score_clause(view, literals, length, draw % length);
+}
+
+// The same for a flat clause, three literals being held.
+template <class View>
+__attribute__((always_inline)) inline Scores score_picked(const View &view, FlatClause &clause,
+                                                          uint64_t draw) {
+    uint64_t length = clause.size();
+    return length == 3 ? score_three(view, clause.held, draw % 3)
+                       : score_clause(view, clause.data(), length, draw % length);
 }
 
 // The walk probability's draw threshold, adapted at flip 0 and every
@@ -131,11 +141,42 @@ private:
 // The first variable whose flip breaks nothing; failing that, with the walk
 // probability (one draw), the front literal's variable, else the first
 // that breaks fewest.
-__attribute__((always_inline)) inline Choice choose(const Scores &scores, const Clause &clause,
-                                                    FastRng &rng, uint64_t walk_threshold) {
+__attribute__((always_inline)) inline Choice choose(const Scores &scores, FastRng &rng,
+                                                    uint64_t walk_threshold) {
     if (scores.best_count != 0 && rng.next64() < walk_threshold)
-        return Choice{clause_variable(clause[0]), scores.front_count};
+        return Choice{scores.front_variable, scores.front_count};
     return Choice{scores.best_variable, scores.best_count};
+}
+
+// What to ask for ahead so that a clause's literals are at hand: a list's
+// storage (reading its address fetches the record as well), a flat
+// clause's record.
+__attribute__((always_inline)) inline const void *literals_ahead(const Clause &clause) {
+    return clause.data();
+}
+__attribute__((always_inline)) inline const void *literals_ahead(const FlatClause &clause) {
+    return &clause;
+}
+
+// Asks for the records of the clause's variables.
+template <class View>
+__attribute__((always_inline)) inline void prefetch_records(const View &view, uint64_t variable) {
+    __builtin_prefetch(&view.pos_occurrences[variable]);
+    __builtin_prefetch(&view.neg_occurrences[variable]);
+}
+template <class View>
+__attribute__((always_inline)) inline void prefetch_variables(const View &view,
+                                                              const Clause &clause) {
+    for (int32_t literal : clause) prefetch_records(view, clause_variable(literal));
+}
+// Of a flat clause, the three held, in a straight run: a clause of two
+// asks for variable 0's as well, a longer one's others are not asked for.
+template <class View>
+__attribute__((always_inline)) inline void prefetch_variables(const View &view,
+                                                              const FlatClause &clause) {
+    prefetch_records(view, clause_variable(clause.held[0]));
+    prefetch_records(view, clause_variable(clause.held[1]));
+    prefetch_records(view, clause_variable(clause.held[2]));
 }
 
 // Makes the next iteration's clause draw before this iteration's flip, so
@@ -145,14 +186,14 @@ __attribute__((always_inline)) inline Choice choose(const Scores &scores, const 
 // position the flip rewrites) only wastes the fetch. Positions past the
 // current end are not read, their slots not having been written.
 template <class View>
-__attribute__((always_inline)) inline uint64_t draw_ahead(const View &view, const Clause *clauses,
-                                                          FastRng &rng, uint64_t breaks) {
+__attribute__((always_inline)) inline uint64_t draw_ahead(const View &view, FastRng &rng,
+                                                          uint64_t breaks) {
     uint64_t draw = rng.next64();
     uint64_t guessed_length = view.unsat_length + breaks - 1;
     if (guessed_length != 0) {
         uint64_t slot = draw % guessed_length;
         if (slot >= view.unsat_length) slot = view.unsat_length - 1;
-        __builtin_prefetch(clauses[view.unsat_clauses[slot]].data());
+        __builtin_prefetch(literals_ahead(view.clauses[view.unsat_clauses[slot]]));
     }
     return draw;
 }
@@ -164,18 +205,13 @@ __attribute__((always_inline)) inline uint64_t draw_ahead(const View &view, cons
 // iteration walks or not: both clause records are asked for, at today's
 // list length, on a copy of the stream that the search does not use.
 template <class View>
-__attribute__((always_inline)) inline void prefetch_after_flip(const View &view,
-                                                               const Clause *clauses, uint64_t draw,
+__attribute__((always_inline)) inline void prefetch_after_flip(const View &view, uint64_t draw,
                                                                FastRng rng) {
     // With no clause left the search ends.
     if (view.unsat_length == 0) return;
-    const Clause &next = clauses[view.unsat_clauses[draw % view.unsat_length]];
-    for (int32_t literal : next) {
-        __builtin_prefetch(&view.pos_occurrences[clause_variable(literal)]);
-        __builtin_prefetch(&view.neg_occurrences[clause_variable(literal)]);
-    }
-    __builtin_prefetch(&clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);
-    __builtin_prefetch(&clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);
+    prefetch_variables(view, view.clauses[view.unsat_clauses[draw % view.unsat_length]]);
+    __builtin_prefetch(&view.clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);
+    __builtin_prefetch(&view.clauses[view.unsat_clauses[rng.next64() % view.unsat_length]]);
 }
 
 // The search on one layout of its working data. Everything an iteration
@@ -191,20 +227,19 @@ SearchOutcome search_with(SearchState &state, View view, const SearchParameters 
         report(save_solution, std::move(state.assignment));
         return SearchOutcome{0, true, 0};
     }
-    Clause *clauses = state.working_clauses.data();
     uint64_t max_flips = parameters.max_flips;
     FastRng rng = state.rng;
     AdaptiveWalk walk(parameters.improvement_threshold, view.unsat_length);
     uint64_t flips = 0;
     uint64_t draw = rng.next64();
     for (;;) {
-        Clause &clause = clauses[view.unsat_clauses[draw % view.unsat_length]];
+        auto &clause = view.clauses[view.unsat_clauses[draw % view.unsat_length]];
         Scores scores = score_picked(view, clause, draw);
         walk.adapt_at(flips, view.unsat_length);
-        Choice choice = choose(scores, clause, rng, walk.threshold());
-        draw = draw_ahead(view, clauses, rng, choice.breaks);
+        Choice choice = choose(scores, rng, walk.threshold());
+        draw = draw_ahead(view, rng, choice.breaks);
         flip_variable(view, choice.variable);
-        if constexpr (kFarApart) prefetch_after_flip(view, clauses, draw, rng);
+        if constexpr (kFarApart) prefetch_after_flip(view, draw, rng);
         ++flips;
 
         if (flips == max_flips) {

@@ -5,7 +5,9 @@
 // that storage holds what the view names, no longer set-up's lists; a view
 // is valid while the workspace and the state's other lists live. The layout
 // also rewrites every literal of the working clauses as its 0-based variable
-// (read with clause_variable): the search reads no literal's sign.
+// (read with clause_variable): the search reads no literal's sign. The
+// compact layout lays each working clause's record out flat (flat_clause.h)
+// and gives the records back as the clauses' when the workspace ends.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,9 @@ public:
     // occurrence lists and assignment, and must not outlive it. Released
     // in the order the state would release them.
     explicit SearchWorkspace(SearchState &state);
+    ~SearchWorkspace();
+    SearchWorkspace(const SearchWorkspace &) = delete;
+    SearchWorkspace &operator=(const SearchWorkspace &) = delete;
 
     // Whether the compact layout holds the state: the payload bits that
     // cover every variable leave 8 bits for the count, every position fits
@@ -36,8 +41,10 @@ public:
     bool compact_fits() const;
 
     // CompactView: the states, then the break counts, in the clause words;
-    // the 32-bit unsatisfied list, then the positions, in the list words.
-    // Requires compact_fits.
+    // the 32-bit unsatisfied list, then the positions, in the list words;
+    // the clauses flat in their records. Requires compact_fits; raises an
+    // internal failure for a clause with room beyond its length, which its
+    // flat record could not give back.
     CompactView lay_out_compact();
 
     // WideView: the states in the clause words, the break counts in the
@@ -53,6 +60,8 @@ private:
     // number listed) and its positions, until laid out.
     velk::List<uint64_t> list_words_;
     velk::List<uint64_t> clause_words_;
+    // Whether the working clauses' records are laid out flat.
+    bool flat_clauses_ = false;
 };
 
 }  // namespace velk_algorithms::satisfiability::sat_maximize

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "host/formats/competition_output.h"
 #include "host/formats/challenge_value.h"
+#include "host/formats/competition_output.h"
 #include "host/run/solve_status.h"
 
 namespace velk::host {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "host/formats/competition_output.h"
 #include "host/external/external_outcome.h"
 #include "host/external/solver_command.h"
 #include "host/formats/challenge_value.h"
+#include "host/formats/competition_output.h"
 #include "host/supervise/child_process.h"
 #include "host/supervise/solve_pool.h"
 

@@ -1,9 +1,9 @@
 // Restarts: one challenge solved again and again, each try with the next
 // seed (s, s + 1, ... as 256-bit little-endian numbers, so that seed number
 // i is followed by i + 1), until a try is satisfied: local search's tries
-// (MAX-TRIES), around the flip budget of each. Each try is an isolated solve of its own; the bounds are a
-// number of tries, a wall time for all tries together, and a fuel budget
-// for all tries together.
+// (MAX-TRIES), around the flip budget of each. Each try is an isolated
+// solve of its own; the bounds are a number of tries, a wall time for all
+// tries together, and a fuel budget for all tries together.
 #pragma once
 
 #include <cstdint>

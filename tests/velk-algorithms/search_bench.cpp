@@ -36,8 +36,8 @@
 namespace {
 
 namespace sm = velk_algorithms::satisfiability::sat_maximize;
-using velk_challenges::satisfiability::Challenge;
 using velk::host::Track;
+using velk_challenges::satisfiability::Challenge;
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kAmpleFuel = int64_t{1} << 60;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/formats/competition_output.h"
 #include "host/external/external_outcome.h"
+#include "host/formats/competition_output.h"
 
 namespace velk::host {
 namespace {

@@ -16,9 +16,11 @@ build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-
 
 # What the tests run beside the build: python3 and jq for the README's
 # example transcripts (scripts/readme_examples.py), a headless browser
-# that opens velk report's page, and a complete SAT solver that velk batch
-# --solver-command runs as an external solver (its test skips without it).
-test_packages=(python3 jq chromium cadical)
+# that opens velk report's page, a complete SAT solver that velk batch
+# --solver-command runs as an external solver (its test skips without it),
+# and clang-format-14 and git for the tree's conventions
+# (scripts/conventions.sh).
+test_packages=(python3 jq chromium cadical clang-format-14 git)
 
 # The cluster recipes' test (scripts/slurm.sh): a one-node Slurm cluster and
 # GNU parallel.

@@ -9,7 +9,7 @@
 #   cmake -DNATIVE_VELK=... -DNATIVE_MODULE=... -DTARGET_VELK=... -DTARGET_MODULE=...
 #         [-DEMULATOR="qemu-aarch64"] -DEXAMPLE=examples/small.json
 #         -DWORK_DIR=... -P conformance.cmake
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 foreach(var NATIVE_VELK NATIVE_MODULE TARGET_VELK TARGET_MODULE EXAMPLE WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "conformance: ${var} is not set")

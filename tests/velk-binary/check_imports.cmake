@@ -2,7 +2,7 @@
 # all of its heap memory must come through the host's allocation entry points
 # (REQUIRED, which it must import), where the memory figures count it.
 #   cmake -DNM=nm -DMODULE=sat_maximize.so "-DREQUIRED=velk_alloc;velk_dealloc" -P check_imports.cmake
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 include(${CMAKE_CURRENT_LIST_DIR}/../harness/module_symbols.cmake)
 velk_require_variables(check_imports NM MODULE REQUIRED)
 velk_dynamic_symbol_names(imports ${NM} ${MODULE} --undefined-only)

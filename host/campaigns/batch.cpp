@@ -266,7 +266,6 @@ PoolJob start_external_run(const BatchRequest &request, const BatchCallbacks &ca
     auto child = std::make_unique<ExternalSolve>(run_request, job->challenge.num_variables);
     ExternalSolve *running = child.get();
     return PoolJob{std::move(child), [&callbacks, &progress, job, running, file] {
-                       // A program that cannot be executed fails every pair alike.
                        ExternalOutcome outcome = running->outcome(job->challenge, input_name(file));
                        if (callbacks.on_external_result)
                            callbacks.on_external_result(job->pair, outcome);

@@ -126,8 +126,7 @@ private:
 // SIGTERM during the run kills the running solves (their pairs are not
 // reported) and returns what finished, with `interrupted` set. Throws
 // std::invalid_argument when a challenge cannot be read or generated,
-// ModuleError when the module fails to load, SolverExecError when the
-// external solver's program cannot be executed, and SupervisionError when
+// ModuleError when the module fails to load, and SupervisionError when
 // the system refuses the first solve, after ending the other solves.
 BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks);
 

@@ -62,6 +62,10 @@ ExternalOutcome classify_external_outcome(const ExternalEnd &end, const Competit
         outcome.status = SolveStatus::Error;
         outcome.error = why;
     };
+    if (end.start_failure) {
+        error(*end.start_failure);
+        return outcome;
+    }
     if (end.interrupted) {
         outcome.status = SolveStatus::Interrupted;
         return outcome;

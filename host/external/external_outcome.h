@@ -32,6 +32,9 @@ struct ExternalEnd {
     uint64_t peak_memory_bytes = 0;
     // The first line of its standard error, escaped and cut short.
     std::string first_diagnostic;
+    // Why the program could not be started (exec failed: it is gone, or no
+    // longer executable), when it could not.
+    std::optional<std::string> start_failure;
 };
 
 struct ExternalOutcome {
@@ -54,11 +57,11 @@ struct ExternalOutcome {
 
 // The outcome of a run that left `end` and printed `answer`, its model
 // checked against `challenge` (named `instance_name` in messages). In
-// order: interrupted, timeout, memory limit, a cut output (error), a
-// signal; then the answer. The claim is the status line's, or the exit
-// status's (10 satisfiable, 20 unsatisfiable) without one; a claim of
-// satisfiability needs a model that satisfies every clause (its final 0
-// may be left out), and is `wrong` otherwise; a claim of unsatisfiability is taken as it is
+// order: a program that could not be started (error), interrupted, timeout, memory limit, a cut
+// output (error), a signal; then the answer. The claim is the status line's, or the exit status's
+// (10 satisfiable, 20 unsatisfiable) without one; a claim of satisfiability needs a model that
+// satisfies every clause (its final 0 may be left out), and is `wrong` otherwise; a claim of
+// unsatisfiability is taken as it is
 // (`unsatisfiable`; velk cannot check it) unless a model comes with it. A
 // status line and an exit status of 10 or 20 that disagree, or two status
 // lines that do, are `wrong`. Without any claim, an exit status of 0 is

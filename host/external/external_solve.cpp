@@ -107,16 +107,16 @@ void ExternalSolve::interrupt() { child_.interrupt(); }
 ExternalOutcome ExternalSolve::outcome(const ChallengeValue &challenge,
                                        const std::string &instance_name) const {
     ChildEnd child = child_.end();
+    ExternalEnd end;
     int exec_errno = 0;
     if (WIFEXITED(child.wait_status) && WEXITSTATUS(child.wait_status) == kExecFailedStatus &&
         child.records.size() == sizeof exec_errno) {
         std::memcpy(&exec_errno, child.records.data(), sizeof exec_errno);
-        throw SolverExecError("cannot execute the solver program " + escaped(program_) + ": " +
-                              std::strerror(exec_errno) + ".");
+        end.start_failure = "velk could not execute the solver program " + escaped(program_) +
+                            ": " + std::strerror(exec_errno);
     }
     CompetitionOutputReader reader = reader_;
     reader.finish();
-    ExternalEnd end;
     end.wait_status = child.wait_status;
     end.interrupted = child.interrupted;
     end.timed_out = child.timed_out;

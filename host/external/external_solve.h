@@ -53,8 +53,9 @@ public:
     void note_descendants_killed() override { child_.note_descendants_killed(); }
 
     // The outcome, once advance() has returned true or interrupt() was
-    // called; `challenge` is the instance's, named `instance_name`. Throws
-    // SolverExecError when the program could not be executed.
+    // called; `challenge` is the instance's, named `instance_name`. A
+    // program that could not be executed (gone, or no longer executable:
+    // the campaign checked it at its start) is an `error` saying why.
     ExternalOutcome outcome(const ChallengeValue &challenge,
                             const std::string &instance_name) const;
 

@@ -41,8 +41,9 @@ struct Case {
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
     int exit_status;
     Statuses statuses;
-    // Words of velk's standard error.
+    // Words of velk's standard error, and of the first error line's error.
     std::string says;
+    std::string error = "";
 };
 
 TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
@@ -60,8 +61,8 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
          kFakes + "/options_first.sh {file}",
          {},
          0,
-         {{"satisfied", 2}},
-         "pairs           2 of 2 finished"},
+         {{"satisfied", 4}},
+         "pairs           4 of 4 finished"},
         {"a bare program name with PATH empty, the program in the current folder",
          {"a.cnf"},
          "right_model.sh {file}",
@@ -70,22 +71,50 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
          {},
          "velk: the solver program right_model.sh is a bare name and PATH is empty: give it as a "
          "path (./right_model.sh or /usr/bin/right_model.sh).\n"},
+        // One run at a time: the first takes the program away from the others.
+        {"a program that loses its run bit during the campaign",
+         {"a.cnf"},
+         "./loses_run_bit.sh {file}",
+         {},
+         0,
+         {{"unknown", 1}, {"error", 3}},
+         "pairs           4 of 4 finished",
+         "velk could not execute the solver program ./loses_run_bit.sh: Permission denied"},
+        {"a program that disappears during the campaign",
+         {"a.cnf"},
+         "./disappears.sh {file}",
+         {},
+         0,
+         {{"unknown", 1}, {"error", 3}},
+         "pairs           4 of 4 finished",
+         "velk could not execute the solver program ./disappears.sh: No such file or directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (emulated() && !c.environment.empty()) continue;
         ScratchDirectory scratch;
         for (const std::string &name : c.instances) scratch.write(name, kFixture);
-        std::string fake = scratch.file("right_model.sh");
-        std::filesystem::copy_file(kFakes + "/right_model.sh", fake);
+        for (const char *fake : {"right_model.sh", "loses_run_bit.sh", "disappears.sh"})
+            std::filesystem::copy_file(kFakes + "/" + fake, scratch.file(fake));
         RunOptions options;
         options.environment = c.environment;
         options.working_directory = scratch.file("");
-        VelkRun run =
-            run_velk({"batch", "--solver-command", c.command, "*.cnf", "--seeds", "0..1"}, options);
+        VelkRun run = run_velk(
+            {"batch", "--solver-command", c.command, "*.cnf", "--seeds", "0..3", "--jobs", "1"},
+            options);
         EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
         EXPECT_EQ(statuses(run.out), c.statuses) << run.out;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        bool error_seen = c.error.empty();
+        for (const std::string &line : lines(run.out)) {
+            json value = json::parse(line, nullptr, false);
+            if (value.is_object() && value["status"] == "error") {
+                EXPECT_EQ(value["error"], c.error);
+                error_seen = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(error_seen) << run.out;
         EXPECT_FALSE(std::filesystem::exists(scratch.file("PWNED"))) << "the file name ran";
     }
 }

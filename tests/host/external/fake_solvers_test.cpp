@@ -143,13 +143,10 @@ TEST(FakeSolvers, AProgramThatCannotBeExecutedIsSaidSo) {
     ExternalRunRequest request;
     request.program = program;
     request.arguments = {program, "x.cnf"};
-    try {
-        run_request(request);
-        ADD_FAILURE() << "started";
-    } catch (const SolverExecError &error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "cannot execute the solver program " + program + ": Exec format error.");
-    }
+    ExternalOutcome run = run_request(request);
+    EXPECT_EQ(status_name(run.status), "error");
+    EXPECT_EQ(run.error.value_or(""),
+              "velk could not execute the solver program " + program + ": Exec format error");
 }
 
 }  // namespace

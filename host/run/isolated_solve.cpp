@@ -134,11 +134,11 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
 
 uint64_t solve_records_limit(const ChallengeValue &challenge,
                              std::optional<uint64_t> memory_limit) {
-    // 256 MiB and a thousand reports of the challenge's size, or what the
+    // 16 MiB and a thousand reports of the challenge's size, or what the
     // child's address space holds when that is less: the child keeps every
     // report it sends, so no honest solve sends more.
     constexpr uint64_t kRecordHeader = 9;
-    constexpr uint64_t kBase = uint64_t{256} << 20;
+    constexpr uint64_t kBase = uint64_t{16} << 20;
     uint64_t per_report = challenge.num_variables + kRecordHeader;
     uint64_t reports = per_report > (UINT64_MAX >> 11) ? UINT64_MAX >> 1 : per_report << 10;
     uint64_t room = child_address_space(0, memory_limit.value_or(default_memory_limit()));

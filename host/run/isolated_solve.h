@@ -55,7 +55,7 @@ private:
 };
 
 // The most a solve's child may write on its record pipe (reports, messages,
-// figures) before the solve is ended `error`: 256 MiB and 1,024 reports of
+// figures) before the solve is ended `error`: 16 MiB and 1,024 reports of
 // the challenge's size, or what the child's address space may hold under
 // `memory_limit` (memory_limit.h, child_address_space; the default limit
 // when none) when that is less. velk's own memory stays bounded whatever

@@ -1,5 +1,6 @@
 #include "host/run/solve_records.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,8 +47,21 @@ void RecordWriter::write(RecordTag tag, const void *payload, uint64_t size) cons
     char header[kHeaderSize];
     header[0] = static_cast<char>(tag);
     put_u64(header + 1, size);
-    write_all(header, sizeof header);
-    write_all(payload, size);
+    // One write for the two where it takes them whole (a report is often small).
+    iovec pieces[2] = {{header, sizeof header}, {const_cast<void *>(payload), size}};
+    ssize_t written;
+    do {
+        written = writev(fd_, pieces, 2);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) _exit(1);
+    uint64_t done = static_cast<uint64_t>(written);
+    if (done < sizeof header) {
+        write_all(header + done, sizeof header - done);
+        write_all(payload, size);
+    } else {
+        done -= sizeof header;
+        write_all(static_cast<const char *>(payload) + done, size - done);
+    }
 }
 
 void RecordWriter::figures(RecordTag tag, const MeteringFigures &figures,

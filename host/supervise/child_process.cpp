@@ -112,6 +112,9 @@ void make_pipe(int fds[2]) {
 }
 
 constexpr size_t kReadChunk = size_t{1} << 16;
+// Read from each pipe per look while the child runs, and once it has ended.
+constexpr int kChunksPerDrain = 16;
+constexpr int kChunksAfterEnd = 1024;
 
 }  // namespace
 
@@ -234,9 +237,11 @@ int ChildProcess::poll_timeout_ms() const {
     return limit;
 }
 
-void ChildProcess::drain(Stream &stream) {
+void ChildProcess::drain(Stream &stream, int chunks) {
     if (stream.fd < 0) return;
-    while (true) {
+    // A writer as fast as this reader must not hold it here: the limits
+    // are checked between two drains.
+    for (; chunks > 0; --chunks) {
         ssize_t got = read(stream.fd, read_buffer_.data(), read_buffer_.size());
         if (got > 0 && &stream == &output_ && output_sink_) {
             if (!output_sink_(std::string_view(read_buffer_.data(), static_cast<size_t>(got))))
@@ -269,10 +274,10 @@ void ChildProcess::drain(Stream &stream) {
     }
 }
 
-void ChildProcess::drain_all() {
-    drain(records_);
-    drain(output_);
-    drain(diagnostics_);
+void ChildProcess::drain_all(int chunks) {
+    drain(records_, chunks);
+    drain(output_, chunks);
+    drain(diagnostics_, chunks);
 }
 
 void ChildProcess::reap(bool wait) {
@@ -292,13 +297,14 @@ void ChildProcess::reap(bool wait) {
     // group's identifier is still the child's: the kernel reuses no
     // identifier that names a group with members.
     descendants_killed_ = kill(-pid_, SIGKILL) == 0;
-    // Everything the child wrote is in its pipes by now.
-    drain_all();
+    // Everything the child wrote is in its pipes by now; a process that
+    // escaped the group may write on, and is not waited for.
+    drain_all(kChunksAfterEnd);
 }
 
 bool ChildProcess::advance() {
     if (reaped_) return true;
-    drain_all();
+    drain_all(kChunksPerDrain);
     if (deadline_ && !timed_out_ && std::chrono::steady_clock::now() >= *deadline_) {
         timed_out_ = true;
         kill(pid_, SIGKILL);

@@ -111,8 +111,8 @@ private:
         bool end_past_limit = false;
         bool cut = false;
     };
-    void drain(Stream &stream);
-    void drain_all();
+    void drain(Stream &stream, int chunks);
+    void drain_all(int chunks);
     void reap(bool wait);
 
     pid_t pid_ = -1;

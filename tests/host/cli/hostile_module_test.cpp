@@ -115,7 +115,7 @@ const Case kCases[] = {
      "the module's report 1 holds 1099511627776 values for the 5 variables of the challenge",
      false},
     {"long_message", 3, "error", "xxxxxxxx", false,
-     "xxx... (the module's message is 67108864 bytes long; velk keeps its first 4096)"},
+     "xxx... (the module's message is 1048576 bytes long; velk keeps its first 4096)"},
     {"report_loop", 3, "error", "the module made more than 65536 reports; velk ended the solve",
      false},
     {"descriptor_junk", 3, "error", "the module's process wrote more than ", false,

@@ -1,9 +1,9 @@
-/* entry_point returns an error object whose message is 64 MiB long. */
+/* entry_point returns an error object whose message is 1 MiB long. */
 #include <stdlib.h>
 #include <string.h>
 #include <velk/boundary.h>
 
-enum { kLength = 64 << 20 };
+enum { kLength = 1 << 20 };
 
 static char *text;
 

@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_line.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
@@ -68,6 +69,23 @@ bool PairLines::add(const std::string &key, const ResultLine &line) {
     throw InputError(found->second.where + " and " + line.where +
                      " hold different results for one pair (" + escaped(instance) + ", seed " +
                      escaped(line.value["seed"].get<std::string>()) + "): keep one of them.");
+}
+
+std::string pair_configuration_key(const ResultLine &line) {
+    return result_pair_key(line.value, line.where) + '\n' +
+           configuration_text(result_configuration(line.value));
+}
+
+std::vector<ResultLine> one_line_per_pair(std::vector<ResultLine> lines, uint64_t &repeated) {
+    PairLines pairs;
+    std::vector<ResultLine> kept;
+    for (ResultLine &line : lines) {
+        if (pairs.add(pair_configuration_key(line), line))
+            kept.push_back(std::move(line));
+        else
+            ++repeated;
+    }
+    return kept;
 }
 
 ResultLines read_result_file(const std::string &path, uint64_t limit) {

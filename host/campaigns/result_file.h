@@ -54,6 +54,16 @@ private:
     std::map<std::string, First> first_;
 };
 
+// The key PairLines takes for one result of a campaign: the line's pair
+// and its configuration (result_configuration), so that the runs of
+// several configurations may share a file.
+std::string pair_configuration_key(const ResultLine &line);
+
+// `lines` with each pair of each configuration once, in their order: the
+// same line again is left out and counted in `repeated`; a different line
+// for one is refused as PairLines::add refuses it.
+std::vector<ResultLine> one_line_per_pair(std::vector<ResultLine> lines, uint64_t &repeated);
+
 // The result lines of the file at `path` ("-" is standard input; compressed
 // files are read decompressed), at most `limit` bytes of text.
 ResultLines read_result_file(const std::string &path, uint64_t limit);

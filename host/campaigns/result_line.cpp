@@ -56,9 +56,19 @@ constexpr const char *kColumns[] = {"set",
                                     "output_cut",
                                     "descendants_killed"};
 
+// A text a spreadsheet would take for a formula: one that begins with a
+// sign, an at or a tab or carriage return it skips. A JSON number is never
+// one, so -1.5 stays a number.
+bool reads_as_formula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos;
+}
+
 std::string csv_field(const ordered_json &value) {
     if (value.is_null()) return "";
     std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    // Shown as the text it is, with the apostrophe spreadsheets take for
+    // "text follows".
+    if (value.is_string() && reads_as_formula(text)) text.insert(0, 1, '\'');
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) {

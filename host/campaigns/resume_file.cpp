@@ -68,9 +68,20 @@ void check_same_campaign(const ResultLine &line, const nlohmann::ordered_json &c
 ResumeFile::ResumeFile(const std::string &path, const CampaignIdentity &identity,
                        const std::function<void(const ResultLine &)> &check_line)
     : path_(path) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Without blocking on a FIFO or taking a terminal: what is not a regular
+    // file is refused below, before a byte is read or written.
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd_ < 0) throw system_error("cannot open the result file " + path);
     try {
+        struct stat status {};
+        if (fstat(fd_, &status) != 0) throw system_error("cannot examine the result file " + path);
+        // A FIFO or device would take the lines and keep none of them.
+        if (!S_ISREG(status.st_mode))
+            throw OutputError("the result file " + path +
+                              " is not a regular file: --resume keeps the lines in a file, to "
+                              "read them back when resumed.");
+        if (fcntl(fd_, F_SETFL, O_APPEND) != 0)
+            throw system_error("cannot open the result file " + path);
         // A record lock, which belongs to this process alone: the solve
         // children forked meanwhile never hold it, so it ends with velk,
         // even when velk is killed while they are still dying. (Closing
@@ -96,19 +107,15 @@ ResumeFile::ResumeFile(const std::string &path, const CampaignIdentity &identity
 void ResumeFile::read_existing(const CampaignIdentity &identity,
                                const std::function<void(const ResultLine &)> &check_line) {
     const std::string &path = path_;
-    struct stat status {};
-    if (fstat(fd_, &status) != 0) throw system_error("cannot read the result file " + path);
     std::string content;
-    if (S_ISREG(status.st_mode)) {
-        char buffer[1 << 16];
-        for (off_t offset = 0;;) {
-            ssize_t got = pread(fd_, buffer, sizeof buffer, offset);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw system_error("cannot read the result file " + path);
-            if (got == 0) break;
-            content.append(buffer, static_cast<size_t>(got));
-            offset += got;
-        }
+    char buffer[1 << 16];
+    for (off_t offset = 0;;) {
+        ssize_t got = pread(fd_, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw system_error("cannot read the result file " + path);
+        if (got == 0) break;
+        content.append(buffer, static_cast<size_t>(got));
+        offset += got;
     }
     if (looks_compressed(content))
         throw InputError("the result file " + path + " is compressed: resume into a plain file.");

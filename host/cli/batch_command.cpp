@@ -169,22 +169,28 @@ std::string campaign_text(const BatchOptions &options,
 }
 
 // What a resumed line must share with the campaign beyond its settings:
-// the seed its number stands for (the same --seed-prefix), and for an
-// instance file of the campaign, the digest of the file's text now.
+// its pair is one of the campaign's (an instance of it, a seed number of
+// --seeds, the seed that number stands for under --seed-prefix), under the
+// instance set the campaign gives that instance (the same --set), and for
+// an instance file, the digest of the file's text now.
 std::function<void(const host::ResultLine &)> resumed_line_check(const host::BatchRequest &request,
                                                                  const std::string &path) {
-    auto digests = std::make_shared<std::map<std::string, std::string>>();
+    struct Known {
+        const host::CampaignInstance *instance;
+        std::string sha256;  // of a file's text, read when first needed
+    };
+    auto instances = std::make_shared<std::map<std::string, Known>>();
     for (const host::CampaignInstance &instance : request.instances)
-        if (!instance.track) digests->emplace(instance.name, std::string());
-    return [digests, &request, path](const host::ResultLine &line) {
+        instances->emplace(host::instance_key(instance), Known{&instance, {}});
+    return [instances, &request, path](const host::ResultLine &line) {
         auto refuse = [&](const std::string &what, const std::string &hint) {
             throw host::InputError(line.where + " is of another campaign: " + what +
                                    ": resume with " + hint + ", or name another file than " + path +
                                    ".");
         };
+        std::string seed = line.value["seed"].get<std::string>();
         auto number = line.value.find("seed_number");
         if (number != line.value.end()) {
-            std::string seed = line.value["seed"].get<std::string>();
             std::string expected;
             try {
                 expected = host::seed_hex(
@@ -197,18 +203,33 @@ std::function<void(const host::ResultLine &)> resumed_line_check(const host::Bat
                            " of this --seed-prefix",
                        "the same --seed-prefix");
         }
-        auto instance = line.value.find("instance");
+        std::string name = host::result_instance_name(line.value, line.where);
+        auto known = instances->find(name);
+        if (known == instances->end())
+            refuse("its instance " + host::escaped(name) + " is not one of this campaign's",
+                   "the same instance files and --track");
+        std::optional<uint64_t> seed_number =
+            host::seed_number_of(host::parse_seed_hex(seed), request.seed_prefix);
+        if (!seed_number || *seed_number < request.range.first || *seed_number > request.range.last)
+            refuse("its seed " + seed + " is not one of --seeds " +
+                       std::to_string(request.range.first) + ".." +
+                       std::to_string(request.range.last),
+                   "the same --seeds");
+        const host::CampaignInstance &instance = *known->second.instance;
+        auto set = line.value.find("set");
+        if (set != line.value.end() && *set != instance.set)
+            refuse("its set is " +
+                       host::escaped(set->is_string() ? set->get<std::string>() : set->dump()) +
+                       ", not " + host::escaped(instance.set),
+                   "the same --set");
         auto digest = line.value.find("instance_sha256");
-        if (instance == line.value.end() || !instance->is_string() || digest == line.value.end())
-            return;
-        auto known = digests->find(instance->get<std::string>());
-        if (known == digests->end()) return;
-        if (known->second.empty())
-            known->second =
-                host::sha256_hex(host::read_input_file(known->first, request.input_limit));
-        if (digest->get<std::string>() != known->second)
+        if (instance.track || digest == line.value.end() || !digest->is_string()) return;
+        std::string &sha256 = known->second.sha256;
+        if (sha256.empty())
+            sha256 = host::sha256_hex(host::read_input_file(instance.name, request.input_limit));
+        if (digest->get<std::string>() != sha256)
             refuse("its instance_sha256 is " + digest->get<std::string>() + ", and " +
-                       host::escaped(known->first) + " now holds text of SHA-256 " + known->second,
+                       host::escaped(instance.name) + " now holds text of SHA-256 " + sha256,
                    "the instance files of its campaign");
     };
 }

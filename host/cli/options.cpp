@@ -46,6 +46,15 @@ CLI::Validator positive_seconds() {
         "");
 }
 
+CLI::Validator utf8_text() {
+    return CLI::Validator(
+        [](std::string &text) -> std::string {
+            if (host::valid_utf8(text) == text) return {};
+            return "'" + host::escaped(text) + "' is not valid UTF-8 text";
+        },
+        "");
+}
+
 void add_run_options(CLI::App &command, host::SolveRequest &request) {
     request.module_path = host::default_module_path();
     command.add_option("--module", request.module_path, "Solver module to load")

@@ -23,4 +23,8 @@ CLI::Validator whole_number(uint64_t min, uint64_t max);
 // A finite number of seconds above 0, at most a million hours.
 CLI::Validator positive_seconds();
 
+// Text that is valid UTF-8, as the names and titles a page or picture shows
+// must be.
+CLI::Validator utf8_text();
+
 }  // namespace velk::cli

@@ -99,6 +99,7 @@ ExitStatus run_plot(const PlotOptions &options) {
                      options.labels.size(), options.labels.size() == 1 ? "name" : "names",
                      options.files.size(), options.labels.size());
     std::vector<host::LabelledResults> results;
+    uint64_t repeated = 0;
     for (size_t i = 0; i < options.files.size(); ++i) {
         host::ResultLines lines = host::read_result_file(options.files[i], options.input_limit);
         if (lines.last_line_cut)
@@ -106,8 +107,12 @@ ExitStatus run_plot(const PlotOptions &options) {
                          host::input_name(options.files[i]).c_str());
         std::string label =
             i < options.labels.size() ? options.labels[i] : host::input_name(options.files[i]);
-        results.push_back({label, std::move(lines.lines)});
+        // One verdict per pair, as summarize and compare read it.
+        results.push_back({label, host::one_line_per_pair(std::move(lines.lines), repeated)});
     }
+    if (repeated != 0)
+        std::fprintf(stderr, "velk plot: %llu repeated lines counted once.\n",
+                     (unsigned long long)repeated);
     std::optional<host::Chart> chart = chart_of_kind(options, results);
     if (!chart)
         throw host::InputError(
@@ -142,7 +147,8 @@ Command add_plot_command(CLI::App &app) {
     command->add_option("--instance", options->instance, "The instance of --kind seeds")
         ->type_name("NAME");
     command->add_option("--label", options->labels, "Legend name of each file's curve, in order")
-        ->type_name("NAME");
+        ->type_name("NAME")
+        ->check(utf8_text());
     command->add_option("--size", options->size, "The picture's size in pixels (PNG) or points")
         ->type_name("WxH")
         ->capture_default_str();

@@ -103,6 +103,7 @@ ExitStatus run_report(const ReportOptions &options) {
                      options.labels.size(), options.labels.size() == 1 ? "name" : "names",
                      options.files.size(), options.labels.size());
     std::vector<host::LabelledResults> results;
+    uint64_t repeated = 0;
     host::ReportPageText text{options.title, {}, host::velk_build_description()};
     for (size_t i = 0; i < options.files.size(); ++i) {
         host::ResultLines lines = host::read_result_file(options.files[i], options.input_limit);
@@ -112,8 +113,12 @@ ExitStatus run_report(const ReportOptions &options) {
                          file.c_str());
         std::string label = i < options.labels.size() ? options.labels[i] : file;
         text.sources.push_back({label, file});
-        results.push_back({label, std::move(lines.lines)});
+        // One verdict per pair, as summarize and compare read it.
+        results.push_back({label, host::one_line_per_pair(std::move(lines.lines), repeated)});
     }
+    if (repeated != 0)
+        std::fprintf(stderr, "velk report: %llu repeated lines counted once.\n",
+                     (unsigned long long)repeated);
     host::Report report = host::build_report(results);
     if (options.by == "instance") report = host::report_by_instance(std::move(report));
     std::vector<host::ReportPicture> pictures =
@@ -136,7 +141,8 @@ Command add_report_command(CLI::App &app) {
         ->type_name("FILE")
         ->required();
     command->add_option("--label", options->labels, "Name of each file's configuration, in order")
-        ->type_name("NAME");
+        ->type_name("NAME")
+        ->check(utf8_text());
     command
         ->add_option("--by", options->by,
                      "A row per pair (instance, seed), or per instance with its seeds folded")
@@ -144,6 +150,7 @@ Command add_report_command(CLI::App &app) {
         ->capture_default_str();
     command->add_option("--title", options->title, "The page's title")
         ->type_name("TEXT")
+        ->check(utf8_text())
         ->capture_default_str();
     command
         ->add_option("--timeout", options->timeout_seconds,

@@ -75,9 +75,7 @@ std::vector<host::ResultLine> merged_lines(const SummarizeOptions &options) {
             host::result_figures(line.value, line.where);
             // One pair of one configuration; another configuration's line for
             // the pair is refused below, or tabled apart with --mixed.
-            std::string key = host::result_pair_key(line.value, line.where) + '\n' +
-                              host::configuration_text(host::result_configuration(line.value));
-            if (!pairs.add(key, line)) {
+            if (!pairs.add(host::pair_configuration_key(line), line)) {
                 ++duplicates;
                 continue;
             }

@@ -199,6 +199,16 @@ TEST(VelkMalformedInput, BadArgumentsGiveOneLineAndExitOne) {
         {"result line with a number out of range",
          {"summarize", results},
          "results.jsonl line 2, column 43: not valid JSON (number overflow parsing '1e999')"},
+        // A name a page or picture shows must be text: named, its bytes escaped.
+        {"plot label not UTF-8",
+         {"plot", results, "--output", scratch.file("p.svg"), "--label", "a\xff\x1b"},
+         "--label: 'a\\xff\\x1b' is not valid UTF-8 text"},
+        {"report label not UTF-8",
+         {"report", results, "--output", scratch.file("p.html"), "--label", "\xc3("},
+         "--label: '\\xc3(' is not valid UTF-8 text"},
+        {"report title not UTF-8",
+         {"report", results, "--output", scratch.file("p.html"), "--title", "\xed\xa0\x80"},
+         "--title: '\\xed\\xa0\\x80' is not valid UTF-8 text"},
         {"unknown option", {"solve", cnf, "--fast"}, "'--fast' is not an option of velk solve;"},
         // The word at fault is named, not the valid words around it.
         {"misspelt option",

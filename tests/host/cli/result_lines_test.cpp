@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "host/run_velk.h"
 
 namespace velk::testing {
@@ -95,15 +99,20 @@ TEST(VelkResultLines, TwoDifferentLinesForOnePairAreRefused) {
     std::string text = two_good_lines() + other.dump() + "\n";
     std::string file = scratch.write("r.jsonl", text);
     std::string good = scratch.write("good.jsonl", two_good_lines());
+    // Every reader alike: plot and report too, which would draw one of them.
+    std::string picture = scratch.file("p.svg"), page = scratch.file("p.html");
     for (const std::vector<std::string> &args : {std::vector<std::string>{"summarize", file},
                                                  {"compare", good, file},
-                                                 {"compare", file, good}}) {
+                                                 {"compare", file, good},
+                                                 {"plot", file, "--output", picture},
+                                                 {"report", good, file, "--output", page}}) {
         SCOPED_TRACE(args[0]);
         VelkRun run = run_velk(args);
         EXPECT_EQ(run.exit_status, 1) << run.err;
         EXPECT_NE(run.err.find(file + " line 2 and " + file + " line 3"), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("(a.cnf, seed 1000"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(picture) || std::filesystem::exists(page));
     }
     // Across files too.
     std::string changed = scratch.write("changed.jsonl", other.dump() + "\n");
@@ -115,6 +124,47 @@ TEST(VelkResultLines, TwoDifferentLinesForOnePairAreRefused) {
     VelkRun overlap = run_velk({"summarize", good, good});
     EXPECT_EQ(overlap.exit_status, 0) << overlap.err;
     EXPECT_NE(overlap.out.find("pairs           2\n"), std::string::npos) << overlap.out;
+    std::string repeated = scratch.write("repeated.jsonl", two_good_lines() + two_good_lines());
+    VelkRun drawn = run_velk({"plot", repeated, "--output", picture});
+    EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_NE(drawn.err.find("2 repeated lines counted once"), std::string::npos) << drawn.err;
+}
+
+// CSV goes to spreadsheets, which run a cell that begins with =, +, -, @ (or
+// a tab or carriage return before one) as a formula: such a text cell gets
+// the apostrophe that marks it as text; numbers stay numbers.
+TEST(VelkResultLines, CsvCellsASpreadsheetWouldRunAreText) {
+    ScratchDirectory scratch;
+    struct Case {
+        const char *field;
+        json value;
+        std::string cell;
+    } cases[] = {
+        {"set", "=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"set", "+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0"},
+        {"instance", "-2+3.cnf", "'-2+3.cnf"},
+        {"set", "@SUM(A1)", "'@SUM(A1)"},
+        {"set", "\t=1", "'\t=1"},
+        {"error", "\r=1", "\"'\r=1\""},
+        {"set", "a=1", "a=1"},
+        {"wall_seconds", 0.5, "0.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value.dump());
+        json line = valid_line("a.cnf", 0);
+        line[c.field] = c.value;
+        std::string file = scratch.write("r.jsonl", line.dump() + "\n");
+        VelkRun run = run_velk({"summarize", "--csv", file});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        std::vector<std::string> rows = lines(run.out);
+        ASSERT_EQ(rows.size(), 2u) << run.out;
+        EXPECT_NE(("," + rows[1] + ",").find("," + c.cell + ","), std::string::npos) << rows[1];
+    }
+    // batch --format csv writes its rows the same way.
+    VelkRun batch = run_velk({"batch", "--track", kTrack, "--seeds", "0", "--fuel", "1000", "--set",
+                              "=1+2", "--format", "csv"});
+    ASSERT_EQ(batch.exit_status, 0) << batch.err;
+    EXPECT_EQ(lines(batch.out).at(1).rfind("'=1+2,", 0), 0u) << batch.out;
 }
 
 // A resume file is one campaign: each setting that changes a result must be
@@ -145,7 +195,7 @@ TEST(VelkResultLines, AResumeFileHoldsOneCampaign) {
         const char *name;
         std::vector<std::string> args;
         std::function<void()> change;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"another timeout", with({"--memory-limit", "64M", "--timeout", "100"}), [] {},
          "its timeout is none, not 100"},
@@ -157,6 +207,22 @@ TEST(VelkResultLines, AResumeFileHoldsOneCampaign) {
          "resume with the same --seed-prefix"},
         {"an instance file changed", with({"--memory-limit", "64M"}),
          [&] { scratch.write("c.cnf", "p cnf 3 2\n1 2 0\n2 3 0\n"); }, "its instance_sha256 is "},
+        // Its pairs and their sets are the campaign's: a file of more seeds,
+        // of another instance, or under another --set would be counted as
+        // this one's.
+        {"fewer seeds",
+         {"batch", cnf, "--track", kTrack, "--seeds", "0..1", "--resume", results, "--fuel",
+          "100000", "--memory-limit", "64M"},
+         [] {},
+         "is not one of --seeds 0..1: resume with the same --seeds"},
+        {"an instance left out",
+         {"batch", "--track", kTrack, "--seeds", "0..2", "--resume", results, "--fuel", "100000",
+          "--memory-limit", "64M"},
+         [] {},
+         "is of another campaign: its instance " + cnf +
+             " is not one of this campaign's: resume with the same instance files and --track"},
+        {"another set", with({"--memory-limit", "64M", "--set", "other"}), [] {},
+         ", not other: resume with the same --set"},
         {"a line of another velk", with({"--memory-limit", "64M"}),
          [&] {
              std::string text = campaign;
@@ -188,15 +254,29 @@ TEST(VelkResultLines, AResumeFileHoldsOneCampaign) {
         << twice.err;
 }
 
-// A result file that cannot be opened is an output failure, found before
-// any solve.
-TEST(VelkResultLines, AResumeFileThatCannotBeWrittenIsStatusTwo) {
+// A result file that cannot be opened, or that would keep no line (a FIFO,
+// a device), is an output failure, found before any solve.
+TEST(VelkResultLines, AResumeFileThatCannotKeepTheLinesIsStatusTwo) {
     ScratchDirectory scratch;
     scratch.write("plain", "x");
-    VelkRun run = run_velk({"batch", "--track", kTrack, "--seeds", "0..1", "--resume",
-                            scratch.file("plain/results.jsonl")});
-    EXPECT_EQ(run.exit_status, 2) << run.err;
-    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    std::string fifo = scratch.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char *name;
+        std::string path;
+        const char *message;
+    } cases[] = {
+        {"in a plain file", scratch.file("plain/results.jsonl"), "cannot open the result file"},
+        {"a FIFO", fifo, " is not a regular file: --resume keeps the lines in a file"},
+        {"a device", "/dev/null", "/dev/null is not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VelkRun run = run_velk({"batch", "--track", kTrack, "--seeds", "0..1", "--resume", c.path});
+        EXPECT_EQ(run.exit_status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    }
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ CommandFailure failure_of(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const host::InputError &failure) {
         return said(ExitStatus::BadInput, failure);
+    } catch (const host::OutputInterrupted &failure) {
+        return said(ExitStatus::Interrupted, failure);
     } catch (const host::OutputError &failure) {
         return said(ExitStatus::OutputFailed, failure);
     } catch (const host::SupervisionError &failure) {

@@ -1,9 +1,10 @@
 // What velk's output files do to what their path names: a regular file or
 // a new path is replaced whole (keeping the mode, and the owner where velk
-// may), a file with other hard links is written in place, a symbolic link leads to
-// its target, a device or FIFO is written in place and stays what it was, a
-// write error is one line and a failing exit, and a path that cannot be
-// written is refused before a solve starts.
+// may), a file with other hard links is refused, a symbolic link leads to
+// its target unless the kernel would refuse to follow it, a device or FIFO
+// is written in place and stays what it was, a write error is one line and
+// a failing exit, a path that cannot be written is refused before a solve
+// starts, and no signal or kill leaves a temporary file for good.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -94,10 +97,13 @@ mode_t mode_of(const std::string &path) {
     return status.st_mode;
 }
 
+bool is_temporary(const fs::path &path) {
+    return path.filename().string().find(".velk-tmp-") != std::string::npos;
+}
+
 void expect_no_temporary_files(const ScratchDirectory &scratch) {
-    for (const auto &entry : fs::directory_iterator(scratch.file("")))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos)
-            << "stray " << entry.path();
+    for (const auto &entry : fs::recursive_directory_iterator(scratch.file("")))
+        EXPECT_FALSE(is_temporary(entry.path())) << "stray " << entry.path();
 }
 
 std::vector<Target> targets() {
@@ -138,19 +144,45 @@ std::vector<Target> targets() {
              EXPECT_EQ(status.st_mode & 07777, 0640u);
              EXPECT_NE(read_text_file(path), "earlier\n");
          }},
-        // One file under two names: written in place, as cp writes an
-        // existing target, so that both names show the new content.
+        // One file under two names cannot be replaced whole (a rename splits
+        // it, a write in place can be cut short): refused, both names kept.
         {"regular file with a second hard link",
          [](const ScratchDirectory &s) {
              std::string path = s.write("linked.out", "earlier\n");
              fs::create_hard_link(path, s.file("other-name.out"));
              return path;
          },
+         2,
+         [](const ScratchDirectory &s, const std::string &path) {
+             EXPECT_EQ(read_text_file(path), "earlier\n");
+             EXPECT_EQ(read_text_file(s.file("other-name.out")), "earlier\n");
+             EXPECT_EQ(fs::hard_link_count(path), 2u);
+         }},
+        {"symbolic link to a file with a second hard link",
+         [](const ScratchDirectory &s) {
+             std::string path = s.write("linked.out", "earlier\n");
+             fs::create_hard_link(path, s.file("other-name.out"));
+             fs::create_symlink("linked.out", s.file("link.out"));
+             return s.file("link.out");
+         },
+         2,
+         [](const ScratchDirectory &s, const std::string &) {
+             EXPECT_EQ(read_text_file(s.file("linked.out")), "earlier\n");
+         }},
+        // A sticky folder everyone may write, as /tmp: a link of one's own
+        // there is followed.
+        {"own symbolic link in a sticky folder",
+         [](const ScratchDirectory &s) {
+             fs::create_directory(s.file("shared"));
+             chmod(s.file("shared").c_str(), 01777);
+             s.write("shared/target.out", "earlier\n");
+             fs::create_symlink("target.out", s.file("shared/link.out"));
+             return s.file("shared/link.out");
+         },
          0,
          [](const ScratchDirectory &s, const std::string &path) {
-             EXPECT_NE(read_text_file(path), "earlier\n");
-             EXPECT_EQ(read_text_file(s.file("other-name.out")), read_text_file(path));
-             EXPECT_EQ(fs::hard_link_count(path), 2u);
+             EXPECT_TRUE(fs::is_symlink(path));
+             EXPECT_NE(read_text_file(s.file("shared/target.out")), "earlier\n");
          }},
         {"symbolic link",
          [](const ScratchDirectory &s) {
@@ -260,44 +292,151 @@ TEST(VelkOutputTargets, AnUnwritableSolutionPathIsRefusedBeforeTheSolve) {
     EXPECT_EQ(run.out, "");
 }
 
-// SIGINT while a large output is written: the signal is sent once the
-// temporary file beside the output holds part of it, so that it lands
-// mid-write; velk then removes the temporary file, leaves the output
-// unmade, and ends by that SIGINT (exit status 130 in a shell). A run whose
-// write finished before the signal arrived proves nothing and is tried
-// again.
-TEST(VelkOutputTargets, AnInterruptMidWriteLeavesNoTemporaryFileAndEndsTheRun) {
-    int landed = 0;
-    for (int attempt = 0; attempt < 20 && landed < 3; ++attempt) {
-        ScratchDirectory scratch;
-        std::string output = scratch.file("big.json");
-        bool seen_partial = false;
-        RunOptions options;
-        options.interrupt_when = [&] {
-            for (const auto &entry : fs::directory_iterator(scratch.file(""))) {
-                std::error_code error;
-                if (entry.path().filename().string().find(".tmp.") != std::string::npos &&
-                    fs::file_size(entry.path(), error) > 0 && !error)
-                    seen_partial = true;
+// A signal that ends velk, sent while a large output is written: it is
+// sent once the temporary file beside the output holds part of it, so that
+// it lands mid-write; velk then removes the temporary file, leaves the
+// output unmade, and ends by that signal. A run whose write finished before
+// the signal arrived proves nothing and is tried again.
+TEST(VelkOutputTargets, AnEndingSignalMidWriteLeavesNoTemporaryFileAndEndsTheRun) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        int landed = 0;
+        for (int attempt = 0; attempt < 10 && landed < 1; ++attempt) {
+            ScratchDirectory scratch;
+            std::string output = scratch.file("big.json");
+            bool seen_partial = false;
+            RunOptions options;
+            options.interrupt_signal = signal_number;
+            options.interrupt_when = [&] {
+                for (const auto &entry : fs::directory_iterator(scratch.file(""))) {
+                    std::error_code error;
+                    if (is_temporary(entry.path()) && fs::file_size(entry.path(), error) > 0 &&
+                        !error)
+                        seen_partial = true;
+                }
+                return seen_partial;
+            };
+            VelkRun run =
+                run_velk({"generate", "--track", "num_variables=400000,clause_ratio_permille=4267",
+                          "--output", output},
+                         options);
+            expect_no_temporary_files(scratch);
+            ASSERT_TRUE(seen_partial) << "the write was never seen under way: " << run.err;
+            if (fs::exists(output)) {
+                // Renamed into place before the signal came: it came too late.
+                EXPECT_EQ(run.exit_status, 0) << run.err;
+                continue;
             }
-            return seen_partial;
-        };
-        VelkRun run =
-            run_velk({"generate", "--track", "num_variables=400000,clause_ratio_permille=4267",
-                      "--output", output},
-                     options);
-        expect_no_temporary_files(scratch);
-        ASSERT_TRUE(seen_partial) << "the write was never seen under way: " << run.err;
-        if (fs::exists(output)) {
-            // Renamed into place before the signal came: it came too late.
-            EXPECT_EQ(run.exit_status, 0) << run.err;
-            continue;
+            ++landed;
+            EXPECT_EQ(run.signal, signal_number)
+                << "exit status " << run.exit_status << ": " << run.err;
+            EXPECT_EQ(run.out, "");
         }
-        ++landed;
-        EXPECT_EQ(run.signal, SIGINT) << "exit status " << run.exit_status << ": " << run.err;
-        EXPECT_EQ(run.out, "");
+        EXPECT_GE(landed, 1) << "no signal landed while the output was written";
     }
-    EXPECT_GE(landed, 1) << "no interrupt landed while the output was written";
+}
+
+// What a killed velk left (SIGKILL cannot be caught) is removed by the next
+// write of the same target on the same host; nothing else is: not another
+// target's, not a live process's, not a file of another name form, not a
+// link.
+TEST(VelkOutputTargets, TheNextWriteRemovesTheTemporaryFilesAKilledRunLeft) {
+    ScratchDirectory scratch;
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    std::string word;
+    for (const char *c = host; *c != '\0'; ++c) word += std::isalnum(*c) != 0 ? *c : '_';
+    auto temporary = [&](const std::string &target, long pid) {
+        return scratch.file("." + target + ".velk-tmp-" + word + "-" + std::to_string(pid) +
+                            "-Ab12Cd");
+    };
+    // No process has a number above the kernel's largest, 2^22.
+    constexpr long kGone = 99999999;
+    std::string stale = scratch.write(temporary("out.json", kGone), "part of a file");
+    std::vector<std::string> kept = {
+        scratch.write(temporary("other.json", kGone), "another target's"),
+        scratch.write(temporary("out.json", getpid()), "a live process's"),
+        scratch.write("out.json.tmp.Ab12Cd", "not named as velk names them"),
+        scratch.write("." + std::string("out.json.velk-tmp-") + word + "-x-Ab12Cd", "no number"),
+    };
+    std::string link = temporary("out.json", kGone + 1);
+    fs::create_symlink(scratch.file("other.json"), link);
+    VelkRun run =
+        run_velk({"generate", "--track", kSmallTrack, "--output", scratch.file("out.json")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(stale));
+    for (const std::string &path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// fs.protected_symlinks: in a sticky folder everyone may write (/tmp), a
+// link another user planted could lead a write anywhere; velk follows it
+// only as the kernel's open would, and refuses it otherwise, before any
+// work, leaving the link's target as it was.
+TEST(VelkOutputTargets, ALinkAnotherUserPlantedInAStickyFolderIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    ScratchDirectory scratch;
+    fs::create_directory(scratch.file("shared"));
+    ASSERT_EQ(chmod(scratch.file("shared").c_str(), 01777), 0);
+    std::string victim = scratch.write("victim.txt", "earlier\n");
+    std::string link = scratch.file("shared/out.json");
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"generate", "--track", kSmallTrack, "--output", link},
+          {"solve", "--track", kSmallTrack, "--solution", link}}) {
+        SCOPED_TRACE(args[0]);
+        VelkRun run = run_velk(args);
+        EXPECT_EQ(run.exit_status, 2) << run.err;
+        EXPECT_NE(run.err.find("it leads through the symbolic link " + link +
+                               ", which user 65534 owns in the sticky folder"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "") << "refused before the solve";
+        EXPECT_EQ(read_text_file(victim), "earlier\n");
+    }
+    // The folder's owner's link is followed, as the kernel follows it.
+    ASSERT_EQ(chown(scratch.file("shared").c_str(), 65534, 65534), 0);
+    VelkRun owners = run_velk({"generate", "--track", kSmallTrack, "--output", link});
+    EXPECT_EQ(owners.exit_status, 0) << owners.err;
+    EXPECT_NE(read_text_file(victim), "earlier\n");
+}
+
+// Waiting for a FIFO's reader is a wait like any other: SIGTERM or SIGINT
+// there ends solve with its interrupted status, as during the solve, and
+// ends generate (which catches neither) by the signal.
+TEST(VelkOutputTargets, ASignalWhileWaitingForAFifoReaderEndsAsAnInterrupt) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> command;
+        int signal_number;
+        int exit_status;  // -1: ended by the signal
+    } cases[] = {
+        {"solve, SIGTERM", {"solve", "--track", kSmallTrack, "--solution"}, SIGTERM, 130},
+        {"solve, SIGINT", {"solve", "--track", kSmallTrack, "--solution"}, SIGINT, 130},
+        {"generate, SIGTERM", {"generate", "--track", kSmallTrack, "--output"}, SIGTERM, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        std::string fifo = scratch.file("fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> args = c.command;
+        args.push_back(fifo);
+        RunOptions options;
+        options.interrupt_signal = c.signal_number;
+        options.interrupt_after = std::chrono::milliseconds(1500);
+        VelkRun run = run_velk(args, options);
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        if (c.exit_status == -1) {
+            EXPECT_EQ(run.signal, c.signal_number);
+        } else {
+            EXPECT_NE(run.err.find("cannot write " + fifo + ": interrupted by a signal."),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        }
+    }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ bool sanitized() {
 std::vector<std::string> temporary_files(const ScratchDirectory &scratch) {
     std::vector<std::string> found;
     for (const auto &entry : std::filesystem::directory_iterator(scratch.file("")))
-        if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+        if (entry.path().filename().string().find(".velk-tmp-") != std::string::npos)
             found.push_back(entry.path().string());
     return found;
 }

@@ -255,8 +255,11 @@ TEST(VelkEnvironment, AKilledCampaignIsResumedAtOnce) {
         RunOptions options;
         options.kill_when = [&] { return read_text_file(results).size() > before; };
         run_velk(args, options);
-        VelkRun resumed = run_velk({"batch", "--track", track, "--seeds", "0..0", "--fuel",
-                                    "100000000", "--memory-limit", "512M", "--resume", results});
+        // The same campaign, its last pair alone (the file holds the pairs
+        // of all of its shards).
+        VelkRun resumed =
+            run_velk({"batch", "--track", track, "--seeds", "0..59", "--shard", "60/60", "--fuel",
+                      "100000000", "--memory-limit", "512M", "--resume", results});
         EXPECT_EQ(resumed.err.find("is in use"), std::string::npos) << resumed.err;
         EXPECT_EQ(resumed.exit_status, 0) << resumed.err;
     }

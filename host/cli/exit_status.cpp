@@ -32,22 +32,49 @@ ExitStatus exit_status_of(SolveStatus status) {
     return ExitStatus::ModuleError;
 }
 
+std::string_view exit_status_meaning(ExitStatus status) {
+    // No default: the compiler names an ExitStatus left out.
+    switch (status) {
+        case ExitStatus::Satisfied:
+            return "satisfied: the last report satisfies every clause (solve)";
+        case ExitStatus::Unknown:
+            return "done; for solve: the search ended without an answer (unknown)";
+        case ExitStatus::BadInput:
+            return "bad input or arguments: nothing was solved";
+        case ExitStatus::OutputFailed:
+            return "an output could not be written, or a solve process not started";
+        case ExitStatus::ModuleError:
+            return "module error: the module could not be loaded or returned an error";
+        case ExitStatus::FuelExhausted:
+            return "fuel exhausted: the budget ran out";
+        case ExitStatus::Timeout:
+            return "timeout: --timeout ran out";
+        case ExitStatus::Signal:
+            return "signal: the solve process was killed by a signal";
+        case ExitStatus::MemoryLimit:
+            return "memory limit: the solve (or velk) ran out of the memory allowed";
+        case ExitStatus::NotVerified:
+            return "not verified: the solution does not satisfy the challenge (verify), or\n"
+                   "the two modules disagree on a report or memory figure (bench)";
+        case ExitStatus::InternalError:
+            return "internal error: a fault of velk itself, not of the input or the module\n"
+                   "(velk says so and how to report it)";
+        case ExitStatus::Interrupted:
+            return "interrupted: SIGINT or SIGTERM; velk printed what it had";
+    }
+    return "";
+}
+
 std::string exit_status_help() {
-    return "Exit status:\n"
-           "  10   satisfied: the last report satisfies every clause (solve)\n"
-           "   0   done; for solve: the search ended without an answer (unknown)\n"
-           "   1   bad input or arguments: nothing was solved\n"
-           "   2   an output could not be written, or a solve process not started\n"
-           "   3   module error: the module could not be loaded or returned an error\n"
-           "   4   fuel exhausted: the budget ran out\n"
-           "   5   timeout: --timeout ran out\n"
-           "   6   signal: the solve process was killed by a signal\n"
-           "   7   memory limit: the solve (or velk) ran out of the memory allowed\n"
-           "   8   not verified: the solution does not satisfy the challenge (verify), or\n"
-           "       the two modules disagree on a report or memory figure (bench)\n"
-           "  70   internal error: a fault of velk itself, not of the input or the module\n"
-           "       (velk says so and how to report it)\n"
-           " 130   interrupted: SIGINT or SIGTERM; velk printed what it had\n";
+    std::string help = "Exit status:\n";
+    for (ExitStatus status : kExitStatuses) {
+        std::string number = std::to_string(static_cast<int>(status));
+        std::string meaning(exit_status_meaning(status));
+        for (size_t at = 0; (at = meaning.find('\n', at)) != std::string::npos; at += 8)
+            meaning.insert(at + 1, "       ");
+        help += std::string(4 - number.size(), ' ') + number + "   " + meaning + "\n";
+    }
+    return help;
 }
 
 }  // namespace velk::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/run/solve_status.h"
 
@@ -26,10 +27,23 @@ enum class ExitStatus : int {
     Interrupted = 130,   // SIGINT or SIGTERM: velk stopped and printed what it had
 };
 
+// Every exit status, in the order the help's table lists them.
+inline constexpr ExitStatus kExitStatuses[] = {
+    ExitStatus::Satisfied,    ExitStatus::Unknown,       ExitStatus::BadInput,
+    ExitStatus::OutputFailed, ExitStatus::ModuleError,   ExitStatus::FuelExhausted,
+    ExitStatus::Timeout,      ExitStatus::Signal,        ExitStatus::MemoryLimit,
+    ExitStatus::NotVerified,  ExitStatus::InternalError, ExitStatus::Interrupted,
+};
+
 // The exit status of a solve that ended with `status`.
 ExitStatus exit_status_of(host::SolveStatus status);
 
-// The exit-status table as help text, one status a line.
+// What `status` means, as the help's table says it (a line break before
+// each further line); empty for a value that is no ExitStatus.
+std::string_view exit_status_meaning(ExitStatus status);
+
+// The exit-status table as help text: each status of kExitStatuses and
+// its meaning, further lines indented under the first.
 std::string exit_status_help();
 
 }  // namespace velk::cli

@@ -1,6 +1,10 @@
 // velk's help: asked for in any of the usual ways, and in plain words.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
+#include "exit_status.h"
 #include "host/run_velk.h"
 
 namespace velk::testing {
@@ -33,14 +37,22 @@ TEST(VelkHelp, HelpAndCommandHelpReadPlainly) {
     }
 }
 
-// The exit-status table, in --help as in the README: velk's own faults
-// have a status of their own.
+// The exit-status table in --help: every value the ExitStatus enumeration
+// gives a meaning (its switch leaves none out, or the compiler says so) has
+// its line, velk's own faults included, and no status has two.
 TEST(VelkHelp, ListsEveryExitStatus) {
     VelkRun run = run_velk({"--help"});
-    for (const char *line :
-         {"  10   satisfied", "   1   bad input", "   2   an output", "   7   memory limit",
-          "  70   internal error: a fault of velk", " 130   interrupted"})
-        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in " << run.out;
+    ASSERT_EQ(run.exit_status, 0);
+    for (int value = 0; value < 256; ++value) {
+        std::string_view meaning = cli::exit_status_meaning(static_cast<cli::ExitStatus>(value));
+        if (meaning.empty()) continue;
+        std::string number = std::to_string(value);
+        std::string line = "\n" + std::string(4 - number.size(), ' ') + number + "   " +
+                           std::string(meaning.substr(0, meaning.find('\n'))) + "\n";
+        size_t at = run.out.find(line);
+        EXPECT_NE(at, std::string::npos) << "exit status " << value << " in " << run.out;
+        EXPECT_EQ(run.out.find(line, at + 1), std::string::npos) << "exit status " << value;
+    }
 }
 
 // solve, batch and bench run their solves alike: the same options, added

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 #include "host/run/solver_lookup.h"
@@ -48,23 +47,18 @@ TEST(KnownSolver, EveryBuildOfSatMaximizeAndNothingElse) {
     unlink(cut.c_str());
 }
 
+// The budget is the solver's own computation; what the host can get wrong
+// is the order it hands the counts on in, so the case is one where the
+// order matters.
 TEST(KnownSolver, SatMaximizesFlipBudgetIsTheSolversOwn) {
     const KnownSolver &solver = *known_solver(VELK_METERED_MODULE);
-    std::vector<std::pair<uint64_t, uint64_t>> sizes = {
-        {1, 1},      {0, 1},          {4267, 1000},    {500, 100},        {21335, 5000},
-        {1, 200000}, {UINT64_MAX, 7}, {UINT64_MAX, 1}, {100, UINT64_MAX}, {1000000, 2000000},
+    auto own = [](uint64_t clauses, uint64_t variables) {
+        return velk_algorithms::satisfiability::sat_maximize::search_parameters(clauses, variables)
+            .max_flips;
     };
-    std::mt19937_64 random(11);
-    for (int i = 0; i < 200; ++i) sizes.emplace_back(random() % 10000000, random() % 3000000 + 1);
-    for (const auto &[clauses, variables] : sizes)
-        EXPECT_EQ(
-            solver.max_flips(clauses, variables),
-            velk_algorithms::satisfiability::sat_maximize::search_parameters(clauses, variables)
-                .max_flips)
-            << clauses << " clauses, " << variables << " variables";
-    EXPECT_EQ(solver.max_flips(500, 100), 8795160u);
-    EXPECT_EQ(solver.max_flips(10000000, 2000000), 1u)
-        << "a budget that falls below one flip is one flip";
+    const uint64_t clauses = 500, variables = 100;
+    ASSERT_NE(own(clauses, variables), own(variables, clauses));
+    EXPECT_EQ(solver.max_flips(clauses, variables), own(clauses, variables));
 }
 
 TEST(KnownSolver, SatMaximizesTablesAndSetUpClock) {

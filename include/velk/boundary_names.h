@@ -2,12 +2,15 @@
 // a solver module exports to its host, what it imports from it, how it ends
 // the process when its fuel runs out, and the symbols by which instrumented
 // code reaches the metering runtime inside the module. The record layouts and
-// function types are in velk/boundary.h.
+// function types are in velk/boundary.h, whose C macros for the exported
+// names and the exhaustion line are checked against these below.
 //
 // The module's version script is generated from kModuleExports by
 // cmake/VelkBoundary.cmake, which reads this file: keep each name a
 // `inline constexpr char kName[] = "symbol";` line.
 #pragma once
+
+#include <velk/boundary.h>
 
 namespace velk::boundary {
 
@@ -63,5 +66,20 @@ inline constexpr char kThreadFuelUsed[] = "__thread_local_fuel_used";
 inline constexpr char kThreadRuntimeSignature[] = "__thread_local_runtime_signature";
 // Functions whose names start so are left unmetered on purpose.
 inline constexpr char kUnmeteredPrefix[] = "__velk_unmetered";
+
+// The C macros of velk/boundary.h say the same as the names above.
+constexpr bool same_text(const char *a, const char *b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+static_assert(same_text(VELK_ENTRY_POINT_SYMBOL, kEntryPoint));
+static_assert(same_text(VELK_HELP_SYMBOL, kHelp));
+static_assert(same_text(VELK_FUEL_REMAINING_SYMBOL, kFuelRemaining));
+static_assert(same_text(VELK_RUNTIME_SIGNATURE_SYMBOL, kRuntimeSignature));
+static_assert(same_text(VELK_TOTAL_MEMORY_USAGE_SYMBOL, kTotalMemoryUsage));
+static_assert(same_text(VELK_CURR_MEMORY_USAGE_SYMBOL, kCurrMemoryUsage));
+static_assert(same_text(VELK_MAX_MEMORY_USAGE_SYMBOL, kMaxMemoryUsage));
+static_assert(VELK_FUEL_EXHAUSTED_STATUS == kFuelExhaustedStatus);
+static_assert(same_text(VELK_RUNTIME_SIGNATURE_LINE, kRuntimeSignatureLine));
 
 }  // namespace velk::boundary

@@ -15,16 +15,15 @@ set(VELK_MODULE_OPTIMIZATION -O2)
 set(VELK_MODULE_COMPILE_OPTIONS ${VELK_MODULE_OPTIMIZATION} -fvisibility=hidden
     -fvisibility-inlines-hidden)
 
-# Compiles every source of TARGET as module code (the options above) and links
-# the metering runtime into it; the metering plugin instruments the sources.
-# UNMETERED builds a twin for comparisons: the plugin adds only the memory
-# counters' updates at the allocation calls, so the twin charges no fuel and
-# keeps no signature but reports the metered build's memory figures. Call it
-# in the folder that defines TARGET, after its sources are added.
-#   velk_instrument(<target> [UNMETERED])
-function(velk_instrument target)
+# Compiles every source of TARGET as module code (the options above); the
+# metering plugin instruments the sources. UNMETERED builds a twin for
+# comparisons: the plugin adds only the memory counters' updates at the
+# allocation calls, so the twin charges no fuel and keeps no signature but
+# reports the metered build's memory figures. Call it in the folder that
+# defines TARGET, after its sources are added.
+#   velk_meter_sources(<target> [UNMETERED])
+function(velk_meter_sources target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "UNMETERED" "" "")
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:velk_metering_runtime>)
   target_compile_options(${target} PRIVATE ${VELK_MODULE_COMPILE_OPTIONS}
                          -fpass-plugin=${VELK_METERING_PLUGIN_FILE})
   if(arg_UNMETERED)
@@ -41,4 +40,12 @@ function(velk_instrument target)
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources EXCLUDE REGEX "^\\$<")
   set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${VELK_METERING_PLUGIN_FILE})
+endfunction()
+
+# A module: its sources metered (velk_meter_sources) and the metering
+# runtime linked in, compiled without instrumentation.
+#   velk_instrument(<target> [UNMETERED])
+function(velk_instrument target)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:velk_metering_runtime>)
+  velk_meter_sources(${target} ${ARGN})
 endfunction()

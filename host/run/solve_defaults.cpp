@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/formats/content_hash.h"
 #include "host/formats/input_error.h"
@@ -20,8 +21,18 @@ std::string default_module_path() {
     if (length <= 0) return "sat_maximize.so";
     std::string exe(buffer, static_cast<size_t>(length));
     size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) +
-           "sat_maximize.so";
+    std::string folder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    // A build tree keeps the modules beside velk, an installed velk under
+    // lib/velk/; beside it is named when neither holds one.
+    std::string beside = folder + "sat_maximize.so";
+    // /proc/self/exe names the executable with every link resolved, so
+    // folding "bin/../lib" names the same file.
+    std::string installed =
+        std::filesystem::path(folder + VELK_INSTALLED_MODULE_DIR "/sat_maximize.so")
+            .lexically_normal()
+            .string();
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+    return beside;
 }
 
 std::string default_unmetered_path(const std::string &module_path) {

@@ -22,7 +22,8 @@ inline constexpr int64_t kLargestFuelBudget = INT64_MAX;
 inline constexpr int64_t kBenchFuelBudget = int64_t{1} << 62;
 
 // The module a tool uses when none is named: $VELK_MODULE, else
-// sat_maximize.so beside the running executable.
+// sat_maximize.so beside the running executable (a build tree), else the
+// installed one (lib/velk/ of the executable's prefix).
 std::string default_module_path();
 
 // The unmetered build that the build puts beside a module:

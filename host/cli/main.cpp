@@ -167,17 +167,18 @@ int run_velk(int argc, char **argv) {
     using velk::cli::ExitStatus;
     CLI::App app{
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
-        "compare, plot, report, bench.",
+        "compare, plot, report, bench; write a module of your own (new-module).",
         "velk"};
     app.set_version_flag("--version", velk::host::velk_build_description());
     app.footer(kFooter + velk::cli::exit_status_help());
     app.require_subcommand(1);
     const velk::cli::Command commands[] = {
-        velk::cli::add_solve_command(app),     velk::cli::add_generate_command(app),
-        velk::cli::add_verify_command(app),    velk::cli::add_batch_command(app),
-        velk::cli::add_summarize_command(app), velk::cli::add_compare_command(app),
-        velk::cli::add_plot_command(app),      velk::cli::add_report_command(app),
-        velk::cli::add_bench_command(app),     velk::cli::add_module_help_command(app),
+        velk::cli::add_solve_command(app),      velk::cli::add_generate_command(app),
+        velk::cli::add_verify_command(app),     velk::cli::add_batch_command(app),
+        velk::cli::add_summarize_command(app),  velk::cli::add_compare_command(app),
+        velk::cli::add_plot_command(app),       velk::cli::add_report_command(app),
+        velk::cli::add_bench_command(app),      velk::cli::add_module_help_command(app),
+        velk::cli::add_new_module_command(app),
     };
     // "velk help [COMMAND]" is "velk [COMMAND] --help".
     std::vector<char *> words(argv, argv + argc);

@@ -1,8 +1,11 @@
 # Installs BUILD_DIR into WORK_DIR/prefix, builds the consumer project against
-# it and runs its two programs.
+# it and runs its programs, checks the exports of its module, then writes a C
+# and a C++ module with the installed velk's new-module, builds them with
+# the kit and runs their tests (a solve through velk), and measures them
+# against the shipped module.
 #   cmake -DBUILD_DIR=... -DCONSUMER_SOURCE=... -DWORK_DIR=... -DGENERATOR=...
 #         -DC_COMPILER=... -DCXX_COMPILER=... -DEXAMPLE=examples/small.json
-#         -P consumer_test.cmake
+#         -DNM=... "-DEXPORTS=<the boundary's symbols>" -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.21)
 
 function(run)
@@ -15,7 +18,26 @@ function(run)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
+# solve(<argument>...): velk solve, which ends 10 when satisfied, 0 when not.
+function(solve)
+  execute_process(COMMAND ${velk} solve ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 AND NOT status EQUAL 10)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "velk solve ${command} failed (${status}):\n${output}${errors}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+# expect_output(<regex> <what>): fails unless the last output matches.
+macro(expect_output regex what)
+  if(NOT output MATCHES "${regex}")
+    message(FATAL_ERROR "${what}: no match for ${regex} in\n${output}")
+  endif()
+endmacro()
+
 set(prefix ${WORK_DIR}/prefix)
+set(velk ${prefix}/bin/velk)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # The drawing of charts is velk's own: nothing a consumer finds or links
@@ -43,3 +65,87 @@ if(NOT output MATCHES "isolated: satisfied, fuel used [0-9]+")
 endif()
 run(${WORK_DIR}/build/boundary_only)
 message(STATUS "${output}")
+
+# The module written against the boundary header alone exports exactly the
+# boundary's symbols, and runs metered.
+include(${CMAKE_CURRENT_LIST_DIR}/../harness/module_symbols.cmake)
+set(boundary_module ${WORK_DIR}/build/boundary_module.so)
+velk_dynamic_symbol_names(found ${NM} ${boundary_module} --defined-only)
+list(SORT found)
+set(expected ${EXPORTS})
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "boundary_module exports ${found}, expected ${expected}")
+endif()
+solve(--module ${boundary_module} ${EXAMPLE})
+expect_output("c fuel used +[1-9][0-9]*\n" "boundary_module charged no fuel")
+
+# The installed velk finds its modules under lib/velk/, and a bare module
+# name there.
+solve(${EXAMPLE})
+expect_output("c module +${prefix}/lib[^/]*/velk/sat_maximize.so\n" "velk's default module")
+
+# A C and a C++ module from new-module, each found with the boundary
+# component alone: the host library's dependencies, made unfindable, are
+# not looked for.
+set(no_host_dependencies -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON)
+foreach(language IN ITEMS c c++)
+  string(MAKE_C_IDENTIFIER "walk_${language}" name)
+  set(project ${WORK_DIR}/${name})
+  run(${velk} new-module ${project} --language ${language})
+  run(${CMAKE_COMMAND} -S ${project} -B ${project}/build -G ${GENERATOR}
+      -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+      -DCMAKE_PREFIX_PATH=${prefix} ${no_host_dependencies})
+  run(${CMAKE_COMMAND} --build ${project}/build)
+  run(${CMAKE_COMMAND} -E chdir ${project}/build ${CMAKE_CTEST_COMMAND} --output-on-failure)
+  set(module ${project}/build/${name}.so)
+  velk_dynamic_symbol_names(found ${NM} ${module} --defined-only)
+  list(SORT found)
+  if(NOT found STREQUAL expected)
+    message(FATAL_ERROR "${name} exports ${found}, expected ${expected}")
+  endif()
+  # Metered: fuel charged, a signature of its own; the twin charges none.
+  set(challenge --track num_variables=200,clause_ratio_permille=4000 --seed 2)
+  solve(--module ${module} ${challenge} --json)
+  string(JSON fuel GET "${output}" fuel_used)
+  string(JSON signature GET "${output}" runtime_signature)
+  string(JSON status GET "${output}" status)
+  string(JSON reports LENGTH "${output}" reports)
+  if(NOT status STREQUAL "satisfied" OR fuel LESS_EQUAL 0 OR reports LESS 2)
+    message(FATAL_ERROR "${name}: ${status}, fuel ${fuel}, ${reports} reports")
+  endif()
+  list(APPEND signatures ${signature})
+  list(APPEND solutions "${output}")
+  solve(--module ${project}/build/${name}_unmetered.so ${challenge} --json)
+  string(JSON twin_fuel GET "${output}" fuel_used)
+  if(NOT twin_fuel EQUAL 0)
+    message(FATAL_ERROR "${name}_unmetered charged fuel ${twin_fuel}")
+  endif()
+endforeach()
+# The C module draws from the model's streams through the kit's C functions,
+# the C++ one through the classes: the same search, the same reports, other
+# code and so another signature.
+list(GET solutions 0 c_run)
+list(GET solutions 1 cxx_run)
+string(JSON c_reports GET "${c_run}" reports)
+string(JSON cxx_reports GET "${cxx_run}" reports)
+list(GET signatures 0 c_signature)
+list(GET signatures 1 cxx_signature)
+if(NOT c_reports STREQUAL cxx_reports OR c_signature STREQUAL cxx_signature)
+  message(FATAL_ERROR "the C and C++ modules differ in reports or share a signature:\n"
+                      "${c_reports}\n${cxx_reports}")
+endif()
+
+# Another compiler than clang 14 stops configuring, saying what is needed.
+find_program(gcc NAMES gcc)
+if(gcc)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK_DIR}/walk_c -B ${WORK_DIR}/walk_c/build-gcc
+                          -G ${GENERATOR} -DCMAKE_C_COMPILER=${gcc} -DCMAKE_PREFIX_PATH=${prefix}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(status EQUAL 0)
+    message(FATAL_ERROR "a module configured with ${gcc}")
+  endif()
+  expect_output("velk modules are built with clang 14 .*-DCMAKE_C_COMPILER=clang-14"
+                "configuring with ${gcc}")
+endif()

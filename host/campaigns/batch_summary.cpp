@@ -38,13 +38,13 @@ uint64_t Summary::count_of(const std::string &status) const {
     return 0;
 }
 
-Summary summarize(const std::vector<ResultFigures> &records) {
+Summary summarize(const std::vector<ResultFigures> &records, SolvedRule rule) {
     Summary summary;
     std::map<std::string, uint64_t> counts;
     std::vector<double> fuel, wall, cpu, peak_rss;
     for (const ResultFigures &record : records) {
         ++counts[record.status];
-        if (record.solved()) ++summary.solved;
+        if (record.solved(rule)) ++summary.solved;
         if (record.fuel_used) fuel.push_back(*record.fuel_used);
         if (record.wall_seconds) {
             wall.push_back(*record.wall_seconds);
@@ -98,6 +98,10 @@ std::string summary_table(const Summary &s, const SummaryContext &context) {
     out += printf_text("satisfied       %llu (%.1f%%)\n", count(satisfied), fraction);
     for (const auto &[status, n] : s.statuses)
         if (status != "satisfied") out += printf_text("%-15s %llu\n", status.c_str(), count(n));
+    if (context.rule)
+        out += printf_text("solved          %llu (%.1f%%): %s\n", count(s.solved),
+                           s.pairs == 0 ? 0 : 100.0 * double(s.solved) / double(s.pairs),
+                           solved_rule_text(*context.rule).c_str());
     if (s.fuel.count != 0)
         out += "fuel used       " + spread_text(s.fuel, s.pairs, fuel_text) + "\n";
     if (s.wall.count != 0)

@@ -18,7 +18,7 @@ namespace velk::host {
 
 struct Summary {
     uint64_t pairs = 0;
-    // Satisfied or proved unsatisfiable (ResultFigures::solved).
+    // Solved by the rule summarize was given (ResultFigures::solved).
     uint64_t solved = 0;
     // Every status with its count: velk's in their table order, then any
     // other (another tool's "wrong", say) in byte order; none with count 0.
@@ -30,7 +30,7 @@ struct Summary {
     uint64_t count_of(const std::string &status) const;
 };
 
-Summary summarize(const std::vector<ResultFigures> &records);
+Summary summarize(const std::vector<ResultFigures> &records, SolvedRule rule);
 
 struct SummaryContext {
     // Pairs the batch set out to solve; absent when merely summarising lines.
@@ -41,12 +41,15 @@ struct SummaryContext {
     // Pairs of a resumed result file that earlier runs finished (part of
     // the summary, and of `planned`).
     uint64_t earlier = 0;
+    // The rule the solved count followed, said in a line of its own when
+    // given (summarize gives it; batch's own summary counts statuses).
+    std::optional<SolvedRule> rule;
 };
 
 // A few aligned lines: pairs finished, the count of each status with the
-// solved fraction, fuel used, wall and CPU time per pair and the peak
-// memory (median, p90, max; and on how many pairs, when some lines lack the
-// figure), and the total time (or the summed wall time of the pairs).
+// satisfied fraction, the solved count by the context's rule, fuel used, wall and CPU time per pair
+// and the peak memory (median, p90, max; and on how many pairs, when some lines lack the figure),
+// and the total time (or the summed wall time of the pairs).
 std::string summary_table(const Summary &summary, const SummaryContext &context);
 
 struct InstanceSummary {

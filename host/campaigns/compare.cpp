@@ -101,8 +101,9 @@ private:
 // Sums the penalised time of each side over the paired pairs.
 class PenaltyTally {
 public:
-    PenaltyTally(const Penalty &penalty, std::optional<double> ResultFigures::*member)
-        : penalty_(penalty), member_(member) {}
+    PenaltyTally(const Penalty &penalty, std::optional<double> ResultFigures::*member,
+                 SolvedRule rule)
+        : penalty_(penalty), member_(member), rule_(rule) {}
 
     void add(const ResultFigures &a, const ResultFigures &b) {
         std::optional<double> x = charge(a, result_.a_over_limit),
@@ -128,7 +129,7 @@ public:
 private:
     // What one side's pair counts; absent when a solved line lacks its time.
     std::optional<double> charge(const ResultFigures &side, uint64_t &over_limit) const {
-        if (!side.solved()) return penalty_.seconds;
+        if (!side.solved(rule_)) return penalty_.seconds;
         std::optional<double> time = side.*member_;
         if (!time) return std::nullopt;
         if (penalty_.time_limit && *time > *penalty_.time_limit) {
@@ -140,21 +141,24 @@ private:
 
     Penalty penalty_;
     std::optional<double> ResultFigures::*member_;
+    SolvedRule rule_;
     double a_sum_ = 0, b_sum_ = 0;
     uint64_t counted_ = 0;
     PenalisedTimes result_;
 };
 
-Comparison compare_pairs(const Pairs &a, const Pairs &b, const std::optional<Penalty> &penalty) {
+Comparison compare_pairs(const Pairs &a, const Pairs &b, const std::optional<Penalty> &penalty,
+                         SolvedRule rule) {
     Comparison result;
+    result.rule = rule;
     result.a_lines = a.by_key.size();
     result.b_lines = b.by_key.size();
     FigureTally fuel(&ResultFigures::fuel_used), wall(&ResultFigures::wall_seconds),
-        cpu(&ResultFigures::cpu_seconds);
+        cpu(&ResultFigures::cpu_seconds), flips(&ResultFigures::flips);
     std::optional<PenaltyTally> par_wall, par_cpu;
     if (penalty) {
-        par_wall.emplace(*penalty, &ResultFigures::wall_seconds);
-        par_cpu.emplace(*penalty, &ResultFigures::cpu_seconds);
+        par_wall.emplace(*penalty, &ResultFigures::wall_seconds, rule);
+        par_cpu.emplace(*penalty, &ResultFigures::cpu_seconds, rule);
     }
     for (const auto &[key, a_side] : a.by_key) {
         auto found = b.by_key.find(key);
@@ -169,14 +173,17 @@ Comparison compare_pairs(const Pairs &a, const Pairs &b, const std::optional<Pen
         ++result.b_configurations[result_configuration(b_side.line->value)];
         result.a_wrong += x.status == kWrongStatus;
         result.b_wrong += y.status == kWrongStatus;
-        if (x.solved() && y.solved()) {
+        result.a_unsatisfiable += x.status == "unsatisfiable";
+        result.b_unsatisfiable += y.status == "unsatisfiable";
+        if (x.solved(rule) && y.solved(rule)) {
             ++result.solved_both;
             fuel.add(x, y);
             wall.add(x, y);
             cpu.add(x, y);
-        } else if (x.solved()) {
+            flips.add(x, y);
+        } else if (x.solved(rule)) {
             ++result.solved_a_only;
-        } else if (y.solved()) {
+        } else if (y.solved(rule)) {
             ++result.solved_b_only;
         } else {
             ++result.solved_neither;
@@ -195,6 +202,7 @@ Comparison compare_pairs(const Pairs &a, const Pairs &b, const std::optional<Pen
     result.fuel = fuel.result();
     result.wall = wall.result();
     result.cpu = cpu.result();
+    result.flips = flips.result();
     if (par_wall) result.par_wall = par_wall->result();
     // CPU time only where every pair counted has it: an older velk's lines
     // have none, and a partial average would mislead.
@@ -227,13 +235,13 @@ std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
 }
 
 Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-                           const std::optional<Penalty> &penalty) {
-    return compare_pairs(pairs_of(a), pairs_of(b), penalty);
+                           const std::optional<Penalty> &penalty, SolvedRule rule) {
+    return compare_pairs(pairs_of(a), pairs_of(b), penalty, rule);
 }
 
 std::vector<std::pair<std::string, Comparison>> compare_by_instance(
     const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-    const std::optional<Penalty> &penalty) {
+    const std::optional<Penalty> &penalty, SolvedRule rule) {
     Pairs all_a = pairs_of(a), all_b = pairs_of(b);
     std::vector<std::string> order;
     std::map<std::string, std::pair<Pairs, Pairs>> split;
@@ -253,7 +261,7 @@ std::vector<std::pair<std::string, Comparison>> compare_by_instance(
     std::vector<std::pair<std::string, Comparison>> result;
     for (const std::string &instance : order) {
         const auto &[x, y] = split.at(instance);
-        result.emplace_back(instance, compare_pairs(x, y, penalty));
+        result.emplace_back(instance, compare_pairs(x, y, penalty, rule));
     }
     return result;
 }

@@ -1,6 +1,6 @@
 // Two campaigns side by side: the result lines of two files paired by
 // (instance, seed); what each solved, with McNemar's exact test on the
-// pairs one side alone solved; the fuel, wall and CPU ratios and a sign test
+// pairs one side alone solved; the fuel, wall, CPU and flips ratios and a sign test
 // on the pairs both solved; the penalised average time (PAR-2); how the
 // unsolved pairs ended; the pairs whose reports differ. For all pairs, or
 // instance by instance. Computed here, printed by comparison_text.h.
@@ -63,7 +63,7 @@ struct Comparison {
     uint64_t solved_both = 0, solved_a_only = 0, solved_b_only = 0, solved_neither = 0;
     // McNemar's exact test: solved by A only against solved by B only.
     double mcnemar_p = 1;
-    FigureComparison fuel, wall, cpu;
+    FigureComparison fuel, wall, cpu, flips;
     // Absent without a penalty.
     std::optional<PenalisedTimes> par_wall, par_cpu;
     // Paired pairs that neither solved and that ended differently, by (A's
@@ -71,6 +71,10 @@ struct Comparison {
     std::map<std::pair<std::string, std::string>, uint64_t> unsolved_endings;
     // Paired lines of each side whose status is "wrong".
     uint64_t a_wrong = 0, b_wrong = 0;
+    // Paired lines of each side that claim unsatisfiability (unchecked),
+    // counted solved or not by the rule.
+    uint64_t a_unsatisfiable = 0, b_unsatisfiable = 0;
+    SolvedRule rule = kDefaultSolvedRule;
     // The configurations each side ran, with their line counts.
     std::map<Configuration, uint64_t> a_configurations, b_configurations;
     // Paired results whose number of reports or reports differ (which two
@@ -90,12 +94,12 @@ std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
 // once (the first). Throws std::invalid_argument naming a line that lacks
 // the pair's fields or holds a figure of the wrong kind.
 Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-                           const std::optional<Penalty> &penalty);
+                           const std::optional<Penalty> &penalty, SolvedRule rule);
 
 // The same, instance by instance, in the order the instances first appear
 // in A (then those only B holds).
 std::vector<std::pair<std::string, Comparison>> compare_by_instance(
     const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-    const std::optional<Penalty> &penalty);
+    const std::optional<Penalty> &penalty, SolvedRule rule);
 
 }  // namespace velk::host

@@ -112,6 +112,14 @@ std::string comparison_text(const Comparison &c, const std::string &a_name,
     out += side_lines("B", b_name, c.b_lines, c.b_configurations);
     out += row("paired", printf_text("%llu (in A only %llu, in B only %llu)", count(c.paired),
                                      count(c.a_only), count(c.b_only)));
+    out += row("solved means", solved_rule_text(c.rule));
+    if (c.a_unsatisfiable + c.b_unsatisfiable != 0)
+        out += row("unsat claims",
+                   printf_text("A %llu, B %llu, unchecked: %s", count(c.a_unsatisfiable),
+                               count(c.b_unsatisfiable),
+                               c.rule == SolvedRule::Satisfiable
+                                   ? "not counted solved (--solved sat+unsat counts them)"
+                                   : "counted solved"));
     out += row("solved by both", std::to_string(c.solved_both));
     out += row("solved by A only", std::to_string(c.solved_a_only));
     out += row("solved by B only", std::to_string(c.solved_b_only));
@@ -125,6 +133,10 @@ std::string comparison_text(const Comparison &c, const std::string &a_name,
                         c.solved_both);
     out += figure_lines("cpu ratio B/A", "sign test, cpu", "CPU time", "cpu_seconds", c.cpu,
                         c.solved_both);
+    // Flips where the runners count them (lines of an older velk have none).
+    if (c.flips.missing < c.solved_both)
+        out += figure_lines("flips ratio B/A", "sign test, flips", "flips", "flips", c.flips,
+                            c.solved_both);
     if (!penalty) {
         out += row("PAR-2",
                    "give --timeout SECONDS (the campaigns' time limit; their lines record none, "

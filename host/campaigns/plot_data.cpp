@@ -24,7 +24,11 @@ std::optional<double> number_of(const nlohmann::json &line, const char *name) {
     return field->get<double>();
 }
 
-bool solved(const nlohmann::json &line) { return text_of(line, "status") == "satisfied"; }
+bool solved(const nlohmann::json &line, SolvedRule rule) {
+    ResultFigures figures;
+    figures.status = text_of(line, "status");
+    return figures.solved(rule);
+}
 
 }  // namespace
 
@@ -78,8 +82,10 @@ std::string pairs_text(size_t count) {
 
 }  // namespace
 
-Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure measure) {
+Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
+                   SolvedRule rule) {
     Chart chart;
+    chart.caption = "solved: " + solved_rule_text(rule);
     MeasureNames names = names_of(measure);
     const char *title[] = {"Solved pairs against fuel used", "Solved pairs against wall time",
                            "Solved pairs against CPU time"};
@@ -90,7 +96,7 @@ Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure meas
         std::vector<double> measured;
         size_t solved_pairs = 0;
         for (const ResultLine *line : curve.lines) {
-            if (!solved(line->value)) continue;
+            if (!solved(line->value, rule)) continue;
             ++solved_pairs;
             if (auto value = drawable(line->value, names.field)) measured.push_back(*value);
         }
@@ -159,7 +165,7 @@ Edge edge_of(const std::vector<const ResultLine *> &lines, PlotMeasure measure,
 }  // namespace
 
 Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
-                    const ScatterLimit &limit) {
+                    const ScatterLimit &limit, SolvedRule rule) {
     std::vector<ResultCurve> curves = result_curves(results);
     if (curves.size() != 2)
         throw InputError(
@@ -182,9 +188,10 @@ Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure mea
         if (found == in_b.end()) continue;
         const nlohmann::json &va = line_a->value, &vb = found->second->value;
         Pair pair;
-        if (solved(va)) pair.a = drawable(va, names.field);
-        if (solved(vb)) pair.b = drawable(vb, names.field);
-        if ((solved(va) && !pair.a) || (solved(vb) && !pair.b)) {
+        bool solved_a = solved(va, rule), solved_b = solved(vb, rule);
+        if (solved_a) pair.a = drawable(va, names.field);
+        if (solved_b) pair.b = drawable(vb, names.field);
+        if ((solved_a && !pair.a) || (solved_b && !pair.b)) {
             ++undrawable;
             continue;
         }
@@ -203,6 +210,7 @@ Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure mea
     chart.log_x = chart.log_y = true;
     chart.same_range = true;
     chart.empty_text = "no pair to draw";
+    chart.caption = "solved: " + solved_rule_text(rule);
     if (undrawable > 0)
         chart.notes.push_back(pairs_text(undrawable) + " solved by a side without a " + names.what +
                               " (an unmetered module or another solver uses no "
@@ -235,8 +243,10 @@ Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure mea
     return chart;
 }
 
-Chart seed_chart(const std::vector<LabelledResults> &results, const std::string &instance) {
+Chart seed_chart(const std::vector<LabelledResults> &results, const std::string &instance,
+                 SolvedRule rule) {
     Chart chart;
+    chart.caption = "solved: " + solved_rule_text(rule);
     chart.title = "Fuel per seed on " + instance;
     chart.x_label = "seed number";
     chart.y_label = "fuel used";
@@ -255,7 +265,7 @@ Chart seed_chart(const std::vector<LabelledResults> &results, const std::string 
                 ++undrawable;
                 continue;
             }
-            (solved(line.value) ? solved_seeds : unsolved).points.emplace_back(*seed, *fuel);
+            (solved(line.value, rule) ? solved_seeds : unsolved).points.emplace_back(*seed, *fuel);
         }
         if (undrawable > 0)
             chart.notes.push_back(std::to_string(undrawable) + " of the seeds of '" + file.label +

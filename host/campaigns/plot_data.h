@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_file.h"
 
 namespace velk::host {
@@ -42,6 +43,8 @@ struct Chart {
     bool same_range = false;
     std::vector<ChartSeries> series;
     std::vector<ChartGuide> guides;
+    // A line under the plot saying what it counts (which pairs are solved).
+    std::string caption;
     // Shown in the middle of an empty chart.
     std::string empty_text = "no solved pairs";
     // One sentence for each curve or point that could not be drawn, and why;
@@ -71,12 +74,15 @@ std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &resul
 // What a plot measures of each pair: the field of a result line.
 enum class PlotMeasure { Fuel, WallTime, CpuTime };
 
+// Each chart's caption says the rule by which its pairs count as solved.
+//
 // The cactus plot: for each curve the solved pairs sorted by the measure,
 // the k-th point (k, measure of the k-th); a curve per result file, or per
 // module when one file holds several. A curve with nothing to show on the
 // log axis (no solved pair, or none with a figure above 0: fuel 0 of an
 // unmetered module, lines without the figure) is left out with a note.
-Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure measure);
+Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
+                   SolvedRule rule);
 
 // Where a scatter plot draws the pairs a side did not solve.
 struct ScatterLimit {
@@ -92,11 +98,12 @@ struct ScatterLimit {
 // the diagonal and the edge as guides. Throws InputError unless
 // there are exactly two curves, or when no pair is in both.
 Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
-                    const ScatterLimit &limit);
+                    const ScatterLimit &limit, SolvedRule rule);
 
 // The fuel each seed used on one instance (its path, or "track " and the
 // track): per result file, solved seeds as discs and the others as rings.
 // Throws InputError when no line is about `instance`.
-Chart seed_chart(const std::vector<LabelledResults> &results, const std::string &instance);
+Chart seed_chart(const std::vector<LabelledResults> &results, const std::string &instance,
+                 SolvedRule rule);
 
 }  // namespace velk::host

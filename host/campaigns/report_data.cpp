@@ -48,11 +48,11 @@ std::string run_of(const nlohmann::json &line) {
     return text;
 }
 
-ReportCell cell_of(const ResultLine &line) {
+ReportCell cell_of(const ResultLine &line, SolvedRule rule) {
     ResultFigures figures = result_figures(line.value, line.where);
     ReportCell cell;
     cell.status = figures.status;
-    cell.solved = figures.solved() ? 1 : 0;
+    cell.solved = figures.solved(rule) ? 1 : 0;
     cell.fuel = figures.fuel_used;
     if (cell.fuel) cell.fuel_text = line.value["fuel_used"].dump();
     cell.wall_seconds = figures.wall_seconds;
@@ -78,7 +78,7 @@ ReportSummary summary_of(const ReportSet &set, size_t configuration) {
         if (!cell) continue;
         ++summary.pairs;
         if (cell->status == kWrongStatus) ++summary.wrong;
-        if (cell->status == "satisfied") solved.push_back(&*cell);
+        if (cell->solved != 0) solved.push_back(&*cell);
     }
     summary.solved = solved.size();
     summary.fuel = median_of(solved, &ReportCell::fuel);
@@ -90,9 +90,10 @@ ReportSummary summary_of(const ReportSet &set, size_t configuration) {
 
 }  // namespace
 
-Report build_report(const std::vector<LabelledResults> &results) {
+Report build_report(const std::vector<LabelledResults> &results, SolvedRule rule) {
     std::vector<ResultCurve> curves = result_curves(results);
     Report report;
+    report.rule = rule;
     std::map<std::string, size_t> set_index;
     // Per set, the row of each pair key.
     std::vector<std::map<std::string, size_t>> row_index;
@@ -123,7 +124,7 @@ Report build_report(const std::vector<LabelledResults> &results) {
                                      text_of(line->value, "seed"),
                                      {}});
             into.rows[row->second].cells.resize(curves.size());
-            into.rows[row->second].cells[c] = cell_of(*line);
+            into.rows[row->second].cells[c] = cell_of(*line, rule);
         }
     }
     for (ReportSet &set : report.sets) {

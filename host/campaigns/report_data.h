@@ -69,6 +69,7 @@ struct ReportConfiguration {
 };
 
 struct Report {
+    SolvedRule rule = kDefaultSolvedRule;
     // A row per instance, its seeds folded together, else a row per pair.
     bool by_instance = false;
     std::vector<ReportConfiguration> configurations;
@@ -79,7 +80,7 @@ struct Report {
 // The report of `results`: a configuration per curve of result_curves, a
 // set per `set` field of the lines. The lines are those of
 // read_result_file: a pair has one line per configuration.
-Report build_report(const std::vector<LabelledResults> &results);
+Report build_report(const std::vector<LabelledResults> &results, SolvedRule rule);
 
 // `report` with a row per instance instead of per pair: each cell counts
 // the seeds solved and run, with the median of each figure over the solved

@@ -37,7 +37,28 @@ ResultFigures result_figures(const nlohmann::json &line, const std::string &wher
     figure("wall_seconds", figures.wall_seconds);
     figure("cpu_seconds", figures.cpu_seconds);
     figure("peak_rss_bytes", figures.peak_rss_bytes);
+    figure("flips", figures.flips);
     return figures;
+}
+
+const char *solved_rule_name(SolvedRule rule) {
+    return rule == SolvedRule::Satisfiable ? "sat" : "sat+unsat";
+}
+
+SolvedRule parse_solved_rule(const std::string &name) {
+    for (SolvedRule rule : {SolvedRule::Satisfiable, SolvedRule::SatisfiableOrUnsatisfiable})
+        if (name == solved_rule_name(rule)) return rule;
+    throw InputError(
+        "--solved must be sat (a model velk checked) or sat+unsat (that, or a claim "
+        "of unsatisfiability), not '" +
+        escaped(name) + "'.");
+}
+
+std::string solved_rule_text(SolvedRule rule) {
+    return rule == SolvedRule::Satisfiable
+               ? "a model velk checked (--solved sat)"
+               : "a model velk checked, or an unchecked claim of unsatisfiability (--solved "
+                 "sat+unsat)";
 }
 
 Configuration result_configuration(const nlohmann::json &line) {

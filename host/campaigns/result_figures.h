@@ -12,6 +12,22 @@
 
 namespace velk::host {
 
+// What the views count as solved: a satisfying model velk checked, or that
+// and a claim of unsatisfiability (a complete solver's, which velk cannot
+// check). Every view (summarize, compare, plot, report) takes one rule,
+// the default the same in all.
+enum class SolvedRule { Satisfiable, SatisfiableOrUnsatisfiable };
+inline constexpr SolvedRule kDefaultSolvedRule = SolvedRule::Satisfiable;
+
+// "sat" or "sat+unsat", as --solved names it; parse_solved_rule reads it
+// back (throws InputError naming the option otherwise).
+const char *solved_rule_name(SolvedRule rule);
+SolvedRule parse_solved_rule(const std::string &name);
+
+// What the rule counts solved, in a few words for a view's notes: "a model
+// velk checked (--solved sat)".
+std::string solved_rule_text(SolvedRule rule);
+
 struct ResultFigures {
     // Any status text: velk's own, or one another tool writes ("wrong").
     std::string status;
@@ -22,10 +38,17 @@ struct ResultFigures {
     // The solve process's peak resident memory.
     std::optional<double> peak_rss_bytes;
 
-    // A pair is solved when its answer was found and checked: "satisfied",
-    // or "unsatisfiable" (a complete solver's proof, judged). Every other
+    // Flips of all tries together, where the runner counts them.
+    std::optional<double> flips;
+
+    // A pair is solved when it is "satisfied" (its model checked), or, when
+    // `rule` counts them, "unsatisfiable" (a claim that no verified model
+    // and no expected answer contradicts: those are "wrong"). Every other
     // status, one velk does not know included, is not.
-    bool solved() const { return status == "satisfied" || status == "unsatisfiable"; }
+    bool solved(SolvedRule rule) const {
+        return status == "satisfied" ||
+               (rule == SolvedRule::SatisfiableOrUnsatisfiable && status == "unsatisfiable");
+    }
 };
 
 // The status text of a run that gave a wrong answer (a solver velk ran
@@ -33,7 +56,7 @@ struct ResultFigures {
 inline constexpr const char *kWrongStatus = "wrong";
 
 // Reads "status" (a string) and the figures "fuel_used", "wall_seconds",
-// "cpu_seconds" and "peak_rss_bytes" (each a number of at least 0, null or
+// "cpu_seconds", "peak_rss_bytes" and "flips" (each a number of at least 0, null or
 // missing) of one line. Throws std::invalid_argument naming `where` and the
 // field when one is of the wrong kind.
 ResultFigures result_figures(const nlohmann::json &line, const std::string &where);

@@ -431,8 +431,11 @@ ExitStatus run_batch_command(const BatchOptions &options) {
                      run.jobs, request.jobs);
     uint64_t earlier = output.earlier_results();
     host::SummaryContext context{run.planned + earlier, run.total_seconds, run.interrupted,
-                                 earlier};
-    std::fputs(host::summary_table(host::summarize(output.figures()), context).c_str(), stderr);
+                                 earlier, std::nullopt};
+    std::fputs(
+        host::summary_table(host::summarize(output.figures(), host::kDefaultSolvedRule), context)
+            .c_str(),
+        stderr);
     return run.interrupted ? ExitStatus::Interrupted : ExitStatus::Unknown;
 }
 

@@ -16,6 +16,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "options.h"
+#include "view_options.h"
 
 namespace velk::cli {
 
@@ -62,6 +63,7 @@ struct CompareOptions {
     std::optional<std::string> by;
     // The runner (runner_label) of each side, for a file holding several.
     std::optional<std::string> a_runner, b_runner;
+    ViewOptions view;
 };
 
 host::ResultLines read_side(const std::string &path, uint64_t limit) {
@@ -116,21 +118,27 @@ ExitStatus run_compare(const CompareOptions &options) {
         throw host::InputError("--by: '" + host::escaped(*options.by) +
                                "' is no view of compare; the one there is: instance.");
     std::optional<host::Penalty> penalty = penalty_of(options);
+    ViewRules rules = view_rules(options.view, options.input_limit);
     host::ResultLines a = read_side(options.a, options.input_limit),
                       b = read_side(options.b, options.input_limit);
+    // A model in either file contradicts a claim in the other.
+    host::JudgedClaims judged = judge_views(rules, {&a.lines, &b.lines});
     a.lines = one_runner(std::move(a.lines), options.a, options.a_runner, "--a-solver");
     b.lines = one_runner(std::move(b.lines), options.b, options.b_runner, "--b-solver");
+    select_views(rules, {&a.lines, &b.lines});
+    print_view_notes("compare", judged, {&a.lines, &b.lines}, rules.solved);
     // Campaigns run with one --timeout say so in every line: PAR-2 needs no
     // option then.
     if (!penalty)
         if (std::optional<double> limit = host::recorded_time_limit(a.lines, b.lines))
             penalty = host::Penalty{2 * *limit, *limit};
-    host::Comparison comparison = host::compare_results(a.lines, b.lines, penalty);
+    host::Comparison comparison = host::compare_results(a.lines, b.lines, penalty, rules.solved);
     std::string text = host::comparison_text(comparison, host::input_name(options.a),
                                              host::input_name(options.b), penalty);
     if (options.by)
-        text += "\n" + host::instance_comparison_text(
-                           host::compare_by_instance(a.lines, b.lines, penalty), penalty);
+        text +=
+            "\n" + host::instance_comparison_text(
+                       host::compare_by_instance(a.lines, b.lines, penalty, rules.solved), penalty);
     host::write_standard_output(text);
     return ExitStatus::Unknown;
 }
@@ -142,7 +150,7 @@ Command add_compare_command(CLI::App &app) {
     auto *command = app.add_subcommand(
         "compare",
         "Compare two result files pair by pair: solved counts, time and fuel ratios, PAR-2, tests");
-    command->footer(kFooter);
+    command->footer(std::string(kFooter) + "\n" + kViewOptionsHelp);
     command->add_option("A", options->a, "Result file of the baseline")->type_name("")->required();
     command->add_option("B", options->b, "Result file compared with it")->type_name("")->required();
     command
@@ -165,6 +173,7 @@ Command add_compare_command(CLI::App &app) {
     command->add_option("--b-solver", options->b_runner, "B's lines of this module or solver")
         ->type_name("NAME");
     add_input_limit_option(*command, options->input_limit);
+    add_view_options(*command, options->view);
     return Command{command, [options] { return run_compare(*options); }};
 }
 

@@ -14,6 +14,7 @@
 #include "host/formats/output_file.h"
 #include "host/plot/chart_file.h"
 #include "options.h"
+#include "view_options.h"
 
 namespace velk::cli {
 
@@ -60,21 +61,25 @@ struct PlotOptions {
     std::string size = "800x500";
     std::optional<double> timeout_seconds;
     uint64_t input_limit = host::kDefaultInputLimit;
+    ViewOptions view;
 };
 
 // The chart of --kind, or std::nullopt for a kind velk does not draw.
 std::optional<host::Chart> chart_of_kind(const PlotOptions &options,
-                                         const std::vector<host::LabelledResults> &results) {
+                                         const std::vector<host::LabelledResults> &results,
+                                         host::SolvedRule rule) {
     using host::PlotMeasure;
     const std::string &kind = options.kind;
     host::ScatterLimit limit{options.timeout_seconds};
-    if (kind == "cactus") return host::cactus_chart(results, PlotMeasure::Fuel);
-    if (kind == "cactus-wall") return host::cactus_chart(results, PlotMeasure::WallTime);
-    if (kind == "cactus-cpu") return host::cactus_chart(results, PlotMeasure::CpuTime);
-    if (kind == "scatter") return host::scatter_chart(results, PlotMeasure::Fuel, limit);
-    if (kind == "scatter-wall") return host::scatter_chart(results, PlotMeasure::WallTime, limit);
-    if (kind == "scatter-cpu") return host::scatter_chart(results, PlotMeasure::CpuTime, limit);
-    if (kind == "seeds") return host::seed_chart(results, *options.instance);
+    if (kind == "cactus") return host::cactus_chart(results, PlotMeasure::Fuel, rule);
+    if (kind == "cactus-wall") return host::cactus_chart(results, PlotMeasure::WallTime, rule);
+    if (kind == "cactus-cpu") return host::cactus_chart(results, PlotMeasure::CpuTime, rule);
+    if (kind == "scatter") return host::scatter_chart(results, PlotMeasure::Fuel, limit, rule);
+    if (kind == "scatter-wall")
+        return host::scatter_chart(results, PlotMeasure::WallTime, limit, rule);
+    if (kind == "scatter-cpu")
+        return host::scatter_chart(results, PlotMeasure::CpuTime, limit, rule);
+    if (kind == "seeds") return host::seed_chart(results, *options.instance, rule);
     return std::nullopt;
 }
 
@@ -98,6 +103,7 @@ ExitStatus run_plot(const PlotOptions &options) {
                      "the files after the first %zu are named by their paths.\n",
                      options.labels.size(), options.labels.size() == 1 ? "name" : "names",
                      options.files.size(), options.labels.size());
+    ViewRules rules = view_rules(options.view, options.input_limit);
     std::vector<host::LabelledResults> results;
     uint64_t repeated = 0;
     for (size_t i = 0; i < options.files.size(); ++i) {
@@ -113,7 +119,12 @@ ExitStatus run_plot(const PlotOptions &options) {
     if (repeated != 0)
         std::fprintf(stderr, "velk plot: %llu repeated lines counted once.\n",
                      (unsigned long long)repeated);
-    std::optional<host::Chart> chart = chart_of_kind(options, results);
+    std::vector<std::vector<host::ResultLine> *> files;
+    for (host::LabelledResults &file : results) files.push_back(&file.lines);
+    host::JudgedClaims judged = judge_views(rules, files);
+    select_views(rules, files);
+    print_view_notes("plot", judged, files, rules.solved);
+    std::optional<host::Chart> chart = chart_of_kind(options, results, rules.solved);
     if (!chart)
         throw host::InputError(
             "--kind must be cactus, cactus-wall, cactus-cpu, scatter, scatter-wall, scatter-cpu "
@@ -132,7 +143,7 @@ Command add_plot_command(CLI::App &app) {
     auto *command = app.add_subcommand(
         "plot",
         "Draw a cactus or scatter plot, or the fuel per seed, from result files (SVG, PNG or PDF)");
-    command->footer(kFooter);
+    command->footer(std::string(kFooter) + "\n" + kViewOptionsHelp);
     command->add_option("FILE", options->files, "Result files of velk batch")
         ->type_name("")
         ->required();
@@ -159,6 +170,7 @@ Command add_plot_command(CLI::App &app) {
         ->type_name("SECONDS")
         ->check(positive_seconds());
     add_input_limit_option(*command, options->input_limit);
+    add_view_options(*command, options->view);
     return Command{command, [options] { return run_plot(*options); }};
 }
 

@@ -15,6 +15,7 @@
 #include "host/report/report_page.h"
 #include "host/run/build_identity.h"
 #include "options.h"
+#include "view_options.h"
 
 namespace velk::cli {
 
@@ -49,13 +50,15 @@ struct ReportOptions {
     std::string by = "pair";
     std::optional<double> timeout_seconds;
     uint64_t input_limit = host::kDefaultInputLimit;
+    ViewOptions view;
 };
 
 // The pictures of the report: cactus plots of each measure, and scatter
 // plots when there are exactly two configurations.
 std::vector<host::ReportPicture> pictures_of(const std::vector<host::LabelledResults> &results,
                                              size_t configurations,
-                                             std::optional<double> timeout_seconds) {
+                                             std::optional<double> timeout_seconds,
+                                             host::SolvedRule rule) {
     using host::PlotMeasure;
     std::vector<PlotMeasure> measures = {PlotMeasure::Fuel, PlotMeasure::WallTime};
     // CPU time where any line records it (an older velk's lines do not).
@@ -65,10 +68,11 @@ std::vector<host::ReportPicture> pictures_of(const std::vector<host::LabelledRes
             cpu = cpu || line.value.contains("cpu_seconds");
     if (cpu) measures.push_back(PlotMeasure::CpuTime);
     std::vector<host::Chart> charts;
-    for (PlotMeasure measure : measures) charts.push_back(host::cactus_chart(results, measure));
+    for (PlotMeasure measure : measures)
+        charts.push_back(host::cactus_chart(results, measure, rule));
     if (configurations == 2)
         for (PlotMeasure measure : measures)
-            charts.push_back(host::scatter_chart(results, measure, {timeout_seconds}));
+            charts.push_back(host::scatter_chart(results, measure, {timeout_seconds}, rule));
     std::vector<host::ReportPicture> pictures;
     for (const host::Chart &chart : charts) {
         host::ReportPicture picture{chart.title, "", chart.notes};
@@ -102,6 +106,7 @@ ExitStatus run_report(const ReportOptions &options) {
                      "after the first %zu are named by their paths.\n",
                      options.labels.size(), options.labels.size() == 1 ? "name" : "names",
                      options.files.size(), options.labels.size());
+    ViewRules rules = view_rules(options.view, options.input_limit);
     std::vector<host::LabelledResults> results;
     uint64_t repeated = 0;
     host::ReportPageText text{options.title, {}, host::velk_build_description()};
@@ -119,10 +124,15 @@ ExitStatus run_report(const ReportOptions &options) {
     if (repeated != 0)
         std::fprintf(stderr, "velk report: %llu repeated lines counted once.\n",
                      (unsigned long long)repeated);
-    host::Report report = host::build_report(results);
+    std::vector<std::vector<host::ResultLine> *> files;
+    for (host::LabelledResults &file : results) files.push_back(&file.lines);
+    host::JudgedClaims judged = judge_views(rules, files);
+    select_views(rules, files);
+    print_view_notes("report", judged, files, rules.solved);
+    host::Report report = host::build_report(results, rules.solved);
     if (options.by == "instance") report = host::report_by_instance(std::move(report));
     std::vector<host::ReportPicture> pictures =
-        pictures_of(results, report.configurations.size(), options.timeout_seconds);
+        pictures_of(results, report.configurations.size(), options.timeout_seconds, rules.solved);
     host::write_output_file(options.output, host::report_page(report, pictures, text));
     return ExitStatus::Unknown;
 }
@@ -133,7 +143,7 @@ Command add_report_command(CLI::App &app) {
     auto options = std::make_shared<ReportOptions>();
     auto *command = app.add_subcommand(
         "report", "Write result files as one HTML page: sortable tables per instance set, plots");
-    command->footer(kFooter);
+    command->footer(std::string(kFooter) + "\n" + kViewOptionsHelp);
     command->add_option("FILE", options->files, "Result files of velk batch")
         ->type_name("")
         ->required();
@@ -159,6 +169,7 @@ Command add_report_command(CLI::App &app) {
         ->type_name("SECONDS")
         ->check(positive_seconds());
     add_input_limit_option(*command, options->input_limit);
+    add_view_options(*command, options->view);
     return Command{command, [options] { return run_report(*options); }};
 }
 

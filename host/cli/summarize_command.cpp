@@ -18,6 +18,7 @@
 #include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "options.h"
+#include "view_options.h"
 
 namespace velk::cli {
 
@@ -48,6 +49,7 @@ Examples:
 
 struct SummarizeOptions {
     std::vector<std::string> files;
+    ViewOptions view;
     uint64_t input_limit = host::kDefaultInputLimit;
     bool mixed = false;
     bool csv = false;
@@ -113,8 +115,12 @@ ExitStatus run_summarize(const SummarizeOptions &options) {
     if (options.by && *options.by != "instance")
         throw host::InputError("--by: '" + host::escaped(*options.by) +
                                "' is no view of summarize; the one there is: instance.");
+    ViewRules rules = view_rules(options.view, options.input_limit);
     std::vector<host::ResultLine> lines = merged_lines(options);
+    host::JudgedClaims judged = judge_views(rules, {&lines});
+    select_views(rules, {&lines});
     if (!options.mixed) check_one_configuration(lines);
+    print_view_notes("summarize", judged, {&lines}, rules.solved);
 
     if (options.csv) {
         std::string out = host::result_csv_header() + "\n";
@@ -152,11 +158,14 @@ ExitStatus run_summarize(const SummarizeOptions &options) {
         if (configuration)
             out += "configuration   " + host::configuration_text(*configuration) + "\n";
         const Group &group = groups[key];
-        out += host::summary_table(host::summarize(group.records), host::SummaryContext{});
+        host::SummaryContext context;
+        context.rule = rules.solved;
+        out += host::summary_table(host::summarize(group.records, rules.solved), context);
         if (options.by) {
             std::vector<host::InstanceSummary> rows;
             for (const std::string &instance : group.instances)
-                rows.push_back({instance, host::summarize(group.by_instance.at(instance))});
+                rows.push_back(
+                    {instance, host::summarize(group.by_instance.at(instance), rules.solved)});
             out += "\n" + host::instance_table(rows);
         }
     }
@@ -170,7 +179,7 @@ Command add_summarize_command(CLI::App &app) {
     auto options = std::make_shared<SummarizeOptions>();
     auto *command =
         app.add_subcommand("summarize", "Summarise the JSON result lines of velk batch");
-    command->footer(kFooter);
+    command->footer(std::string(kFooter) + "\n" + kViewOptionsHelp);
     command->add_option("FILE", options->files, "Result files (default: standard input)")
         ->type_name("");
     add_input_limit_option(*command, options->input_limit);
@@ -179,6 +188,7 @@ Command add_summarize_command(CLI::App &app) {
     command->add_option("--by", options->by, "Add a table per instance: --by instance")
         ->type_name("VIEW");
     command->add_flag("--csv", options->csv, "Print the merged lines as CSV");
+    add_view_options(*command, options->view);
     return Command{command, [options] { return run_summarize(*options); }};
 }
 

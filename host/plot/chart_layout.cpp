@@ -9,8 +9,8 @@ namespace velk::host {
 namespace {
 
 // Margins of the plot area: room for the tick labels and the axis labels
-// on the left and below, the title above.
-constexpr double kLeft = 90, kRight = 24, kTop = 44, kBottom = 62;
+// on the left and below (and the caption under them), the title above.
+constexpr double kLeft = 90, kRight = 24, kTop = 44, kBottom = 62, kCaption = 16;
 
 // Tick values for a linear axis from `low` to `high`: steps of 1, 2 or 5
 // times a power of ten, about six of them.
@@ -110,7 +110,8 @@ ChartLayout lay_out_chart(const Chart &chart, ChartSize size) {
     layout.left = kLeft;
     layout.right = size.width - kRight;
     layout.top = kTop;
-    layout.bottom = size.height - kBottom;
+    double caption_room = chart.caption.empty() ? 0 : kCaption;
+    layout.bottom = size.height - kBottom - caption_room;
 
     Extent xs, ys;
     for (const ChartSeries &series : chart.series)
@@ -150,7 +151,9 @@ ChartLayout lay_out_chart(const Chart &chart, ChartSize size) {
         if (!tick.minor) layout.texts.push_back({tick.label, layout.left - 8, tick.at, 12, 1});
     double middle_x = (layout.left + layout.right) / 2, middle_y = (layout.top + layout.bottom) / 2;
     layout.texts.push_back({chart.title, size.width / 2.0, kTop / 2, 16, 0.5, true});
-    layout.texts.push_back({chart.x_label, middle_x, size.height - 18.0, 13, 0.5});
+    layout.texts.push_back({chart.x_label, middle_x, size.height - 18.0 - caption_room, 13, 0.5});
+    if (!chart.caption.empty())
+        layout.texts.push_back({chart.caption, middle_x, size.height - 12.0, 11, 0.5});
     layout.texts.push_back({chart.y_label, 20, middle_y, 13, 0.5, false, true});
 
     for (const ChartGuide &guide : chart.guides) {

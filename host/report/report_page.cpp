@@ -277,8 +277,9 @@ std::string report_page(const Report &report, const std::vector<ReportPicture> &
         std::string(report.by_instance
                         ? "A row per instance: its seeds solved, and the medians over the solved; "
                         : "A row per (instance, seed) pair; ") +
-        "a click on a column's heading sorts by it. Written by " + html_escaped(text.velk_build) +
-        ".</p>\n</header>\n";
+        "a click on a column's heading sorts by it; solved means " +
+        html_escaped(solved_rule_text(report.rule)) + ". Written by " +
+        html_escaped(text.velk_build) + ".</p>\n</header>\n";
     for (size_t i = 0; i < report.sets.size(); ++i) html += set_table(report.sets[i], i, report);
     if (!pictures.empty()) {
         html += "<section class=\"pictures\">\n<h2>Plots</h2>\n";

@@ -20,8 +20,8 @@ const ChartSeries *series_named(const Chart &chart, const std::string &start) {
 
 TEST(PlotData, CurvesWithNothingForTheLogAxisAreNotedAndLeftOut) {
     // An unmetered module's lines: every fuel figure 0.
-    Chart cactus =
-        cactus_chart({results("metered", 1), results("unmetered", 0)}, PlotMeasure::Fuel);
+    Chart cactus = cactus_chart({results("metered", 1), results("unmetered", 0)}, PlotMeasure::Fuel,
+                                kDefaultSolvedRule);
     ASSERT_EQ(cactus.series.size(), 1u);
     EXPECT_EQ(cactus.series[0].label, "metered");
     EXPECT_EQ(cactus.series[0].points.size(), 10u);  // 12 pairs, 2 unsolved
@@ -31,15 +31,15 @@ TEST(PlotData, CurvesWithNothingForTheLogAxisAreNotedAndLeftOut) {
     EXPECT_NE(cactus.notes[0].find("fuel"), std::string::npos);
 
     // Lines of an older velk have no CPU time.
-    Chart cpu = cactus_chart({results("old", 1)}, PlotMeasure::CpuTime);
+    Chart cpu = cactus_chart({results("old", 1)}, PlotMeasure::CpuTime, kDefaultSolvedRule);
     EXPECT_TRUE(cpu.series.empty());
     ASSERT_EQ(cpu.notes.size(), 1u);
     EXPECT_NE(cpu.notes[0].find("CPU time"), std::string::npos) << cpu.notes[0];
 
     // Of its 12 pairs, the 10 solved are noted; the 2 neither side solved
     // are drawn at the edge.
-    Chart scatter =
-        scatter_chart({results("a", 1), results("unmetered", 0)}, PlotMeasure::Fuel, {});
+    Chart scatter = scatter_chart({results("a", 1), results("unmetered", 0)}, PlotMeasure::Fuel, {},
+                                  kDefaultSolvedRule);
     ASSERT_EQ(scatter.series.size(), 1u);
     EXPECT_EQ(scatter.series[0].label, "solved by neither (2)");
     ASSERT_EQ(scatter.notes.size(), 1u);
@@ -52,7 +52,7 @@ TEST(PlotData, ScatterPutsUnsolvedPairsAtTheBudgetOrBeyondTheLargestFigure) {
     for (ResultLine &line : b.lines)
         if (line.value["instance"] == "plots/i4.cnf" && line.value["seed_number"] == 1)
             line.value["status"] = "satisfied";
-    Chart chart = scatter_chart({a, b}, PlotMeasure::Fuel, {});
+    Chart chart = scatter_chart({a, b}, PlotMeasure::Fuel, {}, kDefaultSolvedRule);
     EXPECT_TRUE(chart.log_x && chart.log_y && chart.same_range);
     const ChartSeries *both = series_named(chart, "solved by both");
     const ChartSeries *b_only = series_named(chart, "solved by b only");
@@ -75,16 +75,17 @@ TEST(PlotData, ScatterPutsUnsolvedPairsAtTheBudgetOrBeyondTheLargestFigure) {
     // A budget the lines share, within reach of the figures, is the edge.
     for (LabelledResults *side : {&a, &b})
         for (ResultLine &line : side->lines) line.value["fuel_budget"] = 100000;
-    chart = scatter_chart({a, b}, PlotMeasure::Fuel, {});
+    chart = scatter_chart({a, b}, PlotMeasure::Fuel, {}, kDefaultSolvedRule);
     EXPECT_EQ(series_named(chart, "solved by neither")->points[0], std::make_pair(1e5, 1e5));
     EXPECT_EQ(chart.guides[1].label, "budget");
     EXPECT_DOUBLE_EQ(chart.guides[1].value, 1e5);
     // And a time scatter's edge is the timeout the user gives.
-    chart = scatter_chart({a, b}, PlotMeasure::WallTime, {0.5});
+    chart = scatter_chart({a, b}, PlotMeasure::WallTime, {0.5}, kDefaultSolvedRule);
     EXPECT_EQ(series_named(chart, "solved by neither")->points[0], std::make_pair(0.5, 0.5));
     EXPECT_EQ(chart.guides[1].label, "timeout");
 
-    EXPECT_THROW(scatter_chart({a}, PlotMeasure::Fuel, {}), std::invalid_argument);
+    EXPECT_THROW(scatter_chart({a}, PlotMeasure::Fuel, {}, kDefaultSolvedRule),
+                 std::invalid_argument);
 }
 
 }  // namespace

@@ -16,10 +16,12 @@ LabelledResults results(const std::string &label, double fuel_scale) {
 }
 
 TEST(ChartLayout, ScatterSharesOneRangeWithTheDiagonalCornerToCorner) {
-    Chart chart = scatter_chart({results("a", 1), results("b", 0.5)}, PlotMeasure::Fuel, {});
+    Chart chart = scatter_chart({results("a", 1), results("b", 0.5)}, PlotMeasure::Fuel, {},
+                                kDefaultSolvedRule);
     ChartLayout layout = lay_out_chart(chart, {1000, 600});
     EXPECT_EQ(layout.right, 1000 - 24);
-    EXPECT_EQ(layout.bottom, 600 - 62);
+    // Room below for the tick labels, the axis label and the caption.
+    EXPECT_EQ(layout.bottom, 600 - 62 - 16);
     EXPECT_EQ(layout.x.low, layout.y.low);
     EXPECT_EQ(layout.x.high, layout.y.high);
     const PlacedGuide &diagonal = layout.guides[0];

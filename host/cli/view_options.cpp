@@ -1,0 +1,104 @@
+#include "view_options.h"
+
+#include <cstdio>
+
+#include "host/formats/escaped_text.h"
+#include "host/formats/input_error.h"
+#include "host/formats/input_file.h"
+
+namespace velk::cli {
+
+const char kViewOptionsHelp[] = R"(
+A pair is solved when velk checked its model ("satisfied"); --solved
+sat+unsat counts a claim of unsatisfiability too (a complete solver's,
+which velk cannot check), in every view alike. A claim of unsatisfiability
+is counted wrong when any line read holds a verified model of the same
+instance (same instance_sha256), or when the instance is known satisfiable:
+--expect FILE gives known answers, a line per instance (its path or the
+SHA-256 of its text, a space, then sat, unsat or unknown), and an instance
+file's own "c expected: unsat" comment before its "p" line counts too
+(when the file is still what the campaign read). --only sat leaves out the
+instances known to be unsatisfiable, so that PAR-2 and the solved counts
+are over the rest; --instances GLOB keeps the instances whose path (or file
+name) matches, --sets NAMES the sets named (as the lines record them, or as
+the views show them: relative to the sets' common folder).)";
+
+void add_view_options(CLI::App &command, ViewOptions &options) {
+    command
+        .add_option("--solved", options.solved,
+                    "What counts as solved: sat (a model velk checked) or sat+unsat (that, or a "
+                    "claim of unsatisfiability)")
+        ->type_name("RULE")
+        ->capture_default_str();
+    command
+        .add_option("--expect", options.expect_files,
+                    "Known answers: lines of 'PATH-or-SHA256 sat|unsat|unknown'")
+        ->type_name("FILE");
+    command
+        .add_option("--only", options.only,
+                    "--only sat: leave out the instances known to be unsatisfiable")
+        ->type_name("sat");
+    command.add_option("--instances", options.instances, "Only the instances matching GLOB")
+        ->type_name("GLOB");
+    command.add_option("--sets", options.sets, "Only these instance sets (comma-separated)")
+        ->type_name("NAMES")
+        ->delimiter(',');
+}
+
+ViewRules view_rules(const ViewOptions &options, uint64_t input_limit) {
+    ViewRules rules;
+    rules.solved = host::parse_solved_rule(options.solved);
+    for (const std::string &file : options.expect_files)
+        rules.expected.add_text(host::read_input_file(file, input_limit), host::input_name(file));
+    if (options.only && *options.only != "sat")
+        throw host::InputError("--only: '" + host::escaped(*options.only) +
+                               "' is no selection; the one there is: sat (leave out the "
+                               "instances known to be unsatisfiable).");
+    rules.selection.only_satisfiable = options.only.has_value();
+    rules.selection.instances = options.instances;
+    rules.selection.sets = options.sets;
+    return rules;
+}
+
+host::JudgedClaims judge_views(ViewRules &rules,
+                               const std::vector<std::vector<host::ResultLine> *> &files) {
+    for (const std::vector<host::ResultLine> *file : files)
+        for (const host::ResultLine &line : *file) {
+            auto path = line.value.find("instance");
+            auto digest = line.value.find("instance_sha256");
+            if (path != line.value.end() && path->is_string() && digest != line.value.end() &&
+                digest->is_string())
+                rules.expected.add_instance_comment(path->get<std::string>(),
+                                                    digest->get<std::string>());
+        }
+    return host::judge_claims(files, rules.expected);
+}
+
+void select_views(const ViewRules &rules,
+                  const std::vector<std::vector<host::ResultLine> *> &files) {
+    if (!rules.selection.any()) return;
+    std::vector<host::ResultLine> all;
+    for (const std::vector<host::ResultLine> *file : files)
+        all.insert(all.end(), file->begin(), file->end());
+    std::vector<std::string> sets = host::sets_of(all);
+    bool any_left = false;
+    for (std::vector<host::ResultLine> *file : files) {
+        *file = host::select_lines(std::move(*file), rules.selection, rules.expected, sets);
+        any_left = any_left || !file->empty();
+    }
+    if (!any_left && !all.empty())
+        throw host::InputError("no result line is left after " +
+                               host::selection_text(rules.selection) + ".");
+}
+
+void print_view_notes(const char *command, const host::JudgedClaims &judged,
+                      const std::vector<std::vector<host::ResultLine> *> &files,
+                      host::SolvedRule rule) {
+    std::vector<const host::ResultLine *> shown;
+    for (const std::vector<host::ResultLine> *file : files)
+        for (const host::ResultLine &line : *file) shown.push_back(&line);
+    for (const std::string &note : host::view_notes(judged, shown, rule))
+        std::fprintf(stderr, "velk %s: note: %s\n", command, note.c_str());
+}
+
+}  // namespace velk::cli

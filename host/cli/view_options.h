@@ -1,0 +1,57 @@
+// The options every view of result lines shares (summarize, compare, plot,
+// report): what counts as solved, the answers known in advance, and which
+// instances to show; and the steps they take alike with them.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/campaigns/result_views.h"
+
+namespace velk::cli {
+
+struct ViewOptions {
+    std::string solved = host::solved_rule_name(host::kDefaultSolvedRule);
+    std::vector<std::string> expect_files;
+    std::optional<std::string> only;
+    std::optional<std::string> instances;
+    std::vector<std::string> sets;
+};
+
+// --solved sat|sat+unsat, --expect FILE, --only sat, --instances GLOB and
+// --sets NAMES.
+void add_view_options(CLI::App &command, ViewOptions &options);
+
+// The options read: the rule, the expected answers (of the --expect files,
+// read with `input_limit`) and the selection. Throws InputError naming the
+// option or the file at fault.
+struct ViewRules {
+    host::SolvedRule solved = host::kDefaultSolvedRule;
+    host::ExpectedAnswers expected;
+    host::InstanceSelection selection;
+};
+ViewRules view_rules(const ViewOptions &options, uint64_t input_limit);
+
+// Judges the claims of every line of `files` (judge_claims), the answers
+// known taken also from the "c expected:" comments of the instance files
+// the lines name.
+host::JudgedClaims judge_views(ViewRules &rules,
+                               const std::vector<std::vector<host::ResultLine> *> &files);
+
+// Keeps in each of `files` the lines of the selected instances.
+void select_views(const ViewRules &rules,
+                  const std::vector<std::vector<host::ResultLine> *> &files);
+
+// Prints view_notes on standard error as "velk COMMAND: note: ...".
+void print_view_notes(const char *command, const host::JudgedClaims &judged,
+                      const std::vector<std::vector<host::ResultLine> *> &files,
+                      host::SolvedRule rule);
+
+// The footer paragraph the views' help shares.
+extern const char kViewOptionsHelp[];
+
+}  // namespace velk::cli

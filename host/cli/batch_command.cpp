@@ -430,8 +430,8 @@ ExitStatus run_batch_command(const BatchOptions &options) {
                      "velk batch: %u jobs ran at once (of %u asked: the system refused more)\n",
                      run.jobs, request.jobs);
     uint64_t earlier = output.earlier_results();
-    host::SummaryContext context{run.planned + earlier, run.total_seconds, run.interrupted,
-                                 earlier, std::nullopt};
+    host::SummaryContext context{run.planned + earlier, run.total_seconds, run.interrupted, earlier,
+                                 std::nullopt};
     std::fputs(
         host::summary_table(host::summarize(output.figures(), host::kDefaultSolvedRule), context)
             .c_str(),

@@ -159,11 +159,13 @@ Command add_bench_command(CLI::App &app) {
     command
         ->add_option("--unmetered", options->unmetered_path,
                      "B: its unmetered build (default: sat_maximize_unmetered.so beside --module)")
-        ->type_name("PATH");
+        ->type_name("PATH")
+        ->transform(module_path());
     command
         ->add_option("--against", options->against_path,
                      "B: another module (another build, an earlier commit) instead")
-        ->type_name("MODULE");
+        ->type_name("MODULE")
+        ->transform(module_path());
     return Command{command, [options] { return run_bench_command(*options); }};
 }
 

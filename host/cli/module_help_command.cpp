@@ -30,6 +30,7 @@ Examples:
     auto module_path = std::make_shared<std::string>(host::default_module_path());
     command->add_option("--module", *module_path, "Solver module to load")
         ->type_name("PATH")
+        ->transform(cli::module_path())
         ->capture_default_str();
     auto timeout = std::make_shared<double>(host::kHelpSeconds);
     command->add_option("--timeout", *timeout, "Kill the help after SECONDS of wall time")

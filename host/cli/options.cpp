@@ -55,10 +55,23 @@ CLI::Validator utf8_text() {
         "");
 }
 
+CLI::Validator module_path() {
+    return CLI::Validator(
+        [](std::string &text) -> std::string {
+            text = host::named_module_path(text);
+            return {};
+        },
+        "");
+}
+
 void add_run_options(CLI::App &command, host::SolveRequest &request) {
     request.module_path = host::default_module_path();
-    command.add_option("--module", request.module_path, "Solver module to load")
+    command
+        .add_option("--module", request.module_path,
+                    "Solver module to load (a bare name such as sat_maximize.so: one of velk's "
+                    "own)")
         ->type_name("PATH")
+        ->transform(module_path())
         ->capture_default_str();
     command
         .add_option("--fuel", request.fuel,

@@ -23,6 +23,10 @@ CLI::Validator whole_number(uint64_t min, uint64_t max);
 // A finite number of seconds above 0, at most a million hours.
 CLI::Validator positive_seconds();
 
+// A module path, a bare name of one of velk's own modules ("sat_maximize.so")
+// turned into its path (host::named_module_path).
+CLI::Validator module_path();
+
 // Text that is valid UTF-8, as the names and titles a page or picture shows
 // must be.
 CLI::Validator utf8_text();

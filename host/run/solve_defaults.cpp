@@ -14,25 +14,35 @@
 
 namespace velk::host {
 
-std::string default_module_path() {
-    if (const char *env = std::getenv("VELK_MODULE"); env != nullptr && *env != '\0') return env;
+std::string default_module_folder() {
     char buffer[4096];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return "sat_maximize.so";
+    if (length <= 0) return "";
     std::string exe(buffer, static_cast<size_t>(length));
     size_t slash = exe.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
     // A build tree keeps the modules beside velk, an installed velk under
-    // lib/velk/; beside it is named when neither holds one.
-    std::string beside = folder + "sat_maximize.so";
-    // /proc/self/exe names the executable with every link resolved, so
-    // folding "bin/../lib" names the same file.
+    // lib/velk/; beside it is named when neither holds one. /proc/self/exe
+    // names the executable with every link resolved, so folding "bin/../lib"
+    // names the same folder.
     std::string installed =
-        std::filesystem::path(folder + VELK_INSTALLED_MODULE_DIR "/sat_maximize.so")
-            .lexically_normal()
-            .string();
-    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
-    return beside;
+        std::filesystem::path(folder + VELK_INSTALLED_MODULE_DIR "/").lexically_normal().string();
+    if (access((folder + "sat_maximize.so").c_str(), F_OK) != 0 &&
+        access((installed + "sat_maximize.so").c_str(), F_OK) == 0)
+        return installed;
+    return folder;
+}
+
+std::string default_module_path() {
+    if (const char *env = std::getenv("VELK_MODULE"); env != nullptr && *env != '\0') return env;
+    return default_module_folder() + "sat_maximize.so";
+}
+
+std::string named_module_path(const std::string &path) {
+    if (path.empty() || path.find('/') != std::string::npos || access(path.c_str(), F_OK) == 0)
+        return path;
+    std::string own = default_module_folder() + path;
+    return access(own.c_str(), F_OK) == 0 ? own : path;
 }
 
 std::string default_unmetered_path(const std::string &module_path) {

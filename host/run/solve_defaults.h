@@ -21,10 +21,19 @@ inline constexpr int64_t kLargestFuelBudget = INT64_MAX;
 // out, with room for the fuel a run charges past it.
 inline constexpr int64_t kBenchFuelBudget = int64_t{1} << 62;
 
+// The folder of velk's own modules, ending in '/': beside the running
+// executable (a build tree), else lib/velk/ of its prefix when that holds
+// sat_maximize.so (an installed velk).
+std::string default_module_folder();
+
 // The module a tool uses when none is named: $VELK_MODULE, else
-// sat_maximize.so beside the running executable (a build tree), else the
-// installed one (lib/velk/ of the executable's prefix).
+// sat_maximize.so in default_module_folder().
 std::string default_module_path();
+
+// The module that `path` names: a name without '/' that is no file here
+// but one of default_module_folder() ("sat_maximize.so") names that one;
+// anything else is itself.
+std::string named_module_path(const std::string &path);
 
 // The unmetered build that the build puts beside a module:
 // sat_maximize_unmetered.so in the folder of `module_path`.

@@ -80,10 +80,14 @@ endif()
 solve(--module ${boundary_module} ${EXAMPLE})
 expect_output("c fuel used +[1-9][0-9]*\n" "boundary_module charged no fuel")
 
-# The installed velk finds its modules under lib/velk/, and a bare module
-# name there.
+# The installed velk finds its modules under lib/velk/, and there a module
+# named without a folder.
 solve(${EXAMPLE})
 expect_output("c module +${prefix}/lib[^/]*/velk/sat_maximize.so\n" "velk's default module")
+execute_process(COMMAND ${velk} solve --module sat_maximize_unmetered.so ${EXAMPLE}
+                WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE output)
+expect_output("c module +${prefix}/lib[^/]*/velk/sat_maximize_unmetered.so\n"
+              "the module named sat_maximize_unmetered.so")
 
 # A C and a C++ module from new-module, each found with the boundary
 # component alone: the host library's dependencies, made unfindable, are

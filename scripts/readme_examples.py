@@ -58,6 +58,10 @@ EXAMPLES = [
         "--format dimacs --output c.cnf",
         "head -4 c.cnf",
         "build/bin/velk generate --seed 1 --track num_variables=3,clause_ratio_permille=1000",
+        "build/bin/velk generate --model uniform --vars 5 --ratio 1.2 --seed 1",
+        "build/bin/velk generate --model uniform --vars 100 --ratio 4.26 --seed 7 --planted "
+        "--output p100.cnf",
+        "build/bin/velk verify p100.cnf p100.cnf.model",
     ], ()),
     ("verify", [
         "build/bin/velk solve examples/small.json --fuel 1000000 --solution sol.txt > /dev/null",

@@ -32,6 +32,13 @@ struct Compact {
     }
 };
 
+struct CompactInLists {
+    static CompactListView lay_out(SearchWorkspace &workspace) {
+        EXPECT_TRUE(workspace.compact_fits());
+        return workspace.lay_out_compact_in_lists();
+    }
+};
+
 struct Wide {
     static WideView lay_out(SearchWorkspace &workspace) { return workspace.lay_out_wide(); }
 };
@@ -39,7 +46,7 @@ struct Wide {
 template <class Layout>
 class FlipTest : public ::testing::Test {};
 
-using Layouts = ::testing::Types<Compact, Wide>;
+using Layouts = ::testing::Types<Compact, CompactInLists, Wide>;
 TYPED_TEST_SUITE(FlipTest, Layouts);
 
 template <class View>
@@ -48,7 +55,10 @@ std::vector<uint64_t> listed(const View &view) {
 }
 
 // Where a listed clause's position is kept in each layout.
-uint64_t position_of(const CompactView &view, uint64_t c) { return view.unsat_position[c]; }
+template <class ClauseRecord>
+uint64_t position_of(const CompactViewOn<ClauseRecord> &view, uint64_t c) {
+    return view.unsat_position[c];
+}
 uint64_t position_of(const WideView &view, uint64_t c) {
     return WideView::payload(view.clause_state[c]);
 }

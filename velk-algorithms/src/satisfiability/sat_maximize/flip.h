@@ -32,9 +32,11 @@ __attribute__((always_inline)) inline uint8_t true_count_of(uint64_t state) {
 // runs modulo 2^payload_bits, which covers every variable, and a shift alone
 // extracts it: a payload always indexes the break counts, which are updated
 // without a branch (by 0 where the count is not 1). A clause that has no
-// true literal has payload 0 and its position in its own array.
-struct CompactView {
-    FlatClause *clauses;
+// true literal has payload 0 and its position in its own array. The clauses
+// are laid out flat (FlatClause) or left in their lists (Clause).
+template <class ClauseRecord>
+struct CompactViewOn {
+    ClauseRecord *clauses;
     const OccurrenceList *pos_occurrences;
     const OccurrenceList *neg_occurrences;
     uint8_t *assignment;
@@ -83,6 +85,8 @@ struct CompactView {
         ++unsat_length;
     }
 };
+using CompactView = CompactViewOn<FlatClause>;
+using CompactListView = CompactViewOn<Clause>;
 
 // 64-bit states, for what the compact layout cannot hold: the payload lies
 // above the count's byte, and a clause that has no true literal has its

@@ -264,14 +264,30 @@ SearchOutcome search_on(SearchState &state, View view, const SearchParameters &p
     return search_with<false>(state, view, parameters, save_solution);
 }
 
+// Whether the clauses are laid out flat: laying them out and giving the
+// records back costs about 21 fuel a clause, and a flip then saves about 15
+// where the variables are far apart (the clause drawn and the one after it
+// are a fetch each instead of two) and 2 where they are near. Flat clauses
+// pay in time wherever the search is long beside the set-up; the margins
+// keep a search that is short beside it (one flip at a million variables)
+// within half a percent of its fuel in lists.
+bool flat_clauses_pay(uint64_t max_flips, uint64_t num_clauses, uint64_t num_variables) {
+    if (num_variables >= kFarApartVariables) return max_flips >= num_clauses + num_clauses / 8;
+    return max_flips / 16 >= num_clauses;
+}
+
 }  // namespace
 
 SearchOutcome run_search(SearchState &state, const SearchParameters &parameters,
                          SaveSolution save_solution) {
     // Released when the search returns, before the state's other lists.
     SearchWorkspace workspace(state);
-    if (workspace.compact_fits())
-        return search_on(state, workspace.lay_out_compact(), parameters, save_solution);
+    if (workspace.compact_fits()) {
+        if (flat_clauses_pay(parameters.max_flips, state.working_clauses.size(),
+                             state.assignment.size()))
+            return search_on(state, workspace.lay_out_compact(), parameters, save_solution);
+        return search_on(state, workspace.lay_out_compact_in_lists(), parameters, save_solution);
+    }
     return search_on(state, workspace.lay_out_wide(), parameters, save_solution);
 }
 

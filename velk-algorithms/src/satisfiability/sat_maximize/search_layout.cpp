@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "literal.h"
@@ -128,7 +129,13 @@ bool SearchWorkspace::compact_fits() const {
            (uint64_t{1} << bits) <= num_clauses;
 }
 
-CompactView SearchWorkspace::lay_out_compact() {
+CompactView SearchWorkspace::lay_out_compact() { return lay_out_compact_on<FlatClause>(); }
+
+CompactListView SearchWorkspace::lay_out_compact_in_lists() { return lay_out_compact_on<Clause>(); }
+
+template <class ClauseRecord>
+CompactViewOn<ClauseRecord> SearchWorkspace::lay_out_compact_on() {
+    constexpr bool kFlat = std::is_same_v<ClauseRecord, FlatClause>;
     uint64_t num_clauses = state_.working_clauses.size();
     uint64_t unsat_length = list_words_.size();
     unsigned shift = 32 - payload_bits(state_.assignment.size());
@@ -156,30 +163,35 @@ CompactView SearchWorkspace::lay_out_compact() {
     // room beyond its length shows in `spare`.
     uint64_t spare = 0;
     for (uint64_t c = 0; c < num_clauses; ++c) {
-        int32_t *literals = clauses[c].data();
-        uint64_t length = clauses[c].size();
-        spare |= clauses[c].capacity() ^ length;
-        uint64_t sum = take_flat(literals, length, assignment, flat[c]);
+        uint64_t sum;
+        if constexpr (kFlat) {
+            int32_t *literals = clauses[c].data();
+            uint64_t length = clauses[c].size();
+            spare |= clauses[c].capacity() ^ length;
+            sum = take_flat(literals, length, assignment, flat[c]);
+        } else {
+            sum = take_true_variable_sum(clauses[c], assignment);
+        }
         uint8_t count = true_count[c];
         uint32_t word = static_cast<uint32_t>(sum) << shift | count;
         set_word(state_storage, c, word);
         break_counts[word >> shift] += count == 1;
     }
-    flat_clauses_ = true;
+    flat_clauses_ = kFlat;
     if (spare != 0) [[unlikely]]
         velk::raise_failure("a working clause has room beyond its literals");
     auto *clause_state = reinterpret_cast<uint32_t *>(state_storage);
 
-    return CompactView{reinterpret_cast<FlatClause *>(clauses),
-                       state_.pos_occurrences.data(),
-                       state_.neg_occurrences.data(),
-                       state_.assignment.data(),
-                       clause_state,
-                       break_counts,
-                       reinterpret_cast<uint32_t *>(list_storage),
-                       reinterpret_cast<uint32_t *>(position_storage),
-                       unsat_length,
-                       shift};
+    return CompactViewOn<ClauseRecord>{reinterpret_cast<ClauseRecord *>(clauses),
+                                       state_.pos_occurrences.data(),
+                                       state_.neg_occurrences.data(),
+                                       state_.assignment.data(),
+                                       clause_state,
+                                       break_counts,
+                                       reinterpret_cast<uint32_t *>(list_storage),
+                                       reinterpret_cast<uint32_t *>(position_storage),
+                                       unsat_length,
+                                       shift};
 }
 
 WideView SearchWorkspace::lay_out_wide() {

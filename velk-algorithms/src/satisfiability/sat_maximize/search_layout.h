@@ -47,12 +47,18 @@ public:
     // flat record could not give back.
     CompactView lay_out_compact();
 
+    // The same with the clauses left in their lists.
+    CompactListView lay_out_compact_in_lists();
+
     // WideView: the states in the clause words, the break counts in the
     // positive occurrence records, the list where set-up left it in the
     // list words.
     WideView lay_out_wide();
 
 private:
+    template <class ClauseRecord>
+    CompactViewOn<ClauseRecord> lay_out_compact_on();
+
     SearchState &state_;
     // Set-up's true counts, one byte a clause, read by the layout.
     velk::List<uint8_t> true_count_;

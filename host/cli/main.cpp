@@ -43,6 +43,7 @@ Examples:
   velk plot baseline.jsonl candidate.jsonl --output cactus.svg
   velk report baseline.jsonl candidate.jsonl --output report.html
   velk bench --track num_variables=1000,clause_ratio_permille=4267 --seeds 0..4
+  velk new-module walk --language c
 
 Run 'velk COMMAND --help' for a command's options.
 )";

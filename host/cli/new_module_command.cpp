@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -13,7 +14,7 @@ namespace {
 
 struct NewModuleOptions {
     std::string folder;
-    std::string name;
+    std::optional<std::string> name;
     std::string language = "c++";
 };
 
@@ -45,8 +46,7 @@ Examples:
         ->check(CLI::IsMember({"c", "c++"}).description(""))
         ->capture_default_str();
     return Command{command, [options] {
-                       std::string name = options->name;
-                       if (name.empty()) name = folder_name(options->folder);
+                       std::string name = options->name.value_or(folder_name(options->folder));
                        ModuleLanguage language =
                            options->language == "c" ? ModuleLanguage::C : ModuleLanguage::Cxx;
                        write_module_scaffold(options->folder, name, language);

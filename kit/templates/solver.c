@@ -2,10 +2,10 @@
  *
  * It reports the all-false assignment at once, then starts from a random
  * assignment drawn from the challenge seed and repeats: pick an unsatisfied
- * clause uniformly; with probability `noise` flip one of its variables at
- * random, else the one whose flip breaks the fewest satisfied clauses (the
- * first on a tie); until no clause is unsatisfied (reported) or `max_flips`
- * flips are spent. */
+ * clause uniformly; flip its variable whose flip breaks the fewest satisfied
+ * clauses (the first on a tie), unless that breaks some, and then with
+ * probability `noise` one of its variables at random instead; until no
+ * clause is unsatisfied (reported) or `max_flips` flips are spent. */
 #include <velk/module.h>
 
 #include <stdint.h>
@@ -73,15 +73,14 @@ static void walk(Search *s, VelkFastRng *rng, double noise, int64_t max_flips) {
         VelkIntRange pick = velk_int_range(0, (int32_t)s->unsat_count);
         const VelkLiteralList *clause = &clauses[s->unsat[velk_int_range_sample(&pick, rng)]];
         int32_t chosen = clause->literals[0];
-        if (velk_fast_rng_bernoulli(rng, noise)) {
+        uint64_t fewest = UINT64_MAX;
+        for (uint64_t j = 0; j < clause->length; ++j) {
+            uint64_t broken = break_count(s, clause->literals[j]);
+            if (broken < fewest) fewest = broken, chosen = clause->literals[j];
+        }
+        if (fewest != 0 && velk_fast_rng_bernoulli(rng, noise)) {
             VelkIntRange any = velk_int_range(0, (int32_t)clause->length);
             chosen = clause->literals[velk_int_range_sample(&any, rng)];
-        } else {
-            uint64_t fewest = UINT64_MAX;
-            for (uint64_t j = 0; j < clause->length; ++j) {
-                uint64_t broken = break_count(s, clause->literals[j]);
-                if (broken < fewest) fewest = broken, chosen = clause->literals[j];
-            }
         }
         flip(s, (uint64_t)(chosen < 0 ? -(int64_t)chosen : chosen));
     }

@@ -3,10 +3,10 @@
 //
 // It reports the all-false assignment at once, then starts from a random
 // assignment drawn from the challenge seed and repeats: pick an unsatisfied
-// clause uniformly; with probability `noise` flip one of its variables at
-// random, else the one whose flip breaks the fewest satisfied clauses (the
-// first on a tie); until no clause is unsatisfied (reported) or `max_flips`
-// flips are spent.
+// clause uniformly; flip its variable whose flip breaks the fewest satisfied
+// clauses (the first on a tie), unless that breaks some, and then with
+// probability `noise` one of its variables at random instead; until no
+// clause is unsatisfied (reported) or `max_flips` flips are spent.
 #include <velk/module.h>
 
 #include <cstdint>
@@ -67,16 +67,15 @@ public:
             IntRange pick = IntRange::new_range(0, static_cast<int32_t>(unsat_.size()));
             const Clause &clause = clauses_[unsat_[static_cast<uint64_t>(pick.sample(rng))]];
             int32_t chosen = clause[0];
-            if (velk_challenges::satisfiability::bernoulli(rng, noise) ==
-                velk_challenges::satisfiability::BernoulliOutcome::True) {
+            uint64_t fewest = UINT64_MAX;
+            for (int32_t literal : clause) {
+                uint64_t broken = break_count(literal);
+                if (broken < fewest) fewest = broken, chosen = literal;
+            }
+            if (fewest != 0 && velk_challenges::satisfiability::bernoulli(rng, noise) ==
+                                   velk_challenges::satisfiability::BernoulliOutcome::True) {
                 IntRange any = IntRange::new_range(0, static_cast<int32_t>(clause.size()));
                 chosen = clause[static_cast<uint64_t>(any.sample(rng))];
-            } else {
-                uint64_t fewest = UINT64_MAX;
-                for (int32_t literal : clause) {
-                    uint64_t broken = break_count(literal);
-                    if (broken < fewest) fewest = broken, chosen = literal;
-                }
             }
             flip(variable_of(chosen));
         }

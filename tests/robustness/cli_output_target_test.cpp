@@ -425,7 +425,9 @@ TEST(VelkOutputTargets, ASignalWhileWaitingForAFifoReaderEndsAsAnInterrupt) {
         args.push_back(fifo);
         RunOptions options;
         options.interrupt_signal = c.signal_number;
-        options.interrupt_after = std::chrono::milliseconds(1500);
+        // The signal must come once velk waits for the reader: long after
+        // the small solve, and longer still under an emulator.
+        options.interrupt_after = std::chrono::milliseconds(emulated() ? 5000 : 1500);
         VelkRun run = run_velk(args, options);
         EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
         if (c.exit_status == -1) {

@@ -91,6 +91,10 @@ struct Case {
     bool descendants_killed;
     // How the error ends, when that is what shows the fault.
     const char *ending = "";
+    // The solve's timeout: a module that must first reach one of velk's
+    // bounds gets longer, since an emulator or a loaded machine slows it far
+    // more than velk's own ending of it.
+    const char *timeout = "2";
 };
 
 const Case kCases[] = {
@@ -117,10 +121,11 @@ const Case kCases[] = {
     {"long_message", 3, "error", "xxxxxxxx", false,
      "xxx... (the module's message is 1048576 bytes long; velk keeps its first 4096)"},
     {"report_loop", 3, "error", "the module made more than 65536 reports; velk ended the solve",
-     false},
+     false, "", "60"},
     {"descriptor_junk", 3, "error", "the module's process wrote more than ", false,
      " bytes of reports and messages to velk, the bound for this challenge and memory limit; "
-     "velk ended the solve there"},
+     "velk ended the solve there",
+     "60"},
 };
 
 // Whether the result's error ends as the case says.
@@ -140,8 +145,8 @@ TEST(VelkHostileModules, SolveContainsEachAndSaysWhatHappened) {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.module);
         if (!shown_here(c.module)) continue;
-        VelkRun run =
-            run_velk({"solve", cnf, "--module", module(c.module), "--timeout", "2", "--json"});
+        VelkRun run = run_velk(
+            {"solve", cnf, "--module", module(c.module), "--timeout", c.timeout, "--json"});
         EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
         json outcome = json::parse(run.out, nullptr, false);
         ASSERT_TRUE(outcome.is_object()) << run.out << run.err;
@@ -157,7 +162,8 @@ TEST(VelkHostileModules, SolveContainsEachAndSaysWhatHappened) {
         expect_no_survivors(module(c.module));
 
         // The text form shows the message's escapes without obeying them.
-        VelkRun text = run_velk({"solve", cnf, "--module", module(c.module), "--timeout", "2"});
+        VelkRun text =
+            run_velk({"solve", cnf, "--module", module(c.module), "--timeout", c.timeout});
         EXPECT_EQ(text.exit_status, c.exit_status) << text.err;
         EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
         EXPECT_NE(text.out.find("c status             " + std::string(c.status) + "\n"),
@@ -177,7 +183,7 @@ TEST(VelkHostileModules, BatchGivesEveryPairItsLine) {
         SCOPED_TRACE(c.module);
         if (!shown_here(c.module)) continue;
         VelkRun run = run_velk({"batch", cnf, "--seeds", "0..3", "--jobs", "2", "--module",
-                                module(c.module), "--timeout", "2"});
+                                module(c.module), "--timeout", c.timeout});
         EXPECT_EQ(run.exit_status, 0) << run.err;
         std::vector<std::string> results = lines(run.out);
         EXPECT_EQ(results.size(), 4u) << run.out << run.err;

@@ -126,8 +126,11 @@ TEST(VelkResultLines, TwoDifferentLinesForOnePairAreRefused) {
     EXPECT_NE(overlap.out.find("pairs           2\n"), std::string::npos) << overlap.out;
     std::string repeated = scratch.write("repeated.jsonl", two_good_lines() + two_good_lines());
     VelkRun drawn = run_velk({"plot", repeated, "--output", picture});
-    EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
     EXPECT_NE(drawn.err.find("2 repeated lines counted once"), std::string::npos) << drawn.err;
+    // A build without plotting (the Arm cross build) reads the lines alike
+    // but draws nothing.
+    if (drawn.err.find("built without plotting") == std::string::npos)
+        EXPECT_EQ(drawn.exit_status, 0) << drawn.err;
 }
 
 // CSV goes to spreadsheets, which run a cell that begins with =, +, -, @ (or

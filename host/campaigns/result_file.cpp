@@ -5,6 +5,7 @@
 
 #include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_line.h"
+#include "host/campaigns/result_line_size.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
@@ -26,6 +27,7 @@ ResultLines parse_result_lines(std::string_view content, const std::string &sour
         size_t next = has_break ? end + 1 : end;
         if (!words_of(line).empty()) {
             std::string where = source + " line " + std::to_string(number);
+            check_result_line_size(line, where);
             // A key given twice would leave only its last value, silently.
             std::set<std::string> keys;
             std::string repeated_key;

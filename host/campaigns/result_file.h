@@ -30,7 +30,8 @@ struct ResultLines {
 };
 
 // Parses JSON result lines (blank lines skipped), each checked by
-// check_result_line and refused when it gives a key twice. A last line that
+// check_result_line_size before it is parsed, then by check_result_line,
+// and refused when it gives a key twice. A last line that
 // was cut short is left out and flagged; any other line that is not a valid
 // result line throws std::invalid_argument naming `source` and the line.
 ResultLines parse_result_lines(std::string_view content, const std::string &source);

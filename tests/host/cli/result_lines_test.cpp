@@ -43,7 +43,7 @@ TEST(VelkResultLines, EveryCommandRefusesWhatIsNoResultNamingFileAndLine) {
         std::string line;  // line 3 of the file
         const char *message;
     };
-    auto with = [](const char *field, json value) {
+    auto with = [](const std::string &field, json value) {
         json line = valid_line("a.cnf", 2);
         line[field] = value;
         return line.dump();
@@ -64,6 +64,31 @@ TEST(VelkResultLines, EveryCommandRefusesWhatIsNoResultNamingFileAndLine) {
              return line.dump();
          }(),
          "needs the field \"seed\""},
+        // Fields are bounded before a line is parsed, so that a huge one
+        // inside the file's limit is never copied whole.
+        {"an error of 64 KiB and a byte", with("error", std::string(65537, 'x')),
+         "the field \"error\" takes 65537 bytes, more than the 64 KiB a result line's \"error\" "
+         "may take"},
+        {"hyperparameters of 1 MiB and a byte", with("hyperparameters", std::string(1048577, 'h')),
+         "the field \"hyperparameters\" takes 1048577 bytes, more than the 1 MiB"},
+        {"a number of 70,000 digits",
+         [] {
+             std::string line = valid_line("a.cnf", 2).dump();
+             line.insert(line.size() - 1, ",\"big\":1" + std::string(69999, '0'));
+             return line;
+         }(),
+         "the field \"big\" takes 70000 bytes"},
+        {"an array of 2,000 values", with("extra", json(std::vector<int>(2000, 1))),
+         "the line holds more than 1024 values (the last in the field \"extra\")"},
+        {"a field name of 300 bytes", with(std::string(300, 'k'), 1),
+         "a field name takes 300 bytes"},
+        {"a line of 12 MB",
+         [] {
+             json line = valid_line("a.cnf", 2);
+             for (int i = 0; i < 200; ++i) line["f" + std::to_string(i)] = std::string(60000, 'y');
+             return line.dump();
+         }(),
+         "bytes, more than the 8 MiB a result line may take"},
         {"repeated key",
          R"({"instance":"a.cnf","seed":")" + std::string(64, '0') +
              R"(","status":"satisfied","status":"unknown","wall_seconds":1})",
@@ -87,6 +112,18 @@ TEST(VelkResultLines, EveryCommandRefusesWhatIsNoResultNamingFileAndLine) {
             EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
         }
     }
+}
+
+// The largest fields a result line may hold are read.
+TEST(VelkResultLines, FieldsAtTheirBoundsAreRead) {
+    ScratchDirectory scratch;
+    json line = valid_line("a.cnf", 0);
+    line["error"] = std::string(65536, 'x');
+    line["hyperparameters"] = std::string(1048576, 'h');
+    line["set"] = std::string(1048576, 's');
+    std::string file = scratch.write("r.jsonl", line.dump() + "\n");
+    VelkRun run = run_velk({"summarize", file});
+    EXPECT_EQ(run.exit_status, 0) << run.err.substr(0, 500);
 }
 
 // Two different lines for one pair are two results where there is one:

@@ -259,6 +259,9 @@ host::CampaignIdentity external_identity(const BatchOptions &options,
 // when velk knows it, goes into the request.
 host::CampaignIdentity module_identity(host::BatchRequest &request) {
     host::ModuleIdentity module = host::identify_module(request.solve.module_path);
+    // A module that cannot be one is said in one line, before the campaign
+    // line; one that fails to load otherwise is found by its first solve.
+    host::check_module_header(module.path);
     request.solver = module.solver;
     for (const host::CampaignInstance &instance : request.instances)
         if (instance.track)
@@ -302,6 +305,9 @@ host::BatchRequest batch_request(const BatchOptions &options) {
     host::apply_solve_defaults(request.solve, {host::kLargestFuelBudget, request.jobs});
     request.external_solver = std::move(solver);
     request.tries = options.tries;
+    // Its pairs must be countable and their seeds fit beside the prefix,
+    // checked before the campaign line says what runs.
+    host::CampaignPlan{request};
     // The last try's seed number must exist, and fit beside the prefix.
     uint64_t last = 0;
     if (__builtin_mul_overflow(request.tries - 1, request.range.size(), &last) ||
@@ -315,10 +321,10 @@ host::BatchRequest batch_request(const BatchOptions &options) {
 }
 
 // Where a campaign's words go: its result lines (standard output, or the
-// resume file), the line that says what runs, ahead of the first result or
-// progress line, so that a log cut off by a scheduler still says what ran
-// (a campaign that fails before it solves anything says only why), and the
-// figures its summary is made of.
+// resume file), the line that says what runs, written as soon as the
+// campaign is checked and before any solve starts, so that a log cut off
+// by a scheduler, or by velk running out of memory, still says what ran,
+// and the figures its summary is made of.
 class CampaignOutput {
 public:
     CampaignOutput(const BatchOptions &options, const host::BatchRequest &request,
@@ -337,6 +343,7 @@ public:
             figures_ = resume_->earlier_figures();
         }
         if (options.format == "csv") print_line(host::result_csv_header());
+        announce();
     }
 
     // The pairs already done, which the run leaves out.
@@ -346,9 +353,19 @@ public:
     uint64_t earlier_results() const { return resume_ ? resume_->earlier_figures().size() : 0; }
     const std::vector<host::ResultFigures> &figures() const { return figures_; }
 
-    void announce() {
-        if (announced_) return;
-        announced_ = true;
+    void result(const nlohmann::ordered_json &line) {
+        // Results on the same terminal as the progress line: the line is
+        // cleared before each result, so that the two never run together.
+        if (shared_terminal_) std::fputs("\r\033[K", stderr);
+        if (resume_)
+            resume_->append(line.dump());
+        else
+            print_line(options_.format == "csv" ? host::result_csv_row(line) : line.dump());
+        figures_.push_back(host::result_figures(line, "seed " + line["seed"].dump()));
+    }
+
+private:
+    void announce() const {
         std::fprintf(stderr, "velk batch: %s, seeds %s, shard %llu/%llu, %u jobs",
                      campaign_text(options_, request_.instances).c_str(), options_.seeds.c_str(),
                      (unsigned long long)request_.shard.number,
@@ -363,43 +380,26 @@ public:
         std::fflush(stderr);
     }
 
-    void result(const nlohmann::ordered_json &line) {
-        // Results on the same terminal as the progress line: the line is
-        // cleared before each result, so that the two never run together.
-        if (shared_terminal_) std::fputs("\r\033[K", stderr);
-        announce();
-        if (resume_)
-            resume_->append(line.dump());
-        else
-            print_line(options_.format == "csv" ? host::result_csv_row(line) : line.dump());
-        figures_.push_back(host::result_figures(line, "seed " + line["seed"].dump()));
-    }
-
-private:
     const BatchOptions &options_;
     const host::BatchRequest &request_;
     std::unique_ptr<host::ResumeFile> resume_;
     std::vector<host::ResultFigures> figures_;
-    bool announced_ = false;
     bool shared_terminal_ = isatty(STDERR_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
 };
 
 // The progress line: rewritten in place on a terminal, else a line every
 // --progress seconds (none for 0).
-std::function<void(const host::BatchProgress &)> progress_printer(const BatchOptions &options,
-                                                                  CampaignOutput &output) {
+std::function<void(const host::BatchProgress &)> progress_printer(const BatchOptions &options) {
     if (isatty(STDERR_FILENO) != 0)
-        return [&output](const host::BatchProgress &progress) {
-            if (progress.done != 0) output.announce();
+        return [](const host::BatchProgress &progress) {
             std::fprintf(stderr, "\r\033[K%s", progress_text(progress).c_str());
             std::fflush(stderr);
         };
     if (options.progress_seconds == 0) return {};
     auto last_logged = std::make_shared<double>(0);
-    return [&options, &output, last_logged](const host::BatchProgress &progress) {
+    return [&options, last_logged](const host::BatchProgress &progress) {
         if (progress.elapsed_seconds - *last_logged < double(options.progress_seconds)) return;
         *last_logged = progress.elapsed_seconds;
-        output.announce();
         std::fprintf(stderr, "velk batch: %s\n", progress_text(progress).c_str());
     };
 }
@@ -420,11 +420,10 @@ ExitStatus run_batch_command(const BatchOptions &options) {
                                        const host::ExternalOutcome &outcome) {
         output.result(host::external_result_line_json(pair, outcome, identity));
     };
-    callbacks.on_progress = progress_printer(options, output);
+    callbacks.on_progress = progress_printer(options);
 
     host::BatchRun run = host::run_batch(request, callbacks);
     if (isatty(STDERR_FILENO) != 0) std::fputs("\r\033[K", stderr);
-    output.announce();
     if (run.jobs < request.jobs)
         std::fprintf(stderr,
                      "velk batch: %u jobs ran at once (of %u asked: the system refused more)\n",

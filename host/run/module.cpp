@@ -85,6 +85,12 @@ T read_global(T *global) {
 
 }  // namespace
 
+void check_module_header(const std::string &path) {
+    std::string problem = header_problem(path);
+    if (!problem.empty())
+        throw ModuleError("cannot load module " + escaped(path) + ": " + escaped(problem) + ".");
+}
+
 Module::Module(const std::string &path) : path_(path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {

@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Throws ModuleError, as Module's constructor words it, when the file at
+// `path` cannot be a module for this machine by its ELF header (not ELF,
+// another machine), without loading anything: a check that the process
+// may make before it hands the module to its children.
+void check_module_header(const std::string &path);
+
 // A module loaded into this process (dlopen with RTLD_NOW): its
 // entry_point, help and the five metering globals. The module imports the
 // process's allocation entry points, so the executable must export them

@@ -2,6 +2,9 @@
 // velk summarize over overlapping and cut result files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -223,22 +226,40 @@ TEST(VelkCampaign, ProgressGoesToTheLogAtItsIntervalWhenNotATerminal) {
 }
 
 // A batch a scheduler kills outright has said in its log which campaign it
-// was running once its first result is out.
+// was running, from the start: before its first result (a module whose
+// first solve never ends) as after it.
 TEST(VelkCampaign, AKilledBatchHasLoggedItsCampaign) {
-    ScratchDirectory scratch;
-    std::string out = scratch.file("out.jsonl");
-    RunOptions options;
-    options.standard_output = out;
-    options.kill_when = [&] { return !read_text_file(out).empty(); };
-    VelkRun run = run_velk({"batch", "--track", "num_variables=20,clause_ratio_permille=4267",
-                            "--seeds", "0..100000", "--jobs", "1", "--fuel", "100000"},
-                           options);
-    EXPECT_EQ(run.exit_status, -1) << "killed";
-    EXPECT_EQ(run.err.rfind("velk batch: track num_variables=20,clause_ratio_permille=4267, "
-                            "seeds 0..100000, shard 1/1, 1 jobs\n",
-                            0),
-              0u)
-        << run.err;
+    constexpr char kTrack[] = "num_variables=20,clause_ratio_permille=4267";
+    const std::string pausing = std::string(VELK_HOSTILE_MODULES) + "/pause_forever.so";
+    struct Case {
+        const char *name;
+        std::vector<std::string> module;
+        bool after_a_result;
+    } cases[] = {
+        {"killed after its first result", {}, true},
+        {"killed during its first solve", {"--module", pausing}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory scratch;
+        std::string out = scratch.file("out.jsonl");
+        RunOptions options;
+        options.standard_output = out;
+        auto start = std::chrono::steady_clock::now();
+        options.kill_when = [&] {
+            return c.after_a_result
+                       ? !read_text_file(out).empty()
+                       : std::chrono::steady_clock::now() - start > std::chrono::seconds(1);
+        };
+        std::vector<std::string> args = {"batch",  "--track", kTrack,   "--seeds", "0..100000",
+                                         "--jobs", "1",       "--fuel", "100000"};
+        args.insert(args.end(), c.module.begin(), c.module.end());
+        VelkRun run = run_velk(args, options);
+        EXPECT_EQ(run.exit_status, -1) << "killed";
+        if (!c.after_a_result) EXPECT_EQ(read_text_file(out), "") << "killed before any result";
+        EXPECT_EQ(run.err, "velk batch: track " + std::string(kTrack) +
+                               ", seeds 0..100000, shard 1/1, 1 jobs\n");
+    }
 }
 
 TEST(VelkSummarize, OverlappingFilesCountEachLineOnceAndACutLastLineIsLeftOut) {

@@ -284,6 +284,21 @@ TEST(VelkMalformedInput, ModuleThatCannotBeLoadedGivesOneLineAndTheModuleErrorSt
     };
     for (const Case &c : cases)
         expect_one_clear_error(run_velk(c.args), c.expected, c.args.back(), 3);
+
+    // One that looks right but lacks a symbol is found by the first solve:
+    // batch has said its campaign line already, and adds one error line.
+    std::string renamed = read_text_file(VELK_CRASHING_MODULE);
+    size_t symbol = renamed.find(std::string("entry_point") + '\0');
+    ASSERT_NE(symbol, std::string::npos);
+    renamed[symbol] = 'X';
+    std::string no_entry_point = scratch.write("no-entry.so", renamed);
+    VelkRun batch = run_velk({"batch", "--track", "num_variables=5,clause_ratio_permille=4000",
+                              "--seeds", "0..3", "--jobs", "1", "--module", no_entry_point});
+    EXPECT_EQ(batch.exit_status, 3) << batch.err;
+    EXPECT_EQ(batch.err,
+              "velk batch: track num_variables=5,clause_ratio_permille=4000, seeds "
+              "0..3, shard 1/1, 1 jobs\nvelk: module " +
+                  no_entry_point + " does not export the symbol 'entry_point'.\n");
 }
 
 // Input that asks for more memory than velk may have: one line with the size

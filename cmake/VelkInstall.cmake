@@ -120,3 +120,12 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/velkConfigVersion.c
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velkConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/velkConfigVersion.cmake
         DESTINATION ${VELK_INSTALL_CMAKEDIR})
+
+# The manual pages and shell completions (docs/man/, completions/: written
+# from velk's command tree by scripts/reference_files.sh), where man, bash,
+# zsh and fish look under the prefix.
+install(DIRECTORY docs/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 FILES_MATCHING PATTERN "*.1")
+install(FILES completions/velk.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME velk)
+install(FILES completions/_velk DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES completions/velk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

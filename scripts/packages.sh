@@ -18,9 +18,10 @@ build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-
 # example transcripts (scripts/readme_examples.py), a headless browser
 # that opens velk report's page, a complete SAT solver that velk batch
 # --solver-command runs as an external solver (its test skips without it),
-# and clang-format-14 and git for the tree's conventions
-# (scripts/conventions.sh).
-test_packages=(python3 jq chromium cadical clang-format-14 git)
+# clang-format-14 and git for the tree's conventions
+# (scripts/conventions.sh), and groff-base, zsh and fish for the manual
+# pages' and completions' tests.
+test_packages=(python3 jq chromium cadical clang-format-14 git groff-base zsh fish)
 
 # The cluster recipes' test (scripts/slurm.sh): a one-node Slurm cluster and
 # GNU parallel.

@@ -38,15 +38,17 @@ namespace velk::cli {
 
 namespace {
 
-constexpr char kFooter[] = R"(
-The instances are challenge FILEs (DIMACS CNF, plain or compressed, or the
-JSON form), glob patterns (quoted, expanded by velk), the paths listed in
---list files (one a line, '#' starts a comment line), and --track, whose
-challenge is generated for each seed. Every instance is solved with every
-seed of --seeds; the seed replaces a file's own. Seed number i stands for
-the 32-byte little-endian encoding of i (velk solve --seed i means the
-same); with --seed-prefix HEX, for the prefix bytes followed by i
-little-endian in the bytes that remain.
+// Before the input forms (input_file.h), and after them.
+constexpr char kFooterStart[] = R"(
+The instances are challenge FILEs (DIMACS CNF,
+)";
+constexpr char kFooter[] = R"(, or the JSON form), glob patterns (quoted,
+expanded by velk), the paths listed in --list files (one a line, '#' starts
+a comment line), and --track, whose challenge is generated for each seed.
+Every instance is solved with every seed of --seeds; the seed replaces a
+file's own. Seed number i stands for the 32-byte little-endian encoding of i
+(velk solve --seed i means the same); with --seed-prefix HEX, for the prefix
+bytes followed by i little-endian in the bytes that remain.
 
 --shard K/N takes every N-th pair of the campaign (instance by instance,
 seed by seed), starting at the K-th: shards 1/N..N/N partition the campaign
@@ -445,10 +447,11 @@ Command add_batch_command(CLI::App &app) {
     auto *command = app.add_subcommand(
         "batch",
         "Solve a campaign: challenge files or a generated track, each with a range of seeds");
-    command->footer(kFooter);
+    command->footer(kFooterStart + std::string(host::kInputForms) + kFooter);
     command
         ->add_option("FILE", options->files,
-                     "Challenge files or quoted glob patterns (DIMACS plain/.gz/.bz2/.xz, or JSON)")
+                     "Challenge files or quoted glob patterns (DIMACS " +
+                         std::string(host::kInputForms) + ", or JSON)")
         ->type_name("");
     command->add_option("--list", options->lists, "A file naming one challenge file a line")
         ->type_name("FILE");

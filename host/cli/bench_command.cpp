@@ -23,12 +23,14 @@ namespace velk::cli {
 
 namespace {
 
-constexpr char kFooter[] = R"(
+// Before the input forms (input_file.h), and after them.
+constexpr char kFooterStart[] = R"(
 The challenges are generated from --track and --seeds, or read from FILEs
-(DIMACS CNF, plain, .gz or .xz, or the JSON form), so that other solvers
-can be timed on the same files. Each run is one isolated solve; runs go one
-at a time, the two modules alternating (and which goes first alternating
-from round to round).
+(DIMACS CNF, )";
+constexpr char kFooter[] = R"(, or the JSON form), so that
+other solvers can be timed on the same files. Each run is one isolated
+solve; runs go one at a time, the two modules alternating (and which goes
+first alternating from round to round).
 
 The module reports no flip count, but a solve of sat_maximize that returns
 with no report after the first has made exactly max_flips flips, which velk
@@ -138,10 +140,10 @@ Command add_bench_command(CLI::App &app) {
     auto options = std::make_shared<BenchOptions>();
     auto *command = app.add_subcommand(
         "bench", "Search speed and set-up time: the module against its unmetered build or another");
-    command->footer(kFooter);
+    command->footer(kFooterStart + std::string(host::kInputForms) + kFooter);
     command
         ->add_option("files", options->files,
-                     "Challenge files: DIMACS CNF (plain, .gz, .xz) or JSON")
+                     "Challenge files: DIMACS CNF (" + std::string(host::kInputForms) + ") or JSON")
         ->type_name("FILE");
     command->add_option("--track", options->track, "num_variables=N,clause_ratio_permille=R")
         ->type_name("TRACK");

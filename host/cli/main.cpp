@@ -19,16 +19,22 @@
 #include "command_words.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "host/formats/input_file.h"
 #include "host/formats/output_file.h"
 #include "host/run/allocator.h"
 #include "host/run/build_identity.h"
 #include "host/run/start_memory.h"
+#include "reference_files.h"
 
 namespace {
 
-constexpr char kFooter[] = R"(
-Challenges are DIMACS CNF (plain, .gz or .xz, recognised by content) or the
-JSON form {"seed": "<64 hex>", "num_variables": N, "clauses": [[1,-2,3], ...]}.
+// Before the input forms (input_file.h), and after them.
+constexpr char kFooterStart[] = R"(
+Challenges are DIMACS CNF ()";
+constexpr char kFooter[] = R"(: told apart
+by content) or the JSON form
+  {"seed": "<64 hex>", "num_variables": N, "clauses": [[1,-2,3], ...]}
+
 Every solve runs the module in a child process: fuel exhaustion (which ends
 the process, status 87) or a crash ends only the child and is reported.
 
@@ -171,7 +177,8 @@ int run_velk(int argc, char **argv) {
         "compare, plot, report, bench; write a module of your own (new-module).",
         "velk"};
     app.set_version_flag("--version", velk::host::velk_build_description());
-    app.footer(kFooter + velk::cli::exit_status_help());
+    app.footer(kFooterStart + std::string(velk::host::kInputForms) + kFooter +
+               velk::cli::exit_status_help());
     app.require_subcommand(1);
     const velk::cli::Command commands[] = {
         velk::cli::add_solve_command(app),      velk::cli::add_generate_command(app),
@@ -181,6 +188,18 @@ int run_velk(int argc, char **argv) {
         velk::cli::add_bench_command(app),      velk::cli::add_module_help_command(app),
         velk::cli::add_new_module_command(app),
     };
+    // The manual pages and completions, from this command tree
+    // (scripts/reference_files.sh); not in the help, as no user needs it.
+    if (argc == 3 && std::string_view(argv[1]) == "--generate-docs") {
+        try {
+            velk::cli::write_reference_files(app, argv[2]);
+            return 0;
+        } catch (...) {
+            velk::cli::CommandFailure failure = velk::cli::failure_of(std::current_exception());
+            std::fprintf(stderr, "velk: %s\n", failure.message.c_str());
+            return static_cast<int>(failure.status);
+        }
+    }
     // "velk help [COMMAND]" is "velk [COMMAND] --help".
     std::vector<char *> words(argv, argv + argc);
     static char help_flag[] = "--help";

@@ -20,8 +20,10 @@ namespace velk::cli {
 
 namespace {
 
-constexpr char kFooter[] = R"(
-Draws from the result lines of velk batch (each FILE plain, .gz or .xz):
+// Before the input forms (input_file.h), and after them.
+constexpr char kFooterStart[] = R"(
+Draws from result lines of velk batch ()";
+constexpr char kFooter[] = R"():
   --kind cactus        solved (instance, seed) pairs against fuel used: for
                        each curve the solved pairs sorted by fuel, the k-th
                        point at (k, fuel of the k-th); the default
@@ -143,7 +145,8 @@ Command add_plot_command(CLI::App &app) {
     auto *command = app.add_subcommand(
         "plot",
         "Draw a cactus or scatter plot, or the fuel per seed, from result files (SVG, PNG or PDF)");
-    command->footer(std::string(kFooter) + "\n" + kViewOptionsHelp);
+    command->footer(kFooterStart + std::string(host::kInputForms) + kFooter + "\n" +
+                    kViewOptionsHelp);
     command->add_option("FILE", options->files, "Result files of velk batch")
         ->type_name("")
         ->required();

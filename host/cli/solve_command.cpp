@@ -254,7 +254,8 @@ Command add_solve_command(CLI::App &app) {
     command->footer(kFooter);
     command
         ->add_option("FILE", options->file,
-                     "Challenge file: DIMACS CNF (plain, .gz, .bz2, .xz) or JSON; - for stdin")
+                     "Challenge file: DIMACS CNF (" + std::string(host::kInputForms) +
+                         ") or JSON; - for stdin")
         ->type_name("");
     command->add_option("--challenge", options->challenge_flag, "The challenge file, as an option")
         ->type_name("FILE");

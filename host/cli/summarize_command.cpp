@@ -24,14 +24,17 @@ namespace velk::cli {
 
 namespace {
 
-constexpr char kFooter[] = R"(
-Reads the JSON lines of velk batch from each FILE (plain, .gz or .xz), or
-from standard input when none is named, and prints per instance set the
-summary that batch prints at its end: the count of each status, fuel used,
-wall time, CPU time and peak memory (resident set) per pair (median, p90,
-max). Lines of an older velk lack the CPU time and the peak memory: those
-figures are taken over the lines that have them, and said so. --by instance
-adds a table per set with a row per instance (pairs, solved, medians).
+// Before the input forms (input_file.h), and after them.
+constexpr char kFooterStart[] = R"(
+Reads the JSON lines of velk batch from each FILE
+()";
+constexpr char kFooter[] = R"(), or from standard input when none is named,
+and prints per instance set the summary that batch prints at its end: the
+count of each status, fuel used, wall time, CPU time and peak memory
+(resident set) per pair (median, p90, max). Lines of an older velk lack the
+CPU time and the peak memory: those figures are taken over the lines that
+have them, and said so. --by instance adds a table per set with a row per
+instance (pairs, solved, medians).
 
 A line that appears twice (the same text, as when two files overlap) counts
 once; two different lines for one (instance, seed) pair of one configuration
@@ -179,7 +182,8 @@ Command add_summarize_command(CLI::App &app) {
     auto options = std::make_shared<SummarizeOptions>();
     auto *command =
         app.add_subcommand("summarize", "Summarise the JSON result lines of velk batch");
-    command->footer(std::string(kFooter) + "\n" + kViewOptionsHelp);
+    command->footer(kFooterStart + std::string(host::kInputForms) + kFooter + "\n" +
+                    kViewOptionsHelp);
     command->add_option("FILE", options->files, "Result files (default: standard input)")
         ->type_name("");
     add_input_limit_option(*command, options->input_limit);

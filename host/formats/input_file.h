@@ -8,6 +8,10 @@
 
 namespace velk::host {
 
+// The forms an input file may come in, as every help text names them: the
+// file's first bytes tell them apart, whatever its name.
+inline constexpr char kInputForms[] = "plain, .gz, .bz2, .xz or .lzma";
+
 // The most bytes of text an input may hold (after decompression) unless
 // the caller raises it.
 constexpr uint64_t kDefaultInputLimit = uint64_t{1} << 30;

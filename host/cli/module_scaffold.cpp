@@ -26,6 +26,24 @@ std::string filled(std::string_view text,
     return result;
 }
 
+// Why `name` cannot name the project's targets (NAME and NAME_unmetered),
+// or nothing: CMake's and CTest's own targets, and the kit's.
+std::string_view target_clash(std::string_view name) {
+    static constexpr std::string_view kReserved[] = {"all",           "clean",
+                                                     "help",          "install",
+                                                     "package",       "package_source",
+                                                     "test",          "edit_cache",
+                                                     "rebuild_cache", "list_install_components",
+                                                     "preinstall",    "install_strip",
+                                                     "install_local"};
+    for (std::string_view reserved : kReserved)
+        if (name == reserved) return "is one of CMake's own targets";
+    for (std::string_view prefix : {"Continuous", "Experimental", "Nightly"})
+        if (name.substr(0, prefix.size()) == prefix) return "is one of CTest's own targets";
+    if (name.substr(0, 5) == "velk_") return "starts with velk_, which names the kit's targets";
+    return {};
+}
+
 }  // namespace
 
 std::string folder_name(const std::string &folder) {
@@ -71,6 +89,9 @@ void write_module_scaffold(const std::string &folder, const std::string &name,
         throw host::InputError("the module name '" + host::escaped(name) +
                                "' is not a C identifier (a letter or _, then letters, digits "
                                "and _).");
+    if (std::string_view clash = target_clash(name); !clash.empty())
+        throw host::InputError("the module name '" + name + "' " + std::string(clash) +
+                               ": choose another.");
     std::error_code error;
     fs::file_status status = fs::status(folder, error);
     if (fs::exists(status) && (!fs::is_directory(status) || !fs::is_empty(folder, error) || error))

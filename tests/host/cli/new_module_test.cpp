@@ -1,6 +1,7 @@
 // velk new-module: writes a project into a new or empty folder, and refuses
 // in one line, writing nothing, a folder that holds anything or a name that
-// is no C identifier. (The install test builds what it writes.)
+// is no C identifier or would clash with CMake's, CTest's or the kit's own
+// targets. (The install test builds what it writes.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +67,7 @@ TEST(VelkNewModule, WritesTheProjectOfEachLanguage) {
     }
 }
 
-TEST(VelkNewModule, RefusesAFolderInUseOrANameThatIsNoIdentifier) {
+TEST(VelkNewModule, RefusesAFolderInUseOrANameUnfitForTheProject) {
     ScratchDirectory scratch;
     std::string used = scratch.file("used");
     fs::create_directory(used);
@@ -82,6 +83,9 @@ TEST(VelkNewModule, RefusesAFolderInUseOrANameThatIsNoIdentifier) {
         {{scratch.file("fresh"), "--name", "a-b"}, "'a-b' is not a C identifier"},
         {{scratch.file("fresh"), "--name", ""}, "'' is not a C identifier"},
         {{scratch.file("my-walk")}, "'my-walk' is not a C identifier"},
+        {{scratch.file("test")}, "'test' is one of CMake's own targets"},
+        {{scratch.file("fresh"), "--name", "Nightly"}, "'Nightly' is one of CTest's own targets"},
+        {{scratch.file("fresh"), "--name", "velk_kit_metered"}, "starts with velk_"},
         {{scratch.file("fresh"), "--language", "rust"}, "--language"},
     };
     for (const Case &each : cases) {
@@ -95,6 +99,7 @@ TEST(VelkNewModule, RefusesAFolderInUseOrANameThatIsNoIdentifier) {
     EXPECT_EQ(names_in(used), std::vector<std::string>{"notes.txt"});
     EXPECT_FALSE(fs::exists(scratch.file("fresh")));
     EXPECT_FALSE(fs::exists(scratch.file("my-walk")));
+    EXPECT_FALSE(fs::exists(scratch.file("test")));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #     velk::boundary  the C boundary header alone, for a host of its own
 #     velk_add_module()  the module kit (cmake/VelkModuleKit.cmake): a module
 #                     of its own, metered as the shipped one is
-#     velk::velk, velk::sat_maximize, velk::sat_maximize_unmetered
-#                     the installed command and modules
+#     velk::velk, velk::sat_maximize, velk::sat_maximize_unmetered,
+#     velk::sat_maximize_counting
+#                     the installed command and modules (the counting build
+#                     gives velk the flips of a solve)
 #   host (finds nlohmann_json, ZLIB, LibLZMA, BZip2, OpenSSL)
 #     velk::host      the host library: load a module, read challenges, solve
 #                     (its link options export the allocation entry points
@@ -27,7 +29,8 @@ set_target_properties(velk_support_host PROPERTIES EXPORT_NAME support)
 set_target_properties(velk_challenges_host PROPERTIES EXPORT_NAME challenges)
 
 install(TARGETS velk EXPORT velk_boundary_targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS sat_maximize sat_maximize_unmetered EXPORT velk_boundary_targets
+install(TARGETS sat_maximize sat_maximize_unmetered sat_maximize_counting
+        EXPORT velk_boundary_targets
         LIBRARY DESTINATION ${VELK_INSTALL_MODULEDIR})
 install(TARGETS velk_boundary EXPORT velk_boundary_targets)
 install(TARGETS velk_host velk_host_core velk_host_formats velk_host_supervise velk_host_run

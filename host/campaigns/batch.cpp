@@ -42,6 +42,11 @@ struct Job {
     CampaignPair pair;
     ChallengeValue challenge;
     EarlierTries earlier;
+    // What the challenge's searches are known to do (flip_count.h).
+    ChallengeSearch search;
+    // A try whose flips a counting run is to count, and how.
+    std::optional<IsolatedOutcome> counted_try;
+    FlipCounting counting = FlipCounting::None;
 };
 
 // The last file instance read, for the other seeds of the same instance.
@@ -148,9 +153,11 @@ public:
             job->challenge.seed = job->pair.seed;
             job->pair.instance_sha256 = loaded.sha256;
         }
-        if (request_.solver)
+        if (request_.solver) {
             job->pair.max_flips = request_.solver->max_flips(
                 job->challenge.clauses.size(), std::max<uint64_t>(job->challenge.num_variables, 1));
+            job->search.max_flips = *job->pair.max_flips;
+        }
         return job;
     }
 
@@ -213,44 +220,90 @@ bool tries_again(const BatchRequest &request, const Job &job, const IsolatedOutc
     return !request.solve.timeout_seconds || wall_so_far < *request.solve.timeout_seconds;
 }
 
+// The end of a pair's try, its flips known as far as they can be: queues
+// the pair's next try in `retries` when one is due, else hands the
+// outcome on.
+void end_module_try(const BatchRequest &request, const BatchCallbacks &callbacks,
+                    ProgressCounter &progress, const std::shared_ptr<Job> &job,
+                    std::deque<std::shared_ptr<Job>> &retries, IsolatedOutcome outcome) {
+    EarlierTries *earlier = &job->earlier;
+    job->pair.last_seed = job->challenge.seed;
+    if (tries_again(request, *job, outcome, earlier->wall_seconds + outcome.wall_seconds)) {
+        earlier->wall_seconds += outcome.wall_seconds;
+        earlier->cpu_seconds += outcome.cpu_seconds.value_or(0);
+        earlier->peak_rss_bytes =
+            std::max(earlier->peak_rss_bytes, outcome.peak_rss_bytes.value_or(0));
+        job->pair.earlier_fuel += outcome.fuel_used().value_or(0);
+        if (job->pair.earlier_flips && outcome.flips)
+            *job->pair.earlier_flips += *outcome.flips;
+        else
+            job->pair.earlier_flips.reset();
+        ++job->pair.tries;
+        job->challenge.seed =
+            seed_for_number(job->pair.seed_number + (job->pair.tries - 1) * request.range.size(),
+                            request.seed_prefix);
+        retries.push_back(job);
+        return;
+    }
+    outcome.wall_seconds += earlier->wall_seconds;
+    if (outcome.cpu_seconds) *outcome.cpu_seconds += earlier->cpu_seconds;
+    if (outcome.peak_rss_bytes)
+        outcome.peak_rss_bytes = std::max(*outcome.peak_rss_bytes, earlier->peak_rss_bytes);
+    if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
+    progress.count(outcome.status);
+}
+
+// The request of a pair's try.
+SolveRequest try_request(const BatchRequest &request, Job &job) {
+    SolveRequest solve = request.solve;
+    solve.challenge = &job.challenge;
+    // The pair's tries share its time limit.
+    if (solve.timeout_seconds) *solve.timeout_seconds -= job.earlier.wall_seconds;
+    return solve;
+}
+
 // A pair's solve by the module, started; its end hands the outcome on, or
-// with tries left, queues the pair's next try in `retries`.
+// queues in `retries` its counting run (flip_count.h) or its next try.
 PoolJob start_module_solve(const BatchRequest &request, const BatchCallbacks &callbacks,
                            ProgressCounter &progress, std::shared_ptr<Job> job,
                            std::deque<std::shared_ptr<Job>> &retries) {
-    EarlierTries *earlier = &job->earlier;
-    SolveRequest solve = request.solve;
-    solve.challenge = &job->challenge;
-    // The pair's tries share its time limit.
-    if (solve.timeout_seconds) *solve.timeout_seconds -= earlier->wall_seconds;
-    auto child = std::make_unique<IsolatedSolve>(solve);
+    auto child = std::make_unique<IsolatedSolve>(try_request(request, *job));
     IsolatedSolve *running = child.get();
-    return PoolJob{
-        std::move(child), [&request, &callbacks, &progress, &retries, job, running, earlier] {
-            IsolatedOutcome outcome = running->outcome();
-            // A module that cannot be loaded fails every pair alike.
-            if (outcome.setup_failed) throw ModuleError(*outcome.error);
-            job->pair.last_seed = job->challenge.seed;
-            if (tries_again(request, *job, outcome, earlier->wall_seconds + outcome.wall_seconds)) {
-                earlier->wall_seconds += outcome.wall_seconds;
-                earlier->cpu_seconds += outcome.cpu_seconds.value_or(0);
-                earlier->peak_rss_bytes =
-                    std::max(earlier->peak_rss_bytes, outcome.peak_rss_bytes.value_or(0));
-                job->pair.earlier_fuel += outcome.fuel_used().value_or(0);
-                ++job->pair.tries;
-                job->challenge.seed = seed_for_number(
-                    job->pair.seed_number + (job->pair.tries - 1) * request.range.size(),
-                    request.seed_prefix);
-                retries.push_back(job);
-                return;
-            }
-            outcome.wall_seconds += earlier->wall_seconds;
-            if (outcome.cpu_seconds) *outcome.cpu_seconds += earlier->cpu_seconds;
-            if (outcome.peak_rss_bytes)
-                outcome.peak_rss_bytes = std::max(*outcome.peak_rss_bytes, earlier->peak_rss_bytes);
-            if (callbacks.on_result) callbacks.on_result(job->pair, outcome);
-            progress.count(outcome.status);
-        }};
+    return PoolJob{std::move(child), [&request, &callbacks, &progress, &retries, job, running] {
+                       IsolatedOutcome outcome = running->outcome();
+                       // A module that cannot be loaded fails every pair alike.
+                       if (outcome.setup_failed) throw ModuleError(*outcome.error);
+                       const FlipCounter &counter = request.flip_counter;
+                       FlipCounting mode = counter.needed(outcome, job->search);
+                       if (mode != FlipCounting::None) {
+                           job->counted_try = std::move(outcome);
+                           job->counting = mode;
+                           retries.push_back(job);
+                           return;
+                       }
+                       counter.record(outcome, mode, nullptr, job->search);
+                       end_module_try(request, callbacks, progress, job, retries,
+                                      std::move(outcome));
+                   }};
+}
+
+// The counting run of a pair's try that ended, started; its end records
+// the try's flips and ends the try.
+PoolJob start_counting_run(const BatchRequest &request, const BatchCallbacks &callbacks,
+                           ProgressCounter &progress, std::shared_ptr<Job> job,
+                           std::deque<std::shared_ptr<Job>> &retries) {
+    auto child = std::make_unique<IsolatedSolve>(
+        request.flip_counter.request(try_request(request, *job), job->counting));
+    IsolatedSolve *running = child.get();
+    return PoolJob{std::move(child), [&request, &callbacks, &progress, &retries, job, running] {
+                       IsolatedOutcome counted = running->outcome();
+                       IsolatedOutcome outcome = std::move(*job->counted_try);
+                       job->counted_try.reset();
+                       request.flip_counter.record(outcome, job->counting, &counted, job->search);
+                       job->counting = FlipCounting::None;
+                       end_module_try(request, callbacks, progress, job, retries,
+                                      std::move(outcome));
+                   }};
 }
 
 // A pair's run of the external solver, started; its end hands the outcome on.
@@ -289,7 +342,9 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     jobs.start_next = [&]() -> std::optional<PoolJob> {
         if (!retries.empty()) {
             std::shared_ptr<Job> job = retries.front();
-            PoolJob started = start_module_solve(request, callbacks, progress, job, retries);
+            PoolJob started = job->counted_try
+                                  ? start_counting_run(request, callbacks, progress, job, retries)
+                                  : start_module_solve(request, callbacks, progress, job, retries);
             retries.pop_front();
             return started;
         }

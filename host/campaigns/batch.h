@@ -15,6 +15,7 @@
 #include "host/external/solver_command.h"
 #include "host/formats/challenge_value.h"
 #include "host/formats/input_file.h"
+#include "host/run/flip_count.h"
 #include "host/run/isolated_solve.h"
 #include "host/run/known_solver.h"
 
@@ -34,6 +35,9 @@ struct BatchRequest {
     // The module's solver, when velk knows it (solve_defaults.h): its flip
     // budget and least memory then apply.
     const KnownSolver *solver = nullptr;
+    // Counts the flips of each module solve (flip_count.h); counts nothing
+    // without a counting build.
+    FlipCounter flip_counter{std::nullopt};
     // When set, each pair runs this external solver on the instance's file
     // in place of a module solve, under the same time and memory limits
     // (the module, fuel and hyperparameters of `solve` unused).
@@ -68,6 +72,9 @@ struct CampaignPair {
     uint64_t tries = 1;
     Seed last_seed{};
     uint64_t earlier_fuel = 0;
+    // The flips of the earlier tries together, absent when one try's are
+    // not known (the outcome's flips are the last try's).
+    std::optional<uint64_t> earlier_flips = 0;
 };
 
 // The key of a pair: its instance's name (path or track text) and its seed,

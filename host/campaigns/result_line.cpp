@@ -26,6 +26,8 @@ constexpr const char *kColumns[] = {"set",
                                     "fuel_used",
                                     "fuel_budget",
                                     "max_flips",
+                                    "flips",
+                                    "last_try_flips",
                                     "solver",
                                     "runtime_signature",
                                     "total_memory_usage",
@@ -43,6 +45,7 @@ constexpr const char *kColumns[] = {"set",
                                     "max_tries",
                                     "tries",
                                     "last_seed",
+                                    "finished_tries_fuel",
                                     "module",
                                     "module_sha256",
                                     "velk",
@@ -109,6 +112,11 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     else
         line["fuel_budget"] = identity.fuel ? ordered_json(*identity.fuel) : ordered_json(nullptr);
     line["max_flips"] = pair.max_flips ? ordered_json(*pair.max_flips) : ordered_json(nullptr);
+    // With tries, the flips of them all, and the last try's apart.
+    line["flips"] = outcome.flips && pair.earlier_flips
+                        ? ordered_json(*outcome.flips + *pair.earlier_flips)
+                        : ordered_json(nullptr);
+    line["last_try_flips"] = outcome.flips ? ordered_json(*outcome.flips) : ordered_json(nullptr);
     line["solver"] = identity.solver ? ordered_json(*identity.solver) : ordered_json(nullptr);
     auto figure = [&](auto member) {
         return outcome.after ? ordered_json((*outcome.after).*member) : ordered_json(nullptr);
@@ -135,6 +143,9 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
         line["max_tries"] = *identity.max_tries;
         line["tries"] = pair.tries;
         line["last_seed"] = seed_hex(pair.last_seed);
+        // The fuel of the tries before the last, kept where the last one's
+        // (a try that timed out) is not known.
+        if (!used && pair.tries > 1) line["finished_tries_fuel"] = pair.earlier_fuel;
     }
     line["module"] = identity.module_path;
     line["module_sha256"] = identity.module_sha256;
@@ -204,6 +215,9 @@ constexpr FieldRule kFieldRules[] = {
     {"fuel_used", FieldKind::Count, true},
     {"fuel_budget", FieldKind::Integer, true},
     {"max_flips", FieldKind::Count, true},
+    {"flips", FieldKind::Count, true},
+    {"last_try_flips", FieldKind::Count, true},
+    {"finished_tries_fuel", FieldKind::Count, false},
     {"solver", FieldKind::Text, true},
     {"runtime_signature", FieldKind::Count, true},
     {"total_memory_usage", FieldKind::Count, true},
@@ -311,9 +325,10 @@ ordered_json external_result_line_json(const CampaignPair &pair, const ExternalO
     line["seed"] = seed_hex(pair.seed);
     line["status"] = status_name(outcome.status);
     // What only a metered module has.
-    for (const char *figure : {"fuel_used", "fuel_budget", "max_flips", "solver",
-                               "runtime_signature", "total_memory_usage", "curr_memory_usage",
-                               "max_memory_usage", "num_reports", "reports_sha256"})
+    for (const char *figure :
+         {"fuel_used", "fuel_budget", "max_flips", "flips", "last_try_flips", "solver",
+          "runtime_signature", "total_memory_usage", "curr_memory_usage", "max_memory_usage",
+          "num_reports", "reports_sha256"})
         line[figure] = nullptr;
     line["wall_seconds"] = outcome.wall_seconds;
     line["cpu_seconds"] = outcome.cpu_seconds;

@@ -56,12 +56,16 @@ void check_result_line(const nlohmann::json &line, const std::string &where);
 
 // The fields, in order: set, instance (the path; null for a generated
 // challenge), track (generated challenges only), instance_sha256,
-// seed_number, seed, status, fuel_used, fuel_budget, max_flips, solver,
+// seed_number, seed, status, fuel_used, fuel_budget, max_flips, flips (of
+// all tries together; null where a try's are not known), last_try_flips,
+// solver,
 // runtime_signature, total_memory_usage, curr_memory_usage,
 // max_memory_usage, num_reports, reports_sha256, wall_seconds, cpu_seconds
 // (user + system) and peak_rss_bytes (of the solve's process), memory_limit,
 // timeout, hyperparameters (the text; null for none) and
-// hyperparameters_sha256, module, module_sha256, velk, then error, signature or signal where they
+// hyperparameters_sha256, max_tries, tries, last_seed and, where the last
+// try's fuel is not known, finished_tries_fuel (with tries), module,
+// module_sha256, velk, then error, signature or signal where they
 // apply. Figures the child's end left unknown are null.
 nlohmann::ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &outcome,
                                         const CampaignIdentity &identity);

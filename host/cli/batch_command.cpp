@@ -265,6 +265,7 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     // line; one that fails to load otherwise is found by its first solve.
     host::check_module_header(module.path);
     request.solver = module.solver;
+    request.flip_counter = host::FlipCounter(host::counting_build_path(module.path, module.solver));
     for (const host::CampaignInstance &instance : request.instances)
         if (instance.track)
             host::check_track_solve_fits(*instance.track, *request.solve.memory_limit,
@@ -414,9 +415,22 @@ ExitStatus run_batch_command(const BatchOptions &options) {
     request.done = output.done();
 
     host::BatchCallbacks callbacks;
+    // Why flips are null, each reason said once, with the first line it
+    // applies to.
+    std::set<std::string> flips_notes;
+    auto note_flips = [&flips_notes](const std::string &note) {
+        if (flips_notes.insert(note).second)
+            std::fprintf(stderr, "velk batch: flips are null: %s.\n", note.c_str());
+    };
     callbacks.on_result = [&](const host::CampaignPair &pair,
                               const host::IsolatedOutcome &outcome) {
         output.result(host::result_line_json(pair, outcome, identity));
+        if (!request.flip_counter.available())
+            note_flips(request.solver
+                           ? "there is no counting build of the module's solver beside it"
+                           : "velk counts the flips of its own solver's builds only");
+        else if (outcome.flips_note)
+            note_flips(*outcome.flips_note);
     };
     callbacks.on_external_result = [&](const host::CampaignPair &pair,
                                        const host::ExternalOutcome &outcome) {

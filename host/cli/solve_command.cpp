@@ -207,10 +207,12 @@ ExitStatus run_solve(const SolveOptions &options) {
     record.module_sha256 = module.sha256;
     record.velk_build = module.velk_build;
 
+    host::FlipCounter counter(host::counting_build_path(module.path, module.solver));
+    host::ChallengeSearch search{record.max_flips.value_or(0), std::nullopt};
     std::optional<host::TriesRun> tries;
     host::IsolatedOutcome outcome;
     if (bounds) {
-        tries = host::run_tries(request, *bounds, &interrupts);
+        tries = host::run_tries(request, *bounds, &interrupts, counter, search);
         // The last try is the outcome shown: the satisfied one, or the one
         // the tries stopped after.
         outcome = tries->tries.back().outcome;
@@ -219,6 +221,7 @@ ExitStatus run_solve(const SolveOptions &options) {
         if (outcome.before) record.fuel_budget = outcome.before->fuel_remaining;
     } else {
         outcome = host::run_isolated(request, &interrupts);
+        counter.count(outcome, request, search, &interrupts);
     }
     if (outcome.setup_failed) throw host::ModuleError(*outcome.error);
     // The module's own failure reports, as it wrote them.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "host/run/allocator.h"
+#include "host/run/flip_count.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve.h"
 #include "host/run/solve_defaults.h"
@@ -102,6 +103,9 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
         child_module = &module;
         std::atexit(report_figures_at_exit);
         if (request.fuel) module.set_fuel(*request.fuel);
+        std::optional<CountingGlobals> counting;
+        if (request.flip_counting != FlipCounting::None)
+            counting.emplace(module, request.flip_counting);
         SolveRequest call = request;
         size_t reports_made = 0;
         call.on_report = [&writer, &reports_made](const std::vector<uint8_t> &variables) {
@@ -121,6 +125,7 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
         if (outcome.error) writer.message(RecordTag::Error, *outcome.error);
         if (request.phase_request_bytes)
             writer.phases(outcome.setup_seconds, outcome.search_seconds);
+        if (counting) writer.flips(counting->counted());
         writer.figures(RecordTag::After, outcome.after, outcome.call_seconds);
     } catch (const std::bad_alloc &) {
         // The host's own copies (the boundary challenge) did not fit.

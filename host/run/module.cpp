@@ -131,4 +131,6 @@ MeteringFigures Module::figures() const {
                            read_global(max_memory_usage_)};
 }
 
+void *Module::symbol(const char *name) const { return dlsym(handle_, name); }
+
 }  // namespace velk::host

@@ -61,6 +61,10 @@ public:
     // The five globals, read now.
     MeteringFigures figures() const;
 
+    // Another symbol the module exports, beyond the boundary's; null when
+    // it has none of that name.
+    void *symbol(const char *name) const;
+
 private:
     std::string path_;
     void *handle_ = nullptr;

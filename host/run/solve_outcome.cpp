@@ -100,6 +100,7 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     outcome.peak_rss_bytes = end.peak_rss_bytes;
     outcome.diagnostics = end.diagnostics;
     outcome.descendants_killed = end.descendants_killed;
+    outcome.counted_flips = records.counted_flips;
 
     int status = end.wait_status;
     bool returned = records.call_seconds.has_value();

@@ -54,6 +54,13 @@ struct IsolatedOutcome {
     // Processes the module started were still there when the solve ended,
     // and were killed.
     bool descendants_killed = false;
+    // What a counting build's solve counted (SolveRequest::flip_counting).
+    std::optional<uint64_t> counted_flips;
+    // The flips of the solve, from its counting run (flip_count.h); absent
+    // when not known, with the reason in flips_note when there is one to
+    // tell.
+    std::optional<uint64_t> flips;
+    std::optional<std::string> flips_note;
 
     // Fuel charged during the call, when both figures are known.
     std::optional<uint64_t> fuel_used() const;

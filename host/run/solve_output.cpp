@@ -106,6 +106,10 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
         comment(out, "peak memory", std::to_string(after.max_memory_usage) + " bytes");
     }
     comment(out, "reports", std::to_string(outcome.reports.size()));
+    if (outcome.flips)
+        comment(out, "flips", std::to_string(*outcome.flips));
+    else if (outcome.flips_note)
+        comment(out, "flips", "unknown: " + *outcome.flips_note);
     if (outcome.status != SolveStatus::Satisfied && !outcome.reports.empty() &&
         satisfies(challenge, outcome.reports.back()))
         comment(out, "note", "the last report satisfies every clause, but the solve did not end");
@@ -143,6 +147,9 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     out["status"] = status_name(outcome.status);
     auto used = outcome.fuel_used();
     out["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
+    out["flips"] = outcome.flips ? ordered_json(*outcome.flips) : ordered_json(nullptr);
+    out["last_try_flips"] = out["flips"];
+    if (outcome.flips_note) out["flips_note"] = *outcome.flips_note;
     if (outcome.descendants_killed) out["descendants_killed"] = true;
     out["wall_seconds"] = outcome.wall_seconds;
     out["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
@@ -201,6 +208,7 @@ std::string tries_comments(const TriesRun &run, const TryBounds &bounds) {
         out += "c try " + std::to_string(i + 1) + ": seed " + seed_text(run.tries[i].seed) + ", " +
                std::string(status_name(outcome.status));
         if (auto used = outcome.fuel_used()) out += ", fuel " + std::to_string(*used);
+        if (outcome.flips) out += ", flips " + std::to_string(*outcome.flips);
         out += printf_text(", wall %.3f s", outcome.wall_seconds);
         if (outcome.cpu_seconds) out += printf_text(", cpu %.3f s", *outcome.cpu_seconds);
         out += '\n';
@@ -226,6 +234,7 @@ std::string tries_comments(const TriesRun &run, const TryBounds &bounds) {
     }
     comment(out, "tries", count);
     comment(out, "total fuel used", std::to_string(run.fuel_used));
+    comment(out, "total flips", run.flips ? std::to_string(*run.flips) : "unknown");
     comment(out, "total wall time", seconds_text(run.wall_seconds));
     comment(out, "total cpu time", seconds_text(run.cpu_seconds));
     return out;
@@ -243,6 +252,7 @@ void add_tries_json(nlohmann::ordered_json &out, const TriesRun &run) {
         entry["status"] = status_name(outcome.status);
         auto used = outcome.fuel_used();
         entry["fuel_used"] = used ? ordered_json(*used) : ordered_json(nullptr);
+        entry["flips"] = outcome.flips ? ordered_json(*outcome.flips) : ordered_json(nullptr);
         entry["wall_seconds"] = outcome.wall_seconds;
         entry["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
         entry["peak_rss_bytes"] =
@@ -254,6 +264,8 @@ void add_tries_json(nlohmann::ordered_json &out, const TriesRun &run) {
         run.end == TriesEnd::Satisfied ? ordered_json(run.tries.size()) : ordered_json(nullptr);
     out["tries_ended"] = tries_end_name(run.end);
     out["total_fuel_used"] = run.fuel_used;
+    // The flips of all tries; last_try_flips stays the last try's.
+    out["flips"] = run.flips ? ordered_json(*run.flips) : ordered_json(nullptr);
     out["total_wall_seconds"] = run.wall_seconds;
     out["total_cpu_seconds"] = run.cpu_seconds;
 }

@@ -61,16 +61,18 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
 std::string tries_comments(const TriesRun &run, const TryBounds &bounds);
 
 // The tries as JSON members added to outcome_json's object: "tries" (per
-// try: seed, seed_number where it is one, status, fuel_used, wall_seconds,
+// try: seed, seed_number where it is one, status, fuel_used, flips, wall_seconds,
 // cpu_seconds, peak_rss_bytes), "solved_on_try" (counting from 1; null when
 // none was satisfied), "tries_ended" ("satisfied", "count", "time", "fuel"
 // or "failure"), "total_fuel_used", "total_wall_seconds" and
-// "total_cpu_seconds".
+// "total_cpu_seconds"; "flips" becomes the flips of all tries.
 void add_tries_json(nlohmann::ordered_json &out, const TriesRun &run);
 
 // The JSON object: reports (each a string of 0/1, variable 1 first), error,
 // fuel_remaining, runtime_signature, the three memory figures (null where
-// the child's end left them unknown), status, fuel_used, wall_seconds,
+// the child's end left them unknown), status, fuel_used, flips and
+// last_try_flips (null where not known, flips_note then saying why when
+// there is a reason to tell), wall_seconds,
 // cpu_seconds and peak_rss_bytes (of the solve's process; null where the
 // kernel gave none), and signature (fuel_exhausted), signal (signal) or
 // refused_bytes (memory_limit) where they apply; then the run record: input,

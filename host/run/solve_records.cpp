@@ -105,6 +105,12 @@ void RecordWriter::report_length(uint64_t index, uint64_t length) const {
     write(RecordTag::ReportLength, payload, sizeof payload);
 }
 
+void RecordWriter::flips(uint64_t flips) const {
+    char payload[8];
+    put_u64(payload, flips);
+    write(RecordTag::Flips, payload, sizeof payload);
+}
+
 ChildRecords read_records(std::string_view stream) {
     ChildRecords records;
     size_t at = 0;
@@ -157,6 +163,9 @@ ChildRecords read_records(std::string_view stream) {
                     if (!std::isnan(seconds[0])) records.setup_seconds = seconds[0];
                     if (!std::isnan(seconds[1])) records.search_seconds = seconds[1];
                 }
+                break;
+            case RecordTag::Flips:
+                if (size >= 8) records.counted_flips = read_u64(payload);
                 break;
         }
         at += kHeaderSize + size;

@@ -27,6 +27,7 @@ enum class RecordTag : char {
     MemoryRefused = 'M',  // the size and alignment of a request beyond the memory limit
     Phases = 'P',         // the set-up's and the search's seconds, as doubles (NaN: unknown)
     ReportLength = 'L',   // the index and length of a report of the wrong length, not copied
+    Flips = 'F',          // the counting build's flips (flip_count.h), 64-bit
 };
 
 // Writes records to `fd`; a failed write ends the child (its parent is gone,
@@ -41,6 +42,7 @@ public:
     void memory_refused(uint64_t size, uint64_t align) const;
     void phases(std::optional<double> setup_seconds, std::optional<double> search_seconds) const;
     void report_length(uint64_t index, uint64_t length) const;
+    void flips(uint64_t flips) const;
 
 private:
     void write_all(const void *data, size_t size) const;
@@ -75,6 +77,8 @@ struct ChildRecords {
     // From a Phases record (solve.h, phase_request_bytes).
     std::optional<double> setup_seconds;
     std::optional<double> search_seconds;
+    // From a Flips record.
+    std::optional<uint64_t> counted_flips;
 };
 
 // Decodes `stream`, stopping at a record cut short.

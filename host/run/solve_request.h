@@ -14,6 +14,13 @@
 
 namespace velk::host {
 
+// How a solve of the counting build (flip_count.h) counts its flips.
+enum class FlipCounting : uint8_t {
+    None,       // a solve of any module: nothing counted
+    Whole,      // the whole solve, its search's flips counted
+    SetUpOnly,  // the set-up alone: whether the search would run
+};
+
 struct SolveRequest {
     // The challenge; the caller keeps it alive for the whole solve, and for
     // an isolated solve until its outcome has been read.
@@ -43,6 +50,9 @@ struct SolveRequest {
     // Called in place of copying a report whose length is not the
     // challenge's number of variables, when set (ReportRecorder).
     std::function<void(size_t index, uint64_t length)> on_wrong_length;
+    // With a mode other than None, module_path is a counting build and the
+    // isolated solve's outcome carries its count (counted_flips).
+    FlipCounting flip_counting = FlipCounting::None;
 };
 
 }  // namespace velk::host

@@ -16,13 +16,17 @@ Seed next_seed(const Seed &seed) {
 }
 
 TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
-                   const InterruptGuard *interrupts) {
+                   const InterruptGuard *interrupts, const FlipCounter &counter,
+                   ChallengeSearch &search) {
     if (!bounds.count && !bounds.total_seconds && !bounds.total_fuel)
         throw InputError(
             "tries without a count need a bound: --timeout SECONDS or --total-fuel N.");
     TriesRun run;
+    run.flips = 0;
     ChallengeValue challenge = *request.challenge;
     auto start = std::chrono::steady_clock::now();
+    // The counting runs' wall time, which the tries' time leaves out.
+    double counting_seconds = 0;
     while (true) {
         if (bounds.count && run.tries.size() >= *bounds.count) {
             run.end = TriesEnd::Count;
@@ -32,7 +36,7 @@ TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
         attempt.challenge = &challenge;
         if (bounds.total_seconds) {
             double left =
-                *bounds.total_seconds -
+                *bounds.total_seconds + counting_seconds -
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (left <= 0) {
                 run.end = TriesEnd::Time;
@@ -50,6 +54,15 @@ TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
             attempt.fuel = attempt.fuel ? std::min(*attempt.fuel, left) : left;
         }
         IsolatedOutcome outcome = run_isolated(attempt, interrupts);
+        auto counting_start = std::chrono::steady_clock::now();
+        counter.count(outcome, attempt, search, interrupts);
+        counting_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - counting_start)
+                .count();
+        if (run.flips && outcome.flips)
+            *run.flips += *outcome.flips;
+        else
+            run.flips.reset();
         bool setup_failed = outcome.setup_failed;
         SolveStatus status = outcome.status;
         run.wall_seconds += outcome.wall_seconds;

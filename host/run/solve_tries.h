@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/run/flip_count.h"
 #include "host/run/solve_outcome.h"
 #include "host/run/solve_request.h"
 #include "host/supervise/interrupt_signals.h"
@@ -49,6 +50,8 @@ struct TriesRun {
     double wall_seconds = 0;
     double cpu_seconds = 0;
     uint64_t fuel_used = 0;
+    // The flips of all tries together; absent when a try's are not known.
+    std::optional<uint64_t> flips;
 };
 
 // The seed after `seed`: one more, as a 256-bit little-endian number
@@ -61,8 +64,11 @@ Seed next_seed(const Seed &seed);
 // other ending (an error, a crash, the time limit, an interrupt) ends the
 // tries with it. Throws InputError when no bound is given; the module's
 // failure to load is the first try's outcome (setup_failed), as for a
-// single solve.
+// single solve. Each try's flips are counted by `counter` (flip_count.h),
+// `search` learning what a set-up-only run tells once for all tries; the
+// counting runs' time is not the tries'.
 TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
-                   const InterruptGuard *interrupts);
+                   const InterruptGuard *interrupts, const FlipCounter &counter,
+                   ChallengeSearch &search);
 
 }  // namespace velk::host

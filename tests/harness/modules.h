@@ -20,6 +20,12 @@ inline host::Module &unmetered_module() {
     return module;
 }
 
+// The counting build (host/run/flip_count.h).
+inline host::Module &counting_module() {
+    static host::Module module(VELK_COUNTING_MODULE);
+    return module;
+}
+
 // A budget no test solve comes near.
 inline constexpr int64_t kAmpleFuel = int64_t{1} << 60;
 

@@ -146,5 +146,45 @@ TEST(ResultLine, WhatIsWrittenReadsBackTheSameInJsonAndCsv) {
     }
 }
 
+// With tries, the flips of them all and of the last, and the fuel of the
+// finished ones where the last try's is not known.
+TEST(ResultLineTest, KeepsWhatTheFinishedTriesMeasuredWhenTheLastOneTimedOut) {
+    CampaignInstance instance{"a.cnf", std::nullopt, "set"};
+    CampaignIdentity identity;
+    identity.max_tries = 3;
+    CampaignPair pair;
+    pair.instance = &instance;
+    pair.instance_sha256 = std::string(64, 'a');
+    pair.tries = 3;
+    pair.earlier_fuel = 1234;
+    pair.earlier_flips = 2000;
+
+    IsolatedOutcome timed_out;
+    timed_out.status = SolveStatus::Timeout;
+    nlohmann::ordered_json line = result_line_json(pair, timed_out, identity);
+    EXPECT_TRUE(line["fuel_used"].is_null());
+    EXPECT_EQ(line["finished_tries_fuel"], 1234);
+    EXPECT_TRUE(line["flips"].is_null());
+    EXPECT_TRUE(line["last_try_flips"].is_null());
+    check_result_line(line, "the line");
+
+    IsolatedOutcome satisfied;
+    satisfied.status = SolveStatus::Satisfied;
+    satisfied.before = MeteringFigures{1000000, 0, 0, 0, 0};
+    satisfied.after = MeteringFigures{999000, 0, 0, 0, 0};
+    satisfied.flips = 17;
+    line = result_line_json(pair, satisfied, identity);
+    EXPECT_EQ(line["fuel_used"], 1234 + 1000);
+    EXPECT_FALSE(line.contains("finished_tries_fuel"));
+    EXPECT_EQ(line["flips"], 2017);
+    EXPECT_EQ(line["last_try_flips"], 17);
+
+    // An earlier try whose flips are not known leaves the sum unknown.
+    pair.earlier_flips.reset();
+    line = result_line_json(pair, satisfied, identity);
+    EXPECT_TRUE(line["flips"].is_null());
+    EXPECT_EQ(line["last_try_flips"], 17);
+}
+
 }  // namespace
 }  // namespace velk::host

@@ -68,7 +68,7 @@ TEST(VelkSolveTries, EachTryIsTheBatchSolveOfItsSeedAndTheFirstSatisfiedEndsThem
     VelkRun text = run_velk({"solve", instance, "--seed", "1", "--tries", "12", "--fuel", kFuel});
     ASSERT_EQ(text.exit_status, 10) << text.err;
     EXPECT_NE(text.out.find("c try 1: seed 1, " + by_seed.at(1)["status"].get<std::string>() +
-                            ", fuel " + by_seed.at(1)["fuel_used"].dump() + ", wall "),
+                            ", fuel " + by_seed.at(1)["fuel_used"].dump() + ", "),
               std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("c tries              " + std::to_string(first_satisfied) +
@@ -143,6 +143,64 @@ TEST(VelkBatchTries, APairsTriesAreTheSolvesOfSeedsARangeApart) {
         EXPECT_EQ(line["seed"], by_seed.at(seed)["seed"]) << text;
     }
     EXPECT_TRUE(some_retried) << "the fixture needs a pair not satisfied at once";
+}
+
+// Every sign of three variables, among so many that the flip budget is a
+// few thousand flips: unsatisfiable, and nothing for simplification to
+// fix, so that each try's search runs its whole budget.
+std::string write_wide_unsatisfiable(const ScratchDirectory &scratch) {
+    std::string text = "p cnf 1999000 8\n";
+    for (int signs = 0; signs < 8; ++signs)
+        text += std::string(signs & 1 ? "" : "-") + "1 " + (signs & 2 ? "" : "-") + "2 " +
+                (signs & 4 ? "" : "-") + "3 0\n";
+    return scratch.write("wide.cnf", text);
+}
+
+// Each try's flips are counted (a solved try's by the counting build, a
+// try that ran out is its budget, a contradiction none) and the line sums
+// them, the last try's apart; velk solve shows the same.
+TEST(VelkBatchTries, FlipsAreEveryTrysTogetherAndTheLastTrysApart) {
+    ScratchDirectory scratch;
+    std::string satisfiable = write_instance(scratch);
+    std::string wide = write_wide_unsatisfiable(scratch);
+    std::string contradiction =
+        scratch.write("contradiction.cnf", "p cnf 3 3\n1 0\n-1 0\n1 2 3 0\n");
+    VelkRun run = run_velk({"batch", satisfiable, wide, contradiction, "--seeds", "1..3", "--tries",
+                            "2", "--jobs", "3"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> results = lines(run.out);
+    ASSERT_EQ(results.size(), 9u);
+    for (const std::string &text : results) {
+        json line = json::parse(text);
+        const std::string instance = line["instance"];
+        ASSERT_TRUE(line["flips"].is_number_unsigned()) << text;
+        uint64_t flips = line["flips"], last = line["last_try_flips"], budget = line["max_flips"];
+        if (instance == wide) {
+            EXPECT_EQ(line["status"], "unknown") << text;
+            EXPECT_EQ(line["tries"], 2) << text;
+            EXPECT_EQ(last, budget) << text;
+            EXPECT_EQ(flips, 2 * budget) << text;
+        } else if (instance == contradiction) {
+            EXPECT_EQ(line["status"], "unknown") << text;
+            EXPECT_EQ(flips, 0u) << text;
+        } else {
+            if (line["status"] != "satisfied") continue;
+            EXPECT_GE(last, 1u) << text;
+            EXPECT_LT(last, budget) << text;
+            EXPECT_EQ(flips - last, line["tries"] == 1 ? 0 : budget) << text;
+            // The very solve of the last seed, counted alone.
+            VelkRun alone = run_velk(
+                {"solve", satisfiable, "--seed", line["last_seed"].get<std::string>(), "--json"});
+            EXPECT_EQ(json::parse(alone.out)["flips"], last) << alone.out;
+        }
+    }
+
+    VelkRun tries = run_velk({"solve", wide, "--tries", "2", "--json"});
+    json outcome = json::parse(tries.out);
+    uint64_t budget = outcome["max_flips"];
+    EXPECT_EQ(outcome["flips"], 2 * budget) << tries.out;
+    EXPECT_EQ(outcome["last_try_flips"], budget) << tries.out;
+    EXPECT_EQ(outcome["tries"][0]["flips"], budget) << tries.out;
 }
 
 TEST(VelkSolveTries, RefusesTriesWithoutABoundAndTotalFuelWithoutTries) {

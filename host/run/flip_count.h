@@ -1,0 +1,87 @@
+// A solve's flips. The metered module exports no count: velk carries the
+// counting build of its solver beside it (sat_maximize_counting.so beside
+// sat_maximize.so; the solver's flip_count.h), the same sources charging no
+// fuel, which counts its search's flips. velk runs it after a metered solve,
+// on the same challenge, seed and limits, only where the flips are not
+// known otherwise:
+//   - a satisfied solve, or one whose fuel ran out as its solution was
+//     reported: the whole solve again, counted;
+//   - a solve that ended unknown: its search ran its whole flip budget,
+//     unless simplification found a contradiction and no search ran; a run
+//     of the set-up alone tells which, once per challenge (the seed does
+//     not change it), so that further seeds and tries cost nothing;
+//   - any other end (fuel exhausted before a solution, a timeout, an
+//     error, ...): the flips are not known.
+// Whenever both run, the counting build's reports must be the module's,
+// or the flips are not known and the note says why.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/supervise/interrupt_signals.h"
+#include "host/run/known_solver.h"
+#include "host/run/module.h"
+#include "host/run/solve_outcome.h"
+#include "host/run/solve_request.h"
+
+namespace velk::host {
+
+// The counting globals of a loaded counting build.
+class CountingGlobals {
+public:
+    // Looks them up in `module` and sets the set-up-only switch as `mode`
+    // asks. Throws ModuleError when `module` is no counting build.
+    CountingGlobals(Module &module, FlipCounting mode);
+    // The flips the last call counted.
+    uint64_t counted() const;
+
+private:
+    uint64_t *counted_ = nullptr;
+};
+
+// The counting build beside the module at `module_path`, when the module is
+// sat_maximize and the file is there.
+std::optional<std::string> counting_build_path(const std::string &module_path,
+                                               const KnownSolver *solver);
+
+// What velk knows of the searches of one challenge, whatever its seed.
+struct ChallengeSearch {
+    // The solver's flip budget for the challenge.
+    uint64_t max_flips = 0;
+    // Whether a search runs at all, once a set-up-only run has told.
+    std::optional<bool> runs;
+};
+
+class FlipCounter {
+public:
+    // Counts nothing without a counting build.
+    explicit FlipCounter(std::optional<std::string> counting_path)
+        : counting_path_(std::move(counting_path)) {}
+
+    bool available() const { return counting_path_.has_value(); }
+    const std::optional<std::string> &counting_path() const { return counting_path_; }
+
+    // The counting run that `metered` needs: none when its flips are known
+    // already or cannot be.
+    FlipCounting needed(const IsolatedOutcome &metered, const ChallengeSearch &search) const;
+
+    // The counting run's request: `metered`'s, on the counting build.
+    SolveRequest request(const SolveRequest &metered, FlipCounting mode) const;
+
+    // Sets metered.flips, or metered.flips_note, from the counting run of
+    // `mode` that ended with `counted` (nothing for a mode of None), and
+    // learns of `search` what the run told.
+    void record(IsolatedOutcome &metered, FlipCounting mode, const IsolatedOutcome *counted,
+                ChallengeSearch &search) const;
+
+    // The three above for one solve, the counting run run alone.
+    void count(IsolatedOutcome &metered, const SolveRequest &request, ChallengeSearch &search,
+               const InterruptGuard *interrupts) const;
+
+private:
+    std::optional<std::string> counting_path_;
+};
+
+}  // namespace velk::host

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "host/formats/escaped_text.h"
 #include "host/run/isolated_solve.h"
 #include "host/run/sat_maximize.h"
 #include "satisfiability/sat_maximize/counting/flip_count.h"
@@ -22,19 +21,6 @@ bool reported_then_ran_out_of_fuel(const IsolatedOutcome &metered) {
 }
 
 }  // namespace
-
-CountingGlobals::CountingGlobals(Module &module, FlipCounting mode) {
-    counted_ = static_cast<uint64_t *>(module.symbol(counting::kCountedFlipsName));
-    auto *set_up_only = static_cast<uint8_t *>(module.symbol(counting::kCountSetUpOnlyName));
-    if (counted_ == nullptr || set_up_only == nullptr)
-        throw ModuleError(
-            "module " + escaped(module.path()) + " is no counting build: it does not export " +
-            counting::kCountedFlipsName + " and " + counting::kCountSetUpOnlyName + ".");
-    *set_up_only = mode == FlipCounting::SetUpOnly ? 1 : 0;
-    *counted_ = 0;
-}
-
-uint64_t CountingGlobals::counted() const { return *counted_; }
 
 std::optional<std::string> counting_build_path(const std::string &module_path,
                                                const KnownSolver *solver) {

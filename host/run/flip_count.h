@@ -20,26 +20,12 @@
 #include <optional>
 #include <string>
 
-#include "host/supervise/interrupt_signals.h"
 #include "host/run/known_solver.h"
-#include "host/run/module.h"
 #include "host/run/solve_outcome.h"
 #include "host/run/solve_request.h"
+#include "host/supervise/interrupt_signals.h"
 
 namespace velk::host {
-
-// The counting globals of a loaded counting build.
-class CountingGlobals {
-public:
-    // Looks them up in `module` and sets the set-up-only switch as `mode`
-    // asks. Throws ModuleError when `module` is no counting build.
-    CountingGlobals(Module &module, FlipCounting mode);
-    // The flips the last call counted.
-    uint64_t counted() const;
-
-private:
-    uint64_t *counted_ = nullptr;
-};
 
 // The counting build beside the module at `module_path`, when the module is
 // sat_maximize and the file is there.

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "host/run/allocator.h"
-#include "host/run/flip_count.h"
+#include "host/run/counting_globals.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve.h"
 #include "host/run/solve_defaults.h"

@@ -8,6 +8,7 @@
 
 #include "harness/modules.h"
 #include "host/campaigns/generate.h"
+#include "host/run/counting_globals.h"
 #include "host/run/flip_count.h"
 #include "host/run/sat_maximize.h"
 #include "satisfiability/sat_maximize/counting/flip_count.h"

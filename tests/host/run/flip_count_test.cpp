@@ -2,6 +2,7 @@
 // run: which run each ending needs, and what each counting run's end makes
 // of the flips.
 #include "host/run/flip_count.h"
+#include "host/run/counting_globals.h"
 
 #include <gtest/gtest.h>
 

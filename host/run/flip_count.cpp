@@ -58,13 +58,6 @@ void FlipCounter::record(IsolatedOutcome &metered, FlipCounting mode,
             metered.flips = *search.runs ? search.max_flips : 0;
         else if (!counting_path_)
             metered.flips_note = "no counting build of the module's solver beside it";
-        else if (metered.status != SolveStatus::Satisfied)
-            metered.flips_note = metered.status == SolveStatus::FuelExhausted
-                                     ? "a solve whose fuel ran out before a solution leaves "
-                                       "them unknown"
-                                     : "a solve that ends " +
-                                           std::string(status_name(metered.status)) +
-                                           " leaves them unknown";
         return;
     }
     SolveStatus expected =

@@ -108,8 +108,8 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
     comment(out, "reports", std::to_string(outcome.reports.size()));
     if (outcome.flips)
         comment(out, "flips", std::to_string(*outcome.flips));
-    else if (outcome.flips_note)
-        comment(out, "flips", "unknown: " + *outcome.flips_note);
+    else
+        comment(out, "flips", "unknown" + (outcome.flips_note ? ": " + *outcome.flips_note : ""));
     if (outcome.status != SolveStatus::Satisfied && !outcome.reports.empty() &&
         satisfies(challenge, outcome.reports.back()))
         comment(out, "note", "the last report satisfies every clause, but the solve did not end");

@@ -94,11 +94,9 @@ TEST(FlipCounterTest, TakesTheCountOnlyFromARunThatEndedAsTheModulesDid) {
          FlipCounting::Whole, ended(SolveStatus::Satisfied, kSolved, 321), std::nullopt, 321,
          std::nullopt, ""},
         {"fuel out before a solution", ended(SolveStatus::FuelExhausted, kAllFalse),
-         FlipCounting::None, IsolatedOutcome{}, std::nullopt, std::nullopt, std::nullopt,
-         "a solve whose fuel ran out before a solution leaves them unknown"},
+         FlipCounting::None, IsolatedOutcome{}, std::nullopt, std::nullopt, std::nullopt, ""},
         {"an ending that leaves them unknown", ended(SolveStatus::Timeout, {}), FlipCounting::None,
-         IsolatedOutcome{}, std::nullopt, std::nullopt, std::nullopt,
-         "a solve that ends timeout leaves them unknown"},
+         IsolatedOutcome{}, std::nullopt, std::nullopt, std::nullopt, ""},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,10 +28,11 @@ set_target_properties(velk_search_parameters PROPERTIES EXPORT_NAME search_param
 set_target_properties(velk_support_host PROPERTIES EXPORT_NAME support)
 set_target_properties(velk_challenges_host PROPERTIES EXPORT_NAME challenges)
 
-install(TARGETS velk EXPORT velk_boundary_targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velk EXPORT velk_boundary_targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT runtime)
 install(TARGETS sat_maximize sat_maximize_unmetered sat_maximize_counting
         EXPORT velk_boundary_targets
-        LIBRARY DESTINATION ${VELK_INSTALL_MODULEDIR})
+        LIBRARY DESTINATION ${VELK_INSTALL_MODULEDIR} COMPONENT runtime)
 install(TARGETS velk_boundary EXPORT velk_boundary_targets)
 install(TARGETS velk_host velk_host_core velk_host_formats velk_host_supervise velk_host_run
                 velk_host_external velk_host_campaigns velk_search_parameters velk_support_host
@@ -127,8 +128,14 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velkConfig.cmake
 # The manual pages and shell completions (docs/man/, completions/: written
 # from velk's command tree by scripts/reference_files.sh), where man, bash,
 # zsh and fish look under the prefix.
-install(DIRECTORY docs/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 FILES_MATCHING PATTERN "*.1")
+install(DIRECTORY docs/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime
+        FILES_MATCHING PATTERN "*.1")
 install(FILES completions/velk.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME velk)
-install(FILES completions/_velk DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-install(FILES completions/velk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME velk
+        COMPONENT runtime)
+install(FILES completions/_velk DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+        COMPONENT runtime)
+install(FILES completions/velk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+        COMPONENT runtime)
+# The bundled example challenge, for a first solve of an installed velk.
+install(FILES examples/small.json DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT runtime)

@@ -20,8 +20,9 @@ build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-
 # --solver-command runs as an external solver (its test skips without it),
 # clang-format-14 and git for the tree's conventions
 # (scripts/conventions.sh), and groff-base, zsh and fish for the manual
-# pages' and completions' tests.
-test_packages=(python3 jq chromium cadical clang-format-14 git groff-base zsh fish)
+# pages' and completions' tests, and dpkg-dev (dpkg-shlibdeps) for the
+# Debian packages' (scripts/debian_package.sh).
+test_packages=(python3 jq chromium cadical clang-format-14 git groff-base zsh fish dpkg-dev)
 
 # The cluster recipes' test (scripts/slurm.sh): a one-node Slurm cluster and
 # GNU parallel.

@@ -83,12 +83,11 @@ bool written_in_place(const struct stat &status) {
            S_ISBLK(status.st_mode);
 }
 
-// A path to write in place: a device, FIFO or socket, or a descriptor's
-// name (/dev/stdout, /proc/self/fd/N), whose links do not lead to a path
-// that a rename could replace. The kernel's open follows its links, under
-// its own rules.
-bool in_place(const std::string &path, const struct stat &status) {
-    return written_in_place(status) || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+// A descriptor's name (/dev/stdout, /proc/self/fd/N), whose links do not
+// lead to a path that a rename could replace: the kernel's open follows
+// them, under its own rules.
+bool names_a_descriptor(const std::string &path) {
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
 }
 
 // A file with other hard links is one file under several names: a rename
@@ -152,10 +151,11 @@ private:
     sigset_t previous_;
 };
 
-// Opens `path` write-only and writes it whole; a wait to open it (a FIFO
+// Opens `target` write-only and writes it whole; a wait to open it (a FIFO
 // without a reader) or to write it that a signal breaks is an interrupt.
-void write_in_place(const std::string &path, std::string_view content) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+// Messages name `path`, the path given.
+void write_in_place(const std::string &path, const std::string &target, std::string_view content) {
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == EINTR) interrupted(path);
     if (fd < 0) fail(path, "cannot open it", errno);
     try {
@@ -282,56 +282,54 @@ void replace_whole(const std::string &path, const std::string &target, const str
     }
 }
 
-// What writing `path` replaces: the path the links lead to, and the file
-// there, if any. Refuses a folder and a file with other hard links.
+// What writing `path` writes: in place, a descriptor's name or a device,
+// FIFO or socket; otherwise the path its links lead to, replaced whole,
+// and the file there, if any. Refuses a link the kernel would not follow,
+// a folder, and a file with other hard links.
 struct Destination {
+    bool in_place = false;
     std::string target;
     std::optional<struct stat> existing;
 };
 
 Destination destination_of(const std::string &path) {
-    Destination destination{final_target(path), std::nullopt};
+    Destination destination;
+    if (names_a_descriptor(path)) return {true, path, std::nullopt};
+    // The links first, each without following it, so that a link the
+    // kernel would refuse is refused by velk's words.
+    destination.target = final_target(path);
     struct stat status {};
     if (stat(destination.target.c_str(), &status) != 0) {
         if (errno != ENOENT) fail(path, "cannot examine it", errno);
         return destination;
     }
+    destination.in_place = written_in_place(status);
+    if (destination.in_place) return destination;
     if (S_ISDIR(status.st_mode)) fail(path, "it is a folder", EISDIR);
     refuse_other_links(path, status);
     destination.existing = status;
     return destination;
 }
 
-// The file at `path` itself, following links as the kernel does; none for a
-// new path.
-std::optional<struct stat> status_of(const std::string &path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0) return status;
-    if (errno != ENOENT) fail(path, "cannot examine it", errno);
-    return std::nullopt;
-}
-
 }  // namespace
 
 void write_output_file(const std::string &path, std::string_view content) {
-    std::optional<struct stat> status = status_of(path);
-    if (status && in_place(path, *status)) {
-        write_in_place(path, content);
+    Destination destination = destination_of(path);
+    if (destination.in_place) {
+        write_in_place(path, destination.target, content);
         return;
     }
-    Destination destination = destination_of(path);
     replace_whole(path, destination.target, destination.existing ? &*destination.existing : nullptr,
                   content);
 }
 
 void check_output_file(const std::string &path) {
-    std::optional<struct stat> status = status_of(path);
-    if (status) {
-        if (S_ISDIR(status->st_mode)) refuse(path, "it is a folder");
-        if (access(path.c_str(), W_OK) != 0) refuse(path, std::strerror(errno));
-        if (in_place(path, *status)) return;
-    }
-    std::string folder = folder_of(destination_of(path).target);
+    Destination destination = destination_of(path);
+    if ((destination.in_place || destination.existing) &&
+        access(destination.target.c_str(), W_OK) != 0)
+        refuse(path, std::strerror(errno));
+    if (destination.in_place) return;
+    std::string folder = folder_of(destination.target);
     if (access(folder.c_str(), W_OK) != 0)
         refuse(path, "its folder " + folder + " cannot be written (" +
                          std::string(std::strerror(errno)) + ")");

@@ -45,7 +45,8 @@ function(velk_add_kit_targets)
                          ${VELK_KIT_COMPILE_OPTIONS})
   target_include_directories(velk_metering_runtime PRIVATE ${VELK_KIT_INCLUDE_DIR})
   set_target_properties(velk_metering_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON
-                        CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
+                        CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
+                        INTERPROCEDURAL_OPTIMIZATION OFF)
   foreach(variant IN ITEMS metered unmetered)
     add_library(velk_kit_${variant} STATIC
                 ${VELK_KIT_SOURCE_DIR}/kit/src/module_frame.cpp
@@ -64,7 +65,8 @@ function(velk_add_kit_targets)
                            "SHELL:-iquote ${VELK_KIT_INCLUDE_DIR}/velk/support"
                            "SHELL:-iquote ${VELK_KIT_INCLUDE_DIR}/velk/support/json")
     set_target_properties(velk_kit_${variant} PROPERTIES POSITION_INDEPENDENT_CODE ON
-                          CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
+                          CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
+                          INTERPROCEDURAL_OPTIMIZATION OFF)
   endforeach()
   velk_meter_sources(velk_kit_metered)
   velk_meter_sources(velk_kit_unmetered UNMETERED)
@@ -104,9 +106,13 @@ function(velk_add_module name)
   while(builds)
     list(POP_FRONT builds target variant)
     add_library(${target} SHARED ${arg_SOURCES})
+    # No link-time optimisation: the plugin meters each object as clang
+    # compiles it, and the linker's optimiser would rework that code without
+    # the plugin.
     set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX
                           LINK_DEPENDS ${VELK_EXPORTS_MAP} POSITION_INDEPENDENT_CODE ON
-                          C_STANDARD 11 CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
+                          C_STANDARD 11 CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
+                          INTERPROCEDURAL_OPTIMIZATION OFF)
     target_include_directories(${target} PRIVATE ${VELK_KIT_INCLUDE_DIR}
                                ${VELK_KIT_INCLUDE_DIR}/velk)
     # C frames are unwound by a failure raised beneath them.

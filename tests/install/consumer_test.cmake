@@ -127,14 +127,30 @@ foreach(language IN ITEMS c c++)
     message(FATAL_ERROR "${name}_unmetered charged fuel ${twin_fuel}")
   endif()
 endforeach()
+# Link-time optimisation asked for by the project changes nothing: the
+# metered code is what the plugin compiled.
+set(project ${WORK_DIR}/walk_c)
+run(${CMAKE_COMMAND} -S ${project} -B ${project}/build-lto -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
+run(${CMAKE_COMMAND} --build ${project}/build-lto)
+solve(--module ${project}/build-lto/walk_c.so ${challenge} --json)
+string(JSON lto_fuel GET "${output}" fuel_used)
+string(JSON lto_signature GET "${output}" runtime_signature)
+list(GET solutions 0 c_run)
+string(JSON c_fuel GET "${c_run}" fuel_used)
+list(GET signatures 0 c_signature)
+if(NOT lto_fuel STREQUAL c_fuel OR NOT lto_signature STREQUAL c_signature)
+  message(FATAL_ERROR "walk_c built with link-time optimisation charged ${lto_fuel} "
+                      "(signature ${lto_signature}), not ${c_fuel} (${c_signature})")
+endif()
+
 # The C module draws from the model's streams through the kit's C functions,
 # the C++ one through the classes: the same search, the same reports, other
 # code and so another signature.
-list(GET solutions 0 c_run)
 list(GET solutions 1 cxx_run)
 string(JSON c_reports GET "${c_run}" reports)
 string(JSON cxx_reports GET "${cxx_run}" reports)
-list(GET signatures 0 c_signature)
 list(GET signatures 1 cxx_signature)
 if(NOT c_reports STREQUAL cxx_reports OR c_signature STREQUAL cxx_signature)
   message(FATAL_ERROR "the C and C++ modules differ in reports or share a signature:\n"

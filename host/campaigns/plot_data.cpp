@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "host/campaigns/result_figures.h"
@@ -33,6 +34,23 @@ bool solved(const nlohmann::json &line, SolvedRule rule) {
 }  // namespace
 
 std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &results) {
+    // Which runners share a short name, over every file drawn.
+    std::map<std::string, std::set<std::string>> by_short_name;
+    for (const LabelledResults &file : results)
+        for (const ResultLine &line : file.lines)
+            by_short_name[runner_short_name(line.value)].insert(runner_label(line.value));
+    auto given_name = [](const LabelledResults &file,
+                         const nlohmann::json &line) -> std::optional<std::string> {
+        std::string label = runner_label(line), short_name = runner_short_name(line);
+        for (const auto &[runner, text] : file.runner_labels)
+            if (runner_named(label, runner) || runner == short_name) return text;
+        return std::nullopt;
+    };
+    auto name_of = [&](const LabelledResults &file, const nlohmann::json &line) {
+        if (auto given = given_name(file, line)) return *given;
+        std::string short_name = runner_short_name(line);
+        return by_short_name[short_name].size() == 1 ? short_name : runner_label(line);
+    };
     std::vector<ResultCurve> curves;
     for (const LabelledResults &file : results) {
         std::vector<std::string> modules;
@@ -42,9 +60,15 @@ std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &resul
             if (!lines.count(module)) modules.push_back(module);
             lines[module].push_back(&line);
         }
-        for (const std::string &module : modules)
-            curves.push_back({modules.size() > 1 ? file.label + " (" + module + ")" : file.label,
-                              std::move(lines[module])});
+        for (const std::string &module : modules) {
+            const nlohmann::json &first = lines[module].front()->value;
+            std::string runner = name_of(file, first);
+            std::string label = file.label.empty()    ? runner
+                                : modules.size() == 1 ? given_name(file, first).value_or(file.label)
+                                : results.size() == 1 ? runner
+                                                      : file.label + ": " + runner;
+            curves.push_back({label, std::move(lines[module])});
+        }
     }
     return curves;
 }
@@ -65,6 +89,8 @@ MeasureNames names_of(PlotMeasure measure) {
             return {"wall_seconds", "wall time (s)", "wall time above 0"};
         case PlotMeasure::CpuTime:
             return {"cpu_seconds", "CPU time (s)", "CPU time above 0"};
+        case PlotMeasure::Flips:
+            return {"flips", "flips", "flip count above 0"};
     }
     return {"", "", ""};
 }
@@ -88,7 +114,7 @@ Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure meas
     chart.caption = "solved: " + solved_rule_text(rule);
     MeasureNames names = names_of(measure);
     const char *title[] = {"Solved pairs against fuel used", "Solved pairs against wall time",
-                           "Solved pairs against CPU time"};
+                           "Solved pairs against CPU time", "Solved pairs against flips"};
     chart.title = title[int(measure)];
     chart.x_label = "solved (instance, seed) pairs";
     chart.y_label = names.axis;
@@ -109,7 +135,8 @@ Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure meas
             chart.notes.push_back("the curve '" + curve.label + "' is not drawn: its " +
                                   pairs_text(solved_pairs) + " solved have no " + names.what +
                                   " to put on the log axis (an unmetered module or another "
-                                  "solver uses no fuel; an older velk records no CPU time).");
+                                  "solver uses no fuel; an older velk records no CPU time; a "
+                                  "solver may report no flips).");
             continue;
         }
         if (measured.size() < solved_pairs)
@@ -240,6 +267,51 @@ Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure mea
          {std::pair{edge_a, ChartGuide::Kind::AtX}, std::pair{edge_b, ChartGuide::Kind::AtY}})
         if (edge.limit || unsolved)
             chart.guides.push_back({kind, edge.value, edge.limit ? limit_name : "not solved"});
+    return chart;
+}
+
+Chart run_length_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
+                       SolvedRule rule) {
+    Chart chart;
+    MeasureNames names = names_of(measure);
+    chart.title = std::string("Run-length distribution: ") + names.axis;
+    chart.x_label = names.axis;
+    chart.y_label = "fraction of pairs solved";
+    chart.log_x = true;
+    chart.log_y = false;
+    chart.caption = "solved: " + solved_rule_text(rule);
+    chart.guides.push_back({ChartGuide::Kind::AtY, 1, "all pairs"});
+    for (const ResultCurve &curve : result_curves(results)) {
+        std::vector<double> measured;
+        size_t solved_pairs = 0;
+        for (const ResultLine *line : curve.lines) {
+            if (!solved(line->value, rule)) continue;
+            ++solved_pairs;
+            if (auto value = drawable(line->value, names.field)) measured.push_back(*value);
+        }
+        if (measured.empty()) {
+            chart.notes.push_back("the curve '" + curve.label + "' is not drawn: " +
+                                  (solved_pairs == 0
+                                       ? std::string("none of its pairs was solved.")
+                                       : "its " + pairs_text(solved_pairs) + " solved have no " +
+                                             names.what + " (a solver may report no flips)."));
+            continue;
+        }
+        if (measured.size() < solved_pairs)
+            chart.notes.push_back("the curve '" + curve.label + "' leaves out " +
+                                  pairs_text(solved_pairs - measured.size()) + " of its " +
+                                  std::to_string(solved_pairs) + " solved: they have no " +
+                                  names.what + ".");
+        std::sort(measured.begin(), measured.end());
+        ChartSeries series;
+        series.label = curve.label;
+        double n = double(curve.lines.size());
+        for (size_t k = 0; k < measured.size(); ++k) {
+            series.points.emplace_back(measured[k], double(k) / n);
+            series.points.emplace_back(measured[k], double(k + 1) / n);
+        }
+        chart.series.push_back(std::move(series));
+    }
     return chart;
 }
 

@@ -56,6 +56,10 @@ struct Chart {
 struct LabelledResults {
     std::string label;
     std::vector<ResultLine> lines;
+    // Names for runners (--label RUNNER=TEXT): a runner whose runner_label
+    // the first names (runner_named) or whose runner_short_name it is
+    // takes the second.
+    std::vector<std::pair<std::string, std::string>> runner_labels = {};
 };
 
 // The lines of one curve (or one configuration of a report): a result
@@ -66,13 +70,18 @@ struct ResultCurve {
     std::vector<const ResultLine *> lines;
 };
 
-// The curves of the files in order, each file's in the order its modules
-// first appear in it; a file of one module is one curve named by its label,
-// the curves of a file of several add the module's name and build.
+// The curves of the files in order, each file's in the order its runners
+// first appear in it. A runner is named by its runner label (--label
+// RUNNER=TEXT), else by runner_short_name where no other runner shares it,
+// else by its runner_label. A file of one runner is one curve named by the
+// runner's label when one was given, else by the file's label; the curves
+// of a file of several are named by their runners (after the file's label
+// where several files are drawn). A file without a label (summarize's
+// merged lines) names every curve by its runner.
 std::vector<ResultCurve> result_curves(const std::vector<LabelledResults> &results);
 
 // What a plot measures of each pair: the field of a result line.
-enum class PlotMeasure { Fuel, WallTime, CpuTime };
+enum class PlotMeasure { Fuel, WallTime, CpuTime, Flips };
 
 // Each chart's caption says the rule by which its pairs count as solved.
 //
@@ -99,6 +108,15 @@ struct ScatterLimit {
 // there are exactly two curves, or when no pair is in both.
 Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
                     const ScatterLimit &limit, SolvedRule rule);
+
+// The run-length distribution of each curve: the empirical CDF of the
+// measure (flips or CPU time) over its pairs, a step up of 1/n (n the
+// curve's pairs, solved or not) at each solved pair's figure; the measure
+// on a log axis, the fraction solved from 0 to 1. A curve whose solved
+// pairs lack the figure (a solver that reports no flips) is left out with
+// a note.
+Chart run_length_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
+                       SolvedRule rule);
 
 // The fuel each seed used on one instance (its path, or "track " and the
 // track): per result file, solved seeds as discs and the others as rings.

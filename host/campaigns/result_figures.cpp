@@ -109,6 +109,23 @@ std::string runner_label(const nlohmann::json &line) {
     return name.empty() ? "unknown module" : escaped(name);
 }
 
+std::string runner_short_name(const nlohmann::json &line) {
+    std::string profile = text_of(line, "solver_profile");
+    if (!profile.empty()) return escaped(profile);
+    auto file_name = [](const std::string &path) {
+        size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    std::string command = text_of(line, "solver_command");
+    if (!command.empty()) {
+        std::string program = text_of(line, "solver_program");
+        return escaped(
+            file_name(program.empty() ? command.substr(0, command.find_first_of(" \t")) : program));
+    }
+    std::string module = file_name(text_of(line, "module"));
+    return module.empty() ? "unknown module" : escaped(module);
+}
+
 bool runner_named(const std::string &label, const std::string &name) {
     return label == name || (label.size() > name.size() &&
                              label.compare(0, name.size(), name) == 0 && label[name.size()] == ' ');

@@ -102,6 +102,12 @@ std::string configuration_text(const Configuration &configuration);
 // program's file name for its path ("cadical -q --seed={seed} {file}").
 std::string runner_label(const nlohmann::json &line);
 
+// The name a legend or a table gives the runner of a line: a solver
+// profile's name where the line records one ("solver_profile"), else the
+// file name of the external solver's program or of the module ("cadical",
+// "sat_maximize.so"); never a whole command line.
+std::string runner_short_name(const nlohmann::json &line);
+
 // Whether `name` chooses the runner `label`: it is the label, or the
 // label's beginning up to a space ("cadical", "sat_maximize.so").
 bool runner_named(const std::string &label, const std::string &name);

@@ -29,6 +29,7 @@ constexpr char kFooter[] = R"():
                        point at (k, fuel of the k-th); the default
   --kind cactus-wall   the same against wall time
   --kind cactus-cpu    the same against CPU time
+  --kind cactus-flips  the same against flips (where the runners count them)
   --kind scatter       two curves' fuel per pair, the first across and the
                        second up, both axes log: pairs both solved as discs,
                        the others as rings at the edge (the budget where the
@@ -37,6 +38,12 @@ constexpr char kFooter[] = R"():
   --kind scatter-wall  the same with wall time (the edge at the timeout the
                        lines record, or --timeout)
   --kind scatter-cpu   the same with CPU time (likewise)
+  --kind scatter-flips the same with flips
+  --kind rld           the run-length distribution: per curve, the fraction
+                       of its pairs solved within x flips (the empirical CDF
+                       of the solved pairs' flips, a step of 1/n for each of
+                       its n pairs), flips on a log axis
+  --kind rld-cpu       the same with CPU time
   --kind seeds         the fuel each seed used on one --instance (its path
                        as the lines name it, or "track " and the track),
                        solved seeds as discs, the others as rings
@@ -81,13 +88,19 @@ std::optional<host::Chart> chart_of_kind(const PlotOptions &options,
         return host::scatter_chart(results, PlotMeasure::WallTime, limit, rule);
     if (kind == "scatter-cpu")
         return host::scatter_chart(results, PlotMeasure::CpuTime, limit, rule);
+    if (kind == "cactus-flips") return host::cactus_chart(results, PlotMeasure::Flips, rule);
+    if (kind == "scatter-flips")
+        return host::scatter_chart(results, PlotMeasure::Flips, limit, rule);
+    if (kind == "rld") return host::run_length_chart(results, PlotMeasure::Flips, rule);
+    if (kind == "rld-cpu") return host::run_length_chart(results, PlotMeasure::CpuTime, rule);
     if (kind == "seeds") return host::seed_chart(results, *options.instance, rule);
     return std::nullopt;
 }
 
 ExitStatus run_plot(const PlotOptions &options) {
-    if (options.labels.size() > options.files.size())
-        throw host::InputError("more --label names (" + std::to_string(options.labels.size()) +
+    Labels labels = split_labels(options.labels);
+    if (labels.files.size() > options.files.size())
+        throw host::InputError("more --label names (" + std::to_string(labels.files.size()) +
                                ") than result files (" + std::to_string(options.files.size()) +
                                ").");
     if (options.kind == "seeds" && !options.instance)
@@ -99,12 +112,12 @@ ExitStatus run_plot(const PlotOptions &options) {
     host::ChartSize size = host::parse_chart_size(options.size);
     host::picture_form(options.output);
     host::check_output_file(options.output);
-    if (!options.labels.empty() && options.labels.size() < options.files.size())
+    if (!labels.files.empty() && labels.files.size() < options.files.size())
         std::fprintf(stderr,
                      "velk plot: warning: %zu --label %s for %zu result files; the curves of "
                      "the files after the first %zu are named by their paths.\n",
-                     options.labels.size(), options.labels.size() == 1 ? "name" : "names",
-                     options.files.size(), options.labels.size());
+                     labels.files.size(), labels.files.size() == 1 ? "name" : "names",
+                     options.files.size(), labels.files.size());
     ViewRules rules = view_rules(options.view, options.input_limit);
     std::vector<host::LabelledResults> results;
     uint64_t repeated = 0;
@@ -114,13 +127,14 @@ ExitStatus run_plot(const PlotOptions &options) {
             std::fprintf(stderr, "velk plot: the last line of %s was cut short; left out.\n",
                          host::input_name(options.files[i]).c_str());
         std::string label =
-            i < options.labels.size() ? options.labels[i] : host::input_name(options.files[i]);
+            i < labels.files.size() ? labels.files[i] : host::input_name(options.files[i]);
         // One verdict per pair, as summarize and compare read it.
         results.push_back({label, host::one_line_per_pair(std::move(lines.lines), repeated)});
     }
     if (repeated != 0)
         std::fprintf(stderr, "velk plot: %llu repeated lines counted once.\n",
                      (unsigned long long)repeated);
+    apply_runner_labels(labels, results);
     std::vector<std::vector<host::ResultLine> *> files;
     for (host::LabelledResults &file : results) files.push_back(&file.lines);
     host::JudgedClaims judged = judge_views(rules, files);
@@ -129,8 +143,8 @@ ExitStatus run_plot(const PlotOptions &options) {
     std::optional<host::Chart> chart = chart_of_kind(options, results, rules.solved);
     if (!chart)
         throw host::InputError(
-            "--kind must be cactus, cactus-wall, cactus-cpu, scatter, scatter-wall, scatter-cpu "
-            "or seeds, not '" +
+            "--kind must be cactus, cactus-wall, cactus-cpu, cactus-flips, scatter, scatter-wall, "
+            "scatter-cpu, scatter-flips, rld, rld-cpu or seeds, not '" +
             host::escaped(options.kind) + "'.");
     for (const std::string &note : chart->notes)
         std::fprintf(stderr, "velk plot: note: %s\n", note.c_str());
@@ -155,12 +169,15 @@ Command add_plot_command(CLI::App &app) {
         ->required();
     command
         ->add_option("--kind", options->kind,
-                     "cactus, cactus-wall, cactus-cpu, scatter, scatter-wall, scatter-cpu or seeds")
+                     "cactus, cactus-wall, cactus-cpu, cactus-flips, scatter, scatter-wall, "
+                     "scatter-cpu, scatter-flips, rld, rld-cpu or seeds")
         ->type_name("KIND")
         ->capture_default_str();
     command->add_option("--instance", options->instance, "The instance of --kind seeds")
         ->type_name("NAME");
-    command->add_option("--label", options->labels, "Legend name of each file's curve, in order")
+    command
+        ->add_option("--label", options->labels,
+                     "Legend name of each file's curve, in order; RUNNER=TEXT names a runner")
         ->type_name("NAME")
         ->check(utf8_text());
     command->add_option("--size", options->size, "The picture's size in pixels (PNG) or points")

@@ -92,20 +92,21 @@ std::vector<host::ReportPicture> pictures_of(const std::vector<host::LabelledRes
 }
 
 ExitStatus run_report(const ReportOptions &options) {
-    if (options.labels.size() > options.files.size())
-        throw host::InputError("more --label names (" + std::to_string(options.labels.size()) +
+    Labels labels = split_labels(options.labels);
+    if (labels.files.size() > options.files.size())
+        throw host::InputError("more --label names (" + std::to_string(labels.files.size()) +
                                ") than result files (" + std::to_string(options.files.size()) +
                                ").");
     if (options.by != "pair" && options.by != "instance")
         throw host::InputError("--by must be pair or instance, not '" + host::escaped(options.by) +
                                "'.");
     host::check_output_file(options.output);
-    if (!options.labels.empty() && options.labels.size() < options.files.size())
+    if (!labels.files.empty() && labels.files.size() < options.files.size())
         std::fprintf(stderr,
                      "velk report: warning: %zu --label %s for %zu result files; the files "
                      "after the first %zu are named by their paths.\n",
-                     options.labels.size(), options.labels.size() == 1 ? "name" : "names",
-                     options.files.size(), options.labels.size());
+                     labels.files.size(), labels.files.size() == 1 ? "name" : "names",
+                     options.files.size(), labels.files.size());
     ViewRules rules = view_rules(options.view, options.input_limit);
     std::vector<host::LabelledResults> results;
     uint64_t repeated = 0;
@@ -116,7 +117,7 @@ ExitStatus run_report(const ReportOptions &options) {
         if (lines.last_line_cut)
             std::fprintf(stderr, "velk report: the last line of %s was cut short; left out.\n",
                          file.c_str());
-        std::string label = i < options.labels.size() ? options.labels[i] : file;
+        std::string label = i < labels.files.size() ? labels.files[i] : file;
         text.sources.push_back({label, file});
         // One verdict per pair, as summarize and compare read it.
         results.push_back({label, host::one_line_per_pair(std::move(lines.lines), repeated)});
@@ -124,6 +125,7 @@ ExitStatus run_report(const ReportOptions &options) {
     if (repeated != 0)
         std::fprintf(stderr, "velk report: %llu repeated lines counted once.\n",
                      (unsigned long long)repeated);
+    apply_runner_labels(labels, results);
     std::vector<std::vector<host::ResultLine> *> files;
     for (host::LabelledResults &file : results) files.push_back(&file.lines);
     host::JudgedClaims judged = judge_views(rules, files);
@@ -150,7 +152,9 @@ Command add_report_command(CLI::App &app) {
     command->add_option("--output", options->output, "The page, such as report.html")
         ->type_name("FILE")
         ->required();
-    command->add_option("--label", options->labels, "Name of each file's configuration, in order")
+    command
+        ->add_option("--label", options->labels,
+                     "Name of each file's configuration, in order; RUNNER=TEXT names a runner")
         ->type_name("NAME")
         ->check(utf8_text());
     command

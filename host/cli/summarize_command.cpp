@@ -13,6 +13,7 @@
 #include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_file.h"
 #include "host/campaigns/result_line.h"
+#include "host/campaigns/solver_table.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
@@ -44,6 +45,14 @@ hyperparameter text) are refused unless --mixed is given, which prints a
 table per configuration. --csv prints the merged lines as CSV instead of the
 tables.
 
+--table prints the table of all solvers instead (--table=csv, =latex with
+booktabs rules, =markdown): a row per instance set and solver (module build
+and settings, or external solver), with its pairs, the pairs solved, PAR-2
+of wall and of CPU time (an unsolved pair, or one solved after the limit,
+counts twice --timeout, by default the timeout every line records), and
+the median and mean wall time and flips of its solved pairs; in each set the
+best figure of each column is marked. The same table heads velk report.
+
 Examples:
   velk summarize shard*.jsonl
   cat shard*.jsonl | velk summarize
@@ -57,6 +66,8 @@ struct SummarizeOptions {
     bool mixed = false;
     bool csv = false;
     std::optional<std::string> by;
+    std::optional<std::string> table;
+    std::optional<double> timeout_seconds;
 };
 
 std::string text_field(const nlohmann::json &line, const char *name) {
@@ -122,8 +133,16 @@ ExitStatus run_summarize(const SummarizeOptions &options) {
     std::vector<host::ResultLine> lines = merged_lines(options);
     host::JudgedClaims judged = judge_views(rules, {&lines});
     select_views(rules, {&lines});
-    if (!options.mixed) check_one_configuration(lines);
     print_view_notes("summarize", judged, {&lines}, rules.solved);
+    if (options.table) {
+        host::TableForm form = host::parse_table_form(*options.table);
+        std::vector<host::LabelledResults> results = {{"", std::move(lines)}};
+        host::write_standard_output(host::solver_table_text(
+            host::build_solver_table(results, rules.solved, options.timeout_seconds), form));
+        return ExitStatus::Unknown;
+    }
+    if (options.timeout_seconds) throw host::InputError("--timeout applies to --table only.");
+    if (!options.mixed) check_one_configuration(lines);
 
     if (options.csv) {
         std::string out = host::result_csv_header() + "\n";
@@ -192,6 +211,15 @@ Command add_summarize_command(CLI::App &app) {
     command->add_option("--by", options->by, "Add a table per instance: --by instance")
         ->type_name("VIEW");
     command->add_flag("--csv", options->csv, "Print the merged lines as CSV");
+    command
+        ->add_flag("--table{text}", options->table,
+                   "The table of all solvers instead: --table, or --table=csv|latex|markdown")
+        ->type_name("[=FORM]");
+    command
+        ->add_option("--timeout", options->timeout_seconds,
+                     "The time limit PAR-2 charges twice in --table (default: the lines')")
+        ->type_name("SECONDS")
+        ->check(positive_seconds());
     add_view_options(*command, options->view);
     return Command{command, [options] { return run_summarize(*options); }};
 }

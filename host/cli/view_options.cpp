@@ -1,5 +1,6 @@
 #include "view_options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/formats/escaped_text.h"
@@ -89,6 +90,43 @@ void select_views(const ViewRules &rules,
     if (!any_left && !all.empty())
         throw host::InputError("no result line is left after " +
                                host::selection_text(rules.selection) + ".");
+}
+
+Labels split_labels(const std::vector<std::string> &labels) {
+    Labels split;
+    for (const std::string &label : labels) {
+        size_t equals = label.find('=');
+        if (equals == std::string::npos) {
+            split.files.push_back(label);
+            continue;
+        }
+        if (equals == 0 || equals + 1 == label.size())
+            throw host::InputError("--label '" + host::escaped(label) +
+                                   "': a runner's label is RUNNER=TEXT, both given.");
+        split.runners.emplace_back(label.substr(0, equals), label.substr(equals + 1));
+    }
+    return split;
+}
+
+void apply_runner_labels(const Labels &labels, std::vector<host::LabelledResults> &results) {
+    for (const auto &[runner, text] : labels.runners) {
+        bool found = false;
+        std::vector<std::string> names;
+        for (const host::LabelledResults &file : results)
+            for (const host::ResultLine &line : file.lines) {
+                std::string name = host::runner_short_name(line.value);
+                if (host::runner_named(host::runner_label(line.value), runner) || name == runner)
+                    found = true;
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+            }
+        if (found) continue;
+        std::string listed;
+        for (const std::string &name : names) listed += (listed.empty() ? "'" : ", '") + name + "'";
+        throw host::InputError("--label '" + host::escaped(runner) + "=" + host::escaped(text) +
+                               "' names no runner of the files; they are " + listed + ".");
+    }
+    for (host::LabelledResults &file : results) file.runner_labels = labels.runners;
 }
 
 void print_view_notes(const char *command, const host::JudgedClaims &judged,

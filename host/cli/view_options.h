@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/campaigns/plot_data.h"
 #include "host/campaigns/result_views.h"
 
 namespace velk::cli {
@@ -50,6 +51,19 @@ void select_views(const ViewRules &rules,
 void print_view_notes(const char *command, const host::JudgedClaims &judged,
                       const std::vector<std::vector<host::ResultLine> *> &files,
                       host::SolvedRule rule);
+
+// --label values of plot and report: NAME names the next file's curves
+// (in order), RUNNER=TEXT the runner RUNNER (its name in a legend, or the
+// start of it up to a space) in every file.
+struct Labels {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> runners;
+};
+Labels split_labels(const std::vector<std::string> &labels);
+
+// Gives every file the runner labels, refusing one that names no runner
+// of any line (a file label with '=' in it reads as one).
+void apply_runner_labels(const Labels &labels, std::vector<host::LabelledResults> &results);
 
 // The footer paragraph the views' help shares.
 extern const char kViewOptionsHelp[];

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/formats/output_file.h"
 #include "host/plot/chart_file.h"
@@ -20,10 +21,18 @@ namespace {
 struct Colour {
     double r, g, b;
 };
-// Distinct for the colour-blind as well (the Okabe-Ito palette).
+// Distinct for the colour-blind as well (the Okabe-Ito palette), without
+// its yellow, which is faint on white; each series also has its own mark
+// and dashes, so that a print in grey tells them apart.
 constexpr Colour kPalette[] = {{0.00, 0.45, 0.70}, {0.84, 0.37, 0.00}, {0.00, 0.62, 0.45},
-                               {0.80, 0.47, 0.65}, {0.94, 0.89, 0.26}, {0.34, 0.71, 0.91},
-                               {0.90, 0.62, 0.00}, {0.00, 0.00, 0.00}};
+                               {0.80, 0.47, 0.65}, {0.34, 0.71, 0.91}, {0.90, 0.62, 0.00},
+                               {0.00, 0.00, 0.00}};
+enum class Shape { Circle, Square, Triangle, Diamond, Down, Plus, Cross };
+constexpr Shape kShapes[] = {Shape::Circle, Shape::Square, Shape::Triangle, Shape::Diamond,
+                             Shape::Down,   Shape::Plus,   Shape::Cross};
+// On and off lengths of each series' line; {} for solid.
+const std::vector<double> kDashes[] = {{},      {7, 3},       {2, 2.5}, {8, 3, 2, 3},
+                                       {12, 4}, {4, 2, 1, 2}, {1, 3}};
 constexpr Colour kGrey{0.85, 0.85, 0.85}, kInk{0.15, 0.15, 0.15}, kGuide{0.45, 0.45, 0.45};
 
 class Drawing {
@@ -62,14 +71,56 @@ public:
         cairo_stroke(cr_);
     }
 
-    void mark(double x, double y, bool filled) {
+    void mark(double x, double y, bool filled, size_t style = 0) {
+        Shape shape = kShapes[style % std::size(kShapes)];
+        const double r = 3.8;
         cairo_new_sub_path(cr_);
-        cairo_arc(cr_, x, y, 3.5, 0, 2 * M_PI);
+        switch (shape) {
+            case Shape::Circle:
+                cairo_arc(cr_, x, y, r, 0, 2 * M_PI);
+                break;
+            case Shape::Square:
+                cairo_rectangle(cr_, x - r * 0.85, y - r * 0.85, 1.7 * r, 1.7 * r);
+                break;
+            case Shape::Triangle:
+            case Shape::Down: {
+                double d = shape == Shape::Triangle ? 1 : -1;
+                cairo_move_to(cr_, x, y - d * r * 1.15);
+                cairo_line_to(cr_, x + r, y + d * r * 0.75);
+                cairo_line_to(cr_, x - r, y + d * r * 0.75);
+                cairo_close_path(cr_);
+                break;
+            }
+            case Shape::Diamond:
+                cairo_move_to(cr_, x, y - r * 1.2);
+                cairo_line_to(cr_, x + r, y);
+                cairo_line_to(cr_, x, y + r * 1.2);
+                cairo_line_to(cr_, x - r, y);
+                cairo_close_path(cr_);
+                break;
+            case Shape::Plus:
+            case Shape::Cross: {
+                // Strokes only: "filled" or not, the shape is its lines.
+                double a = shape == Shape::Plus ? 0 : M_PI / 4;
+                for (double turn : {a, a + M_PI / 2}) {
+                    cairo_move_to(cr_, x - r * 1.1 * std::cos(turn), y - r * 1.1 * std::sin(turn));
+                    cairo_line_to(cr_, x + r * 1.1 * std::cos(turn), y + r * 1.1 * std::sin(turn));
+                }
+                cairo_set_line_width(cr_, 1.8);
+                cairo_stroke(cr_);
+                return;
+            }
+        }
         cairo_set_line_width(cr_, 1.5);
         if (filled)
             cairo_fill(cr_);
         else
             cairo_stroke(cr_);
+    }
+
+    void dashes(size_t style) {
+        const std::vector<double> &dash = kDashes[style % std::size(kDashes)];
+        cairo_set_dash(cr_, dash.data(), int(dash.size()), 0);
     }
 
     void plot_area(const ChartLayout &layout) {
@@ -133,30 +184,41 @@ void draw_data(Drawing &draw, const ChartLayout &layout) {
         draw.colour(kPalette[series.colour % std::size(kPalette)]);
         if (series.joined && !series.points.empty()) {
             cairo_set_line_width(cr, 2);
+            draw.dashes(series.style);
             cairo_move_to(cr, series.points[0].first, series.points[0].second);
             for (auto [x, y] : series.points) cairo_line_to(cr, x, y);
             cairo_stroke(cr);
+            cairo_set_dash(cr, nullptr, 0, 0);
         }
         if (series.marked)
-            for (auto [x, y] : series.points) draw.mark(x, y, series.filled);
+            for (size_t p = series.mark_offset; p < series.points.size(); p += series.mark_every)
+                draw.mark(series.points[p].first, series.points[p].second, series.filled,
+                          series.style);
     }
     cairo_restore(cr);
     draw.colour(kInk);
     for (const PlacedText &text : layout.empty_note) draw.text(text);
 }
 
-// The legend, top left inside the plot area, on a white card: an entry for
-// each series drawn.
+// The legend, in the corner of the plot area the layout chose, on a white
+// card: an entry for each series drawn, its line, dashes and mark.
 void draw_legend(Drawing &draw, const ChartLayout &layout) {
     if (layout.series.empty()) return;
     cairo_t *cr = draw.context();
     double width = 0;
     for (const PlacedSeries &series : layout.series)
-        width = std::max(width, draw.text_width(series.label, 12));
-    double x0 = layout.left + 12, y0 = layout.top + 12, row = 20;
+        width = std::max(width, draw.text_width(series.label, kLegendText));
+    double row = kLegendRow;
     double height = row * double(layout.series.size()) + 8;
+    bool right =
+        layout.legend == LegendCorner::TopRight || layout.legend == LegendCorner::BottomRight;
+    bool bottom =
+        layout.legend == LegendCorner::BottomLeft || layout.legend == LegendCorner::BottomRight;
+    double x0 =
+        right ? layout.right - kLegendMargin - width - kLegendInset : layout.left + kLegendMargin;
+    double y0 = bottom ? layout.bottom - kLegendMargin - height : layout.top + kLegendMargin;
     cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
-    cairo_rectangle(cr, x0, y0, width + 48, height);
+    cairo_rectangle(cr, x0, y0, width + kLegendInset, height);
     cairo_fill_preserve(cr);
     draw.colour(kGrey);
     cairo_set_line_width(cr, 1);
@@ -165,12 +227,14 @@ void draw_legend(Drawing &draw, const ChartLayout &layout) {
         const PlacedSeries &series = layout.series[i];
         double y = y0 + 4 + row * (double(i) + 0.5);
         draw.colour(kPalette[series.colour % std::size(kPalette)]);
-        if (series.joined)
-            draw.line(x0 + 8, y, x0 + 32, y, 2);
-        else
-            draw.mark(x0 + 20, y, series.filled);
+        if (series.joined) {
+            draw.dashes(series.style);
+            draw.line(x0 + 6, y, x0 + 34, y, 2);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        }
+        if (series.marked) draw.mark(x0 + 20, y, series.filled, series.style);
         draw.colour(kInk);
-        draw.text({series.label, x0 + 40, y, 12, 0});
+        draw.text({series.label, x0 + 40, y, kLegendText, 0});
     }
 }
 

@@ -50,16 +50,13 @@ struct Extent {
     bool empty() const { return !(low <= high); }
 };
 
-// The range of a log axis in powers of ten: whole decades around the data,
-// widened by a little where a value sits on a decade at an end.
+// The range of a log axis in powers of ten: the data's, with a little room
+// at both ends (a tenth of a decade at least), never whole empty decades.
 void log_range(ChartAxis &axis, Extent data) {
     double low = std::log10(data.low), high = std::log10(data.high);
-    axis.low = std::floor(low);
-    axis.high = std::ceil(high);
-    if (axis.high <= axis.low) axis.high = axis.low + 1;
-    double room = 0.03 * (axis.high - axis.low);
-    if (low - axis.low < room) axis.low -= room;
-    if (axis.high - high < room) axis.high += room;
+    double room = std::max(0.05 * (high - low), 0.1);
+    axis.low = low - room;
+    axis.high = high + room;
 }
 
 // The range of a linear axis: from 0 (or the smallest value below it) to
@@ -77,16 +74,22 @@ std::vector<ChartTick> log_ticks(const ChartAxis &axis) {
     std::vector<ChartTick> ticks;
     int first = int(std::ceil(axis.low - 1e-9)), last = int(std::floor(axis.high + 1e-9));
     // At most about eight labelled decades; the minor ticks only where few
-    // decades show.
+    // decades show, and labelled (2 and 5 times) where fewer than two
+    // decades would carry a label.
     int step = std::max(1, (last - first + 7) / 8);
     bool minor = axis.high - axis.low <= 4.2;
+    bool label_minor = last - first < 1;
     for (int e = int(std::floor(axis.low)); e <= last; ++e) {
         if (e >= first && (e - first) % step == 0)
             ticks.push_back({axis.place(e), power_text(e), false});
         if (!minor) continue;
         for (int m = 2; m <= 9; ++m) {
             double units = e + std::log10(m);
-            if (units >= axis.low && units <= axis.high)
+            if (units < axis.low || units > axis.high) continue;
+            if (label_minor && (m == 2 || m == 5))
+                ticks.push_back(
+                    {axis.place(units), std::to_string(m) + "×" + power_text(e), false});
+            else
                 ticks.push_back({axis.place(units), "", true});
         }
     }
@@ -98,6 +101,48 @@ std::vector<ChartTick> linear_axis_ticks(const ChartAxis &axis, double first_tic
     for (double t : linear_ticks(axis.low, axis.high))
         if (t >= first_tick) ticks.push_back({axis.place(t), number_text(t), false});
     return ticks;
+}
+
+// The legend goes to the corner of the plot area where it covers the
+// fewest points, guide labels and guide lines: its size estimated from its
+// words (the drawing measures them exactly, from the same corner).
+void place_legend(ChartLayout &layout) {
+    if (layout.series.empty()) return;
+    double width = 0;
+    for (const PlacedSeries &series : layout.series)
+        width = std::max(width, 0.62 * kLegendText * double(series.label.size()));
+    width += kLegendInset;
+    double height = kLegendRow * double(layout.series.size()) + 8;
+    LegendCorner best = LegendCorner::TopLeft;
+    double fewest = INFINITY;
+    for (LegendCorner corner : {LegendCorner::TopLeft, LegendCorner::BottomRight,
+                                LegendCorner::TopRight, LegendCorner::BottomLeft}) {
+        bool right = corner == LegendCorner::TopRight || corner == LegendCorner::BottomRight;
+        bool bottom = corner == LegendCorner::BottomLeft || corner == LegendCorner::BottomRight;
+        double x0 = right ? layout.right - kLegendMargin - width : layout.left + kLegendMargin;
+        double y0 = bottom ? layout.bottom - kLegendMargin - height : layout.top + kLegendMargin;
+        auto inside = [&](double x, double y) {
+            return x >= x0 - 4 && x <= x0 + width + 4 && y >= y0 - 4 && y <= y0 + height + 4;
+        };
+        double covered = 0;
+        for (const PlacedSeries &series : layout.series) {
+            for (auto [x, y] : series.points) covered += inside(x, y);
+            // The segments of a curve between its points cross it too.
+            for (size_t p = 1; p < series.points.size() && series.joined; ++p)
+                covered += inside((series.points[p - 1].first + series.points[p].first) / 2,
+                                  (series.points[p - 1].second + series.points[p].second) / 2);
+        }
+        for (const PlacedGuide &guide : layout.guides) {
+            covered += 20 * inside(guide.label.x, guide.label.y);
+            for (int step = 0; step <= 20; ++step) {
+                double t = step / 20.0;
+                covered += inside(guide.from.first + t * (guide.to.first - guide.from.first),
+                                  guide.from.second + t * (guide.to.second - guide.from.second));
+            }
+        }
+        if (covered < fewest) fewest = covered, best = corner;
+    }
+    layout.legend = best;
 }
 
 }  // namespace
@@ -191,13 +236,21 @@ ChartLayout lay_out_chart(const Chart &chart, ChartSize size) {
         placed.label = series.label;
         placed.joined = series.joined;
         placed.filled = series.filled;
-        placed.marked = !series.joined || series.points.size() <= 40;
+        placed.marked = true;
+        // A long curve shows its mark at a dozen points, each curve's
+        // placed apart from the others' so that the shapes tell them apart.
+        placed.mark_every =
+            series.joined && series.points.size() > 40 ? series.points.size() / 12 : 1;
+        placed.mark_offset =
+            placed.mark_every > 1 ? (i * placed.mark_every) / 5 % placed.mark_every : 0;
         placed.colour = i;
+        placed.style = i;
         for (auto [x, y] : series.points)
             placed.points.emplace_back(layout.x.position(x), layout.y.position(y));
         layout.series.push_back(std::move(placed));
     }
     if (empty) layout.empty_note.push_back({chart.empty_text, middle_x, middle_y, 14, 0.5});
+    place_legend(layout);
     return layout;
 }
 

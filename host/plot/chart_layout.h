@@ -51,9 +51,19 @@ struct PlacedSeries {
     bool filled = true;
     // Marks at the points: always for a scatter, for a curve of few points.
     bool marked = true;
-    // The index of its colour in the drawing's palette.
+    // The index of its colour in the drawing's palette, and of its mark's
+    // shape and its line's dashes.
     size_t colour = 0;
+    size_t style = 0;
+    // Marks at every mark_every-th point from mark_offset on.
+    size_t mark_every = 1, mark_offset = 0;
 };
+
+// The legend's size, the same in the layout and the drawing.
+inline constexpr double kLegendText = 12, kLegendRow = 20, kLegendMargin = 12, kLegendInset = 48;
+
+// Where the legend sits inside the plot area.
+enum class LegendCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 struct PlacedGuide {
     std::pair<double, double> from, to;  // page coordinates
@@ -71,12 +81,15 @@ struct ChartLayout {
     std::vector<PlacedSeries> series;
     // In the middle of the plot area when no series has a point.
     std::vector<PlacedText> empty_note;
+    // The corner that covers the fewest points and guides.
+    LegendCorner legend = LegendCorner::TopLeft;
 };
 
 // Lays out `chart` on a page of `size` (within kSmallestChart and
-// kLargestChart): a log axis spans whole powers of ten, a linear one starts
+// kLargestChart): a log axis spans the data's range, a linear one starts
 // at 0 or below its smallest value, both leave room so that no mark sits on
-// the frame, and the guides' lines lie within the range.
+// the frame, and the guides' lines lie within the range; the legend goes
+// to the corner where it hides the least.
 ChartLayout lay_out_chart(const Chart &chart, ChartSize size);
 
 }  // namespace velk::host

@@ -88,5 +88,50 @@ TEST(PlotData, ScatterPutsUnsolvedPairsAtTheBudgetOrBeyondTheLargestFigure) {
                  std::invalid_argument);
 }
 
+// One file of two external solvers and a module: the curves are named by
+// the programs, never by the command lines, unless a label names them.
+std::string runner_lines() {
+    std::string text;
+    const char *runners[] = {
+        R"("solver_command":"/opt/bin/probSAT -q {file} {seed}","solver_program":"/opt/bin/probSAT")",
+        R"("solver_command":"sh -c 'ys \"$1\"' sh {file}","solver_program":"/opt/bin/yalsat")",
+        R"("module":"/build/sat_maximize.so","module_sha256":"7366de2c76fb057cd908f31cfc196279e59b9e885081df25a0868fe34340f6b4")",
+    };
+    for (const char *runner : runners)
+        for (int pair = 0; pair < 4; ++pair)
+            text += R"({"set":"s","instance":"i)" + std::to_string(pair) + R"(.cnf","seed":")" +
+                    std::string(64, '0') + R"(","status":")" +
+                    (pair < 3 ? "satisfied" : "timeout") + R"(","wall_seconds":0.5,"flips":)" +
+                    (std::string(runner).find("module") != std::string::npos
+                         ? std::string("null")
+                         : std::to_string(100 * (pair + 1))) +
+                    "," + runner + "}\n";
+    return text;
+}
+
+TEST(PlotData, RunLengthsStepByEachPairAndCurvesAreNamedByTheirRunners) {
+    LabelledResults file{"all.jsonl", parse_result_lines(runner_lines(), "all.jsonl").lines};
+    Chart rld = run_length_chart({file}, PlotMeasure::Flips, kDefaultSolvedRule);
+    ASSERT_EQ(rld.series.size(), 2u);
+    EXPECT_EQ(rld.series[0].label, "probSAT");
+    EXPECT_EQ(rld.series[1].label, "yalsat");
+    // A step of 1/4 (4 pairs, one unsolved) at each solved pair's flips.
+    EXPECT_EQ(rld.series[0].points,
+              (std::vector<std::pair<double, double>>{
+                  {100, 0}, {100, 0.25}, {200, 0.25}, {200, 0.5}, {300, 0.5}, {300, 0.75}}));
+    EXPECT_TRUE(rld.log_x);
+    EXPECT_FALSE(rld.log_y);
+    ASSERT_EQ(rld.notes.size(), 1u);
+    EXPECT_NE(rld.notes[0].find("'sat_maximize.so' is not drawn"), std::string::npos)
+        << rld.notes[0];
+
+    // A label by runner, by its name or by its command's first word.
+    file.runner_labels = {{"yalsat", "YalSAT 1.0.1"}, {"sat_maximize.so", "module"}};
+    Chart cactus = cactus_chart({file}, PlotMeasure::WallTime, kDefaultSolvedRule);
+    std::vector<std::string> labels;
+    for (const ChartSeries &series : cactus.series) labels.push_back(series.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"probSAT", "YalSAT 1.0.1", "module"}));
+}
+
 }  // namespace
 }  // namespace velk::host

@@ -117,7 +117,7 @@ TEST(VelkPlot, RefusesWhatItCannotDraw) {
           scratch.file("x.png")},
          "no result line is about the instance 'nowhere.cnf'"},
         {{"plot", a, "--kind", "pie", "--output", scratch.file("x.png")},
-         "--kind must be cactus, cactus-wall, cactus-cpu, scatter"},
+         "--kind must be cactus, cactus-wall, cactus-cpu, cactus-flips, scatter"},
         {{"plot", a, "--kind", "scatter", "--output", scratch.file("x.png")},
          "needs exactly two curves"},
         {{"plot", a, "--size", "100x100", "--output", scratch.file("x.png")},

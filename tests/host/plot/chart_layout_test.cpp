@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/campaigns/plot_data.h"
 #include "host/plot/chart_layout.h"
@@ -49,7 +50,7 @@ TEST(ChartLayout, ScatterSharesOneRangeWithTheDiagonalCornerToCorner) {
     EXPECT_DOUBLE_EQ(neither.points[0].second, layout.guides[2].from.second);
 }
 
-TEST(ChartLayout, LogAxesAreLabelledInWholePowersOfTen) {
+TEST(ChartLayout, LogAxesSpanTheDataAndLabelItsPowersOfTen) {
     Chart chart;
     chart.log_y = true;
     chart.series.push_back({"c", {{1, 1500}, {2, 45000}}});
@@ -57,13 +58,26 @@ TEST(ChartLayout, LogAxesAreLabelledInWholePowersOfTen) {
     std::vector<std::string> labels;
     for (const ChartTick &tick : layout.y_ticks)
         if (!tick.minor) labels.push_back(tick.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"10³", "10⁴", "10⁵"}));
-    // Up the page as the values grow, 10³ at the bottom of the plot area.
-    EXPECT_DOUBLE_EQ(layout.y.position(1000), layout.bottom);
-    EXPECT_DOUBLE_EQ(layout.y.position(1e5), layout.top);
+    // One decade within the range: 2 and 5 times each power carry labels too.
+    EXPECT_EQ(labels, (std::vector<std::string>{"2×10³", "5×10³", "10⁴", "2×10⁴", "5×10⁴"}));
+    // The range is the data's with a little room, no empty decade: both
+    // ends of the data within a tenth of the height of the frame, up the
+    // page as the values grow.
+    double height = layout.bottom - layout.top;
+    EXPECT_GT(layout.y.position(1500), layout.bottom - 0.1 * height);
+    EXPECT_LT(layout.y.position(1500), layout.bottom);
+    EXPECT_LT(layout.y.position(45000), layout.top + 0.1 * height);
+    EXPECT_GT(layout.y.position(45000), layout.top);
     EXPECT_GT(std::count_if(layout.y_ticks.begin(), layout.y_ticks.end(),
                             [](const ChartTick &tick) { return tick.minor; }),
               0);
+    // No decade within the range: likewise.
+    Chart narrow;
+    narrow.series.push_back({"c", {{1, 150}, {2, 600}}});
+    std::vector<std::string> narrow_labels;
+    for (const ChartTick &tick : lay_out_chart(narrow, {}).y_ticks)
+        if (!tick.minor) narrow_labels.push_back(tick.label);
+    EXPECT_EQ(narrow_labels, (std::vector<std::string>{"2×10²", "5×10²"}));
     // The linear x axis starts at 0, every tick within the plot area.
     EXPECT_EQ(layout.x_ticks.front().label, "0");
     for (const ChartTick &tick : layout.x_ticks) {
@@ -74,6 +88,22 @@ TEST(ChartLayout, LogAxesAreLabelledInWholePowersOfTen) {
     ChartLayout empty = lay_out_chart(Chart{}, {});
     ASSERT_EQ(empty.empty_note.size(), 1u);
     EXPECT_EQ(empty.empty_note[0].words, "no solved pairs");
+}
+
+// The legend takes the corner its card hides the least of: a rising curve
+// leaves the top left free, a falling one the top right.
+TEST(ChartLayout, TheLegendSitsWhereItHidesNoPoint) {
+    std::vector<std::pair<double, double>> rising, falling;
+    for (int k = 0; k <= 40; ++k) {
+        rising.emplace_back(k, std::pow(1.3, k));
+        falling.emplace_back(k, std::pow(1.3, 40 - k));
+    }
+    for (auto [points, corner] :
+         {std::pair{rising, LegendCorner::TopLeft}, std::pair{falling, LegendCorner::TopRight}}) {
+        Chart chart;
+        chart.series.push_back({"a curve", points});
+        EXPECT_EQ(lay_out_chart(chart, {}).legend, corner);
+    }
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ _velk() {
             file_options='--list --module --resume'
             files=yes ;;
         summarize)
-            options='-h --help --input-limit --mixed --by --csv --solved --expect --only --instances --sets'
-            value_options='--input-limit --by --solved --only --instances --sets'
+            options='-h --help --input-limit --mixed --by --csv --table --timeout --solved --expect --only --instances --sets'
+            value_options='--input-limit --by --timeout --solved --only --instances --sets'
             file_options='--expect'
             files=yes ;;
         compare)

@@ -33,9 +33,9 @@ _velk() {
             file_options=''
             files=yes ;;
         batch)
-            options='-h --help --list --track --seeds --set --seed-prefix --jobs --shard --module --fuel --hyperparameters --timeout --memory-limit --tries --solver-command --format --resume --input-limit --progress'
-            value_options='--track --seeds --set --seed-prefix --jobs --shard --fuel --hyperparameters --timeout --memory-limit --tries --solver-command --format --input-limit --progress'
-            file_options='--list --module --resume'
+            options='-h --help --list --track --seeds --set --seed-prefix --jobs --shard --module --fuel --hyperparameters --timeout --memory-limit --tries --solver --solver-binary --solver-command --solver-flips --solver-profiles --max-flips --format --resume --input-limit --progress'
+            value_options='--track --seeds --set --seed-prefix --jobs --shard --fuel --hyperparameters --timeout --memory-limit --tries --solver --solver-command --solver-flips --max-flips --format --input-limit --progress'
+            file_options='--list --module --solver-binary --solver-profiles --resume'
             files=yes ;;
         summarize)
             options='-h --help --input-limit --mixed --by --csv --table --timeout --solved --expect --only --instances --sets'

@@ -16,13 +16,14 @@ build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-
 
 # What the tests run beside the build: python3 and jq for the README's
 # example transcripts (scripts/readme_examples.py), a headless browser
-# that opens velk report's page, a complete SAT solver that velk batch
-# --solver-command runs as an external solver (its test skips without it),
+# that opens velk report's page, the complete SAT solvers that velk batch
+# runs through their profiles (--solver) for the README's campaign (a test
+# that needs one skips without it),
 # clang-format-14 and git for the tree's conventions
 # (scripts/conventions.sh), and groff-base, zsh and fish for the manual
 # pages' and completions' tests, and dpkg-dev (dpkg-shlibdeps) for the
 # Debian packages' (scripts/debian_package.sh).
-test_packages=(python3 jq chromium cadical clang-format-14 git groff-base zsh fish dpkg-dev)
+test_packages=(python3 jq chromium cadical minisat picosat cryptominisat clang-format-14 git groff-base zsh fish dpkg-dev)
 
 # The cluster recipes' test (scripts/slurm.sh): a one-node Slurm cluster and
 # GNU parallel.

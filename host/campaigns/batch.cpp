@@ -306,24 +306,55 @@ PoolJob start_counting_run(const BatchRequest &request, const BatchCallbacks &ca
                    }};
 }
 
-// A pair's run of the external solver, started; its end hands the outcome on.
+// Whether a pair's run of the external solver that ended with `outcome`
+// is followed by another try.
+bool tries_again(const BatchRequest &request, const Job &job, const ExternalOutcome &outcome,
+                 double wall_so_far) {
+    if (job.pair.tries >= request.tries || outcome.status != SolveStatus::Unknown) return false;
+    return !request.solve.timeout_seconds || wall_so_far < *request.solve.timeout_seconds;
+}
+
+// A pair's run of the external solver, started; its end hands the outcome
+// on, or with tries left, queues the pair's next try in `retries`.
 PoolJob start_external_run(const BatchRequest &request, const BatchCallbacks &callbacks,
-                           ProgressCounter &progress, std::shared_ptr<Job> job) {
+                           ProgressCounter &progress, std::shared_ptr<Job> job,
+                           std::deque<std::shared_ptr<Job>> &retries) {
     const std::string &file = job->pair.instance->name;
-    ExternalRunRequest run_request;
-    run_request.program = request.external_solver->path;
-    run_request.arguments =
-        solver_arguments(request.external_solver->command, file, job->pair.seed_number);
+    uint64_t seed_number = job->pair.seed_number + (job->pair.tries - 1) * request.range.size();
+    ExternalRunRequest run_request = request.external_solver->run_request(file, seed_number);
+    job->pair.solver_seed = request.external_solver->solver_seed(seed_number);
+    // The pair's tries share its time limit.
     run_request.timeout_seconds = request.solve.timeout_seconds;
+    if (run_request.timeout_seconds) *run_request.timeout_seconds -= job->earlier.wall_seconds;
     run_request.memory_limit = request.solve.memory_limit;
     auto child = std::make_unique<ExternalSolve>(run_request, job->challenge.num_variables);
     ExternalSolve *running = child.get();
-    return PoolJob{std::move(child), [&callbacks, &progress, job, running, file] {
-                       ExternalOutcome outcome = running->outcome(job->challenge, input_name(file));
-                       if (callbacks.on_external_result)
-                           callbacks.on_external_result(job->pair, outcome);
-                       progress.count(outcome.status);
-                   }};
+    return PoolJob{
+        std::move(child), [&request, &callbacks, &progress, &retries, job, running, file] {
+            ExternalOutcome outcome = running->outcome(job->challenge, input_name(file));
+            EarlierTries &earlier = job->earlier;
+            job->pair.last_seed = seed_for_number(
+                job->pair.seed_number + (job->pair.tries - 1) * request.range.size(),
+                request.seed_prefix);
+            if (tries_again(request, *job, outcome, earlier.wall_seconds + outcome.wall_seconds)) {
+                earlier.wall_seconds += outcome.wall_seconds;
+                earlier.cpu_seconds += outcome.cpu_seconds;
+                earlier.peak_rss_bytes =
+                    std::max(earlier.peak_rss_bytes, outcome.peak_memory_bytes);
+                if (job->pair.earlier_flips && outcome.flips)
+                    *job->pair.earlier_flips += *outcome.flips;
+                else
+                    job->pair.earlier_flips.reset();
+                ++job->pair.tries;
+                retries.push_back(job);
+                return;
+            }
+            outcome.wall_seconds += earlier.wall_seconds;
+            outcome.cpu_seconds += earlier.cpu_seconds;
+            outcome.peak_memory_bytes = std::max(outcome.peak_memory_bytes, earlier.peak_rss_bytes);
+            if (callbacks.on_external_result) callbacks.on_external_result(job->pair, outcome);
+            progress.count(outcome.status);
+        }};
 }
 
 }  // namespace
@@ -342,7 +373,9 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     jobs.start_next = [&]() -> std::optional<PoolJob> {
         if (!retries.empty()) {
             std::shared_ptr<Job> job = retries.front();
-            PoolJob started = job->counted_try
+            PoolJob started = request.external_solver
+                                  ? start_external_run(request, callbacks, progress, job, retries)
+                              : job->counted_try
                                   ? start_counting_run(request, callbacks, progress, job, retries)
                                   : start_module_solve(request, callbacks, progress, job, retries);
             retries.pop_front();
@@ -352,7 +385,7 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
         std::shared_ptr<Job> job = challenges.job_at(*next);
         job->pair.last_seed = job->challenge.seed;
         PoolJob started = request.external_solver
-                              ? start_external_run(request, callbacks, progress, job)
+                              ? start_external_run(request, callbacks, progress, job, retries)
                               : start_module_solve(request, callbacks, progress, job, retries);
         next = plan.next();
         return started;

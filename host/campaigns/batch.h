@@ -12,6 +12,7 @@
 #include "host/campaigns/batch_seeds.h"
 #include "host/campaigns/instance_set.h"
 #include "host/external/external_outcome.h"
+#include "host/external/external_solver.h"
 #include "host/external/solver_command.h"
 #include "host/formats/challenge_value.h"
 #include "host/formats/input_file.h"
@@ -41,9 +42,9 @@ struct BatchRequest {
     // When set, each pair runs this external solver on the instance's file
     // in place of a module solve, under the same time and memory limits
     // (the module, fuel and hyperparameters of `solve` unused).
-    std::optional<SolverProgram> external_solver;
-    // Tries of a module's solve per pair, at least 1: a pair that ends
-    // unknown or with its fuel exhausted is solved again with its seed
+    std::optional<ExternalSolver> external_solver;
+    // Tries per pair, at least 1: a pair that ends unknown (or a module's
+    // with its fuel exhausted) is solved again with its seed
     // number plus the range's size, then plus twice that, ... (seeds that
     // no other pair's first try uses), until a try is satisfied; the
     // request's timeout bounds the pair's tries together.
@@ -75,6 +76,8 @@ struct CampaignPair {
     // The flips of the earlier tries together, absent when one try's are
     // not known (the outcome's flips are the last try's).
     std::optional<uint64_t> earlier_flips = 0;
+    // The seed an external solver was handed on the last try.
+    std::optional<uint64_t> solver_seed;
 };
 
 // The key of a pair: its instance's name (path or track text) and its seed,

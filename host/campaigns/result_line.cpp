@@ -52,7 +52,11 @@ constexpr const char *kColumns[] = {"set",
                                     "solver_command",
                                     "solver_program",
                                     "solver_sha256",
+                                    "solver_profile",
+                                    "solver_binary",
+                                    "solver_seed",
                                     "model",
+                                    "note",
                                     "error",
                                     "signature",
                                     "signal",
@@ -241,6 +245,10 @@ constexpr FieldRule kFieldRules[] = {
     {"solver_command", FieldKind::Text, true},
     {"solver_program", FieldKind::Text, false},
     {"solver_sha256", FieldKind::Digest, true},
+    {"solver_profile", FieldKind::Text, true},
+    {"solver_binary", FieldKind::Text, false},
+    {"solver_seed", FieldKind::Count, true},
+    {"note", FieldKind::Text, false},
     {"model", FieldKind::Text, true},
     {"error", FieldKind::Text, false},
     {"signature", FieldKind::Count, false},
@@ -330,6 +338,13 @@ ordered_json external_result_line_json(const CampaignPair &pair, const ExternalO
           "runtime_signature", "total_memory_usage", "curr_memory_usage", "max_memory_usage",
           "num_reports", "reports_sha256"})
         line[figure] = nullptr;
+    // The flip limit asked for, and the flips the output gave (of all
+    // tries, and of the last).
+    line["max_flips"] = identity.max_flips ? ordered_json(*identity.max_flips) : nullptr;
+    line["flips"] = outcome.flips && pair.earlier_flips
+                        ? ordered_json(*outcome.flips + *pair.earlier_flips)
+                        : ordered_json(nullptr);
+    line["last_try_flips"] = outcome.flips ? ordered_json(*outcome.flips) : ordered_json(nullptr);
     line["wall_seconds"] = outcome.wall_seconds;
     line["cpu_seconds"] = outcome.cpu_seconds;
     line["peak_rss_bytes"] = outcome.peak_memory_bytes;
@@ -339,10 +354,20 @@ ordered_json external_result_line_json(const CampaignPair &pair, const ExternalO
          {"memory_limit", "timeout", "hyperparameters", "hyperparameters_sha256", "module",
           "module_sha256", "velk", "solver_command"})
         line[field] = campaign.contains(field) ? campaign[field] : ordered_json(nullptr);
+    if (identity.max_tries) {
+        line["max_tries"] = *identity.max_tries;
+        line["tries"] = pair.tries;
+        line["last_seed"] = seed_hex(pair.last_seed);
+    }
     line["solver_program"] = identity.solver_program;
     line["solver_sha256"] = campaign["solver_sha256"];
+    line["solver_profile"] =
+        identity.solver_profile ? ordered_json(*identity.solver_profile) : ordered_json(nullptr);
+    if (identity.solver_binary) line["solver_binary"] = *identity.solver_binary;
+    line["solver_seed"] = pair.solver_seed ? ordered_json(*pair.solver_seed) : nullptr;
     line["model"] = outcome.model ? ordered_json(*outcome.model) : ordered_json(nullptr);
     if (outcome.error) line["error"] = *outcome.error;
+    if (outcome.note) line["note"] = *outcome.note;
     if (outcome.signal_number) line["signal"] = signal_name(*outcome.signal_number);
     if (outcome.output_cut) line["output_cut"] = true;
     if (outcome.descendants_killed) line["descendants_killed"] = true;

@@ -34,6 +34,12 @@ struct CampaignIdentity {
     std::string solver_command;
     std::string solver_program;
     std::string solver_sha256;
+    // The profile that reads its output and seeds it, when one does; the
+    // program that runs the search when a wrapper starts it (whose SHA-256
+    // is solver_sha256 then); its flip limit per run.
+    std::optional<std::string> solver_profile;
+    std::optional<std::string> solver_binary;
+    std::optional<uint64_t> max_flips;
     // The hyperparameter text handed to the module; absent for none.
     std::optional<std::string> hyperparameters;
     // Tries per pair (batch --tries), when more than one.

@@ -71,7 +71,13 @@ contradicts itself) is status 'wrong'; a claim of unsatisfiability is
 'unsatisfiable', which velk cannot check; no status line is 'unknown'.
 Output past 64 MiB is cut and the run ended. The lines carry the command,
 the program's SHA-256, CPU time and peak memory; fuel and the module's
-figures are null.
+figures are null. {stdin} (a word of its own) hands the file over on
+standard input, {flips} is --max-flips N. --solver NAME runs a solver by
+its profile (yalsat, probsat, walksat, cadical, minisat, picosat,
+cryptominisat; --solver-profiles FILE adds more): its command line, its
+seeds (probsat and walksat get seed number + 1: their generator takes 0
+and 1 for one seed), its flips and its own status words. --tries N
+restarts an external solver too, each try a new run with the next seed.
 
 Standard output: one JSON line per pair as it finishes (set, instance or
 track, instance_sha256, seed_number, seed, status, fuel_used, fuel_budget,
@@ -103,7 +109,9 @@ struct BatchOptions {
     std::string shard = "1/1";
     host::SolveRequest solve;
     // An external solver's command template, run in place of the module.
-    std::optional<std::string> solver_command;
+    // An external solver run in place of the module: --solver,
+    // --solver-command and the options that go with them.
+    host::ExternalSolverOptions solver;
     // Which options only a module solve takes were given.
     std::vector<std::string> module_options;
     // Tries per pair (restarts); 1 for none.
@@ -242,7 +250,7 @@ host::CampaignIdentity external_identity(const BatchOptions &options,
                                          const host::BatchRequest &request) {
     if (!options.module_options.empty())
         throw host::InputError(options.module_options.front() +
-                               " is for a module's solves, not for --solver-command's program.");
+                               " is for a module's solves, not for an external solver's program.");
     if (options.track)
         throw host::InputError(
             "--solver-command runs its program on instance files, and a --track challenge has "
@@ -251,9 +259,15 @@ host::CampaignIdentity external_identity(const BatchOptions &options,
     identity.velk_build = host::velk_build_description();
     identity.memory_limit = request.solve.memory_limit;
     identity.timeout_seconds = request.solve.timeout_seconds;
-    identity.solver_command = request.external_solver->command.text;
-    identity.solver_program = request.external_solver->path;
-    identity.solver_sha256 = request.external_solver->sha256;
+    const host::ExternalSolver &solver = *request.external_solver;
+    identity.solver_command = solver.program.command.text;
+    identity.solver_program = solver.program.path;
+    identity.solver_sha256 = solver.search_sha256;
+    identity.solver_profile = solver.profile;
+    if (solver.declared && solver.search_program != solver.program.path)
+        identity.solver_binary = solver.search_program;
+    if (request.tries > 1) identity.max_tries = request.tries;
+    identity.max_flips = solver.max_flips;
     return identity;
 }
 
@@ -287,8 +301,20 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
 host::BatchRequest batch_request(const BatchOptions &options) {
     // A template that cannot name the instance, or a program that is not
     // there, is refused before anything else.
-    std::optional<host::SolverProgram> solver;
-    if (options.solver_command) solver = host::prepare_solver_program(*options.solver_command);
+    std::optional<host::ExternalSolver> solver;
+    if (options.solver.given()) {
+        solver = host::prepare_external_solver(options.solver);
+    } else {
+        for (const char *name : {"--solver-binary", "--solver-flips", "--max-flips"})
+            if ((std::string(name) == "--solver-binary" && options.solver.binary) ||
+                (std::string(name) == "--solver-flips" && options.solver.flips_pattern) ||
+                (std::string(name) == "--max-flips" && options.solver.max_flips))
+                throw host::InputError(std::string(name) +
+                                       " is for an external solver: name it with --solver NAME "
+                                       "or --solver-command TEMPLATE.");
+        if (options.solver.profiles_file)
+            throw host::InputError("--solver-profiles adds profiles for --solver NAME: name one.");
+    }
     if (options.solve.hyperparameters)
         host::check_hyperparameter_text(*options.solve.hyperparameters);
     if (options.format != "json" && options.format != "csv")
@@ -320,6 +346,9 @@ host::BatchRequest batch_request(const BatchOptions &options) {
     if (request.tries > 1)
         host::check_range_fits_prefix(host::SeedRange{request.range.first, last},
                                       request.seed_prefix);
+    // Every seed the solver is to be handed, the last try's included, is
+    // one it takes as a run of its own.
+    if (request.external_solver) request.external_solver->solver_seed(last);
     return request;
 }
 
@@ -378,7 +407,7 @@ private:
                          (unsigned long long)resume_->lines_kept(), options_.resume->c_str());
         if (request_.external_solver)
             std::fprintf(stderr, ", solver command '%s'",
-                         host::escaped(request_.external_solver->command.text).c_str());
+                         host::escaped(request_.external_solver->program.command.text).c_str());
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
@@ -500,10 +529,36 @@ Command add_batch_command(CLI::App &app) {
         ->type_name("N")
         ->check(whole_number(1, 1000000));
     command
-        ->add_option("--solver-command", options->solver_command,
+        ->add_option("--solver", options->solver.profile,
+                     "Run this external solver on each pair in place of the module, by its "
+                     "profile: yalsat, probsat, walksat, cadical, minisat, picosat, "
+                     "cryptominisat (found on PATH)")
+        ->type_name("NAME");
+    command
+        ->add_option("--solver-binary", options->solver.binary,
+                     "The solver's program: in place of the profile's found on PATH, or the "
+                     "solver a --solver-command wrapper runs (its SHA-256 is recorded)")
+        ->type_name("PATH");
+    command
+        ->add_option("--solver-command", options->solver.command,
                      "Run this external solver on each pair in place of the module: a command "
-                     "line with {file} and {seed}, started without a shell")
+                     "line with {file} (or {stdin}), {seed} and {flips}, started without a shell")
         ->type_name("TEMPLATE");
+    command
+        ->add_option("--solver-flips", options->solver.flips_pattern,
+                     "A regular expression whose one capture group is the flips in a line of the "
+                     "solver's output (in place of its profile's)")
+        ->type_name("REGEX");
+    command
+        ->add_option("--solver-profiles", options->solver.profiles_file,
+                     "A JSON file of solver profiles, added to velk's (replacing those of the "
+                     "same name)")
+        ->type_name("FILE");
+    command
+        ->add_option("--max-flips", options->solver.max_flips,
+                     "The external solver's flip limit per run ({flips} of its command)")
+        ->type_name("N")
+        ->check(whole_number(1, INT64_MAX));
     command->add_option("--format", options->format, "Result lines as json or csv")
         ->type_name("FORMAT")
         ->capture_default_str();
@@ -519,12 +574,11 @@ Command add_batch_command(CLI::App &app) {
         ->type_name("SECONDS")
         ->check(whole_number(0, 86400))
         ->capture_default_str();
-    return Command{
-        command, [options, command] {
-            for (const char *name : {"--module", "--fuel", "--hyperparameters", "--tries"})
-                if (command->count(name) != 0) options->module_options.push_back(name);
-            return run_batch_command(*options);
-        }};
+    return Command{command, [options, command] {
+                       for (const char *name : {"--module", "--fuel", "--hyperparameters"})
+                           if (command->count(name) != 0) options->module_options.push_back(name);
+                       return run_batch_command(*options);
+                   }};
 }
 
 }  // namespace velk::cli

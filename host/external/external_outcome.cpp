@@ -57,6 +57,7 @@ ExternalOutcome classify_external_outcome(const ExternalEnd &end, const Competit
     outcome.wall_seconds = end.wall_seconds;
     outcome.cpu_seconds = end.cpu_seconds;
     outcome.peak_memory_bytes = end.peak_memory_bytes;
+    outcome.flips = answer.flips;
     int status = end.wait_status;
     auto error = [&outcome](const std::string &why) {
         outcome.status = SolveStatus::Error;
@@ -113,6 +114,11 @@ ExternalOutcome classify_external_outcome(const ExternalEnd &end, const Competit
                   (end.first_diagnostic.empty()
                        ? std::string()
                        : "; its standard error begins '" + end.first_diagnostic + "'"));
+        else if (answer.has_values)
+            outcome.note = "it printed a model ('v' lines from line " +
+                           std::to_string(answer.first_value_line) +
+                           ") but no status line and exited with status 0: recorded unknown, "
+                           "its model unchecked";
         return outcome;
     }
     switch (*claim) {

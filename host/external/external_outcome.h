@@ -48,6 +48,11 @@ struct ExternalOutcome {
     // that is no literal, a variable out of range or given both values) or
     // "missing"; absent when the run claimed no satisfiability.
     std::optional<std::string> model;
+    // What velk noticed of the run beyond its status, for the reader: a
+    // model printed without any claim, recorded unknown.
+    std::optional<std::string> note;
+    // The flips the run's output gave (OutputPatterns::flips), when it did.
+    std::optional<uint64_t> flips;
     bool output_cut = false;
     bool descendants_killed = false;
     double wall_seconds = 0;

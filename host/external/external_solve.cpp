@@ -36,13 +36,23 @@ uint64_t resident_bytes(pid_t pid) {
 }
 
 ChildStart exec_start(const ExternalRunRequest &request, const std::string &program,
-                      char *const *argv, const std::function<bool(std::string_view)> &sink) {
+                      char *const *argv, char *const *envp,
+                      const std::optional<std::string> &standard_input,
+                      const std::function<bool(std::string_view)> &sink) {
     ChildStart start;
-    start.body = [&program, argv](int records_fd) {
+    start.body = [&program, argv, envp, &standard_input](int records_fd) {
         // The record pipe closes at a successful exec, or brings its errno.
         fcntl(records_fd, F_SETFD, FD_CLOEXEC);
-        execv(program.c_str(), argv);
-        int error = errno;
+        int error = 0;
+        if (standard_input) {
+            int fd = open(standard_input->c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) error = errno;
+            if (fd > STDIN_FILENO) close(fd);
+        }
+        if (error == 0) {
+            execve(program.c_str(), argv, envp);
+            error = errno;
+        }
         ssize_t written = write(records_fd, &error, sizeof error);
         (void)written;
         _exit(kExecFailedStatus);
@@ -51,6 +61,24 @@ ChildStart exec_start(const ExternalRunRequest &request, const std::string &prog
     start.memory_limit = request.memory_limit.value_or(0);
     start.output_sink = sink;
     return start;
+}
+
+// velk's environment with `additions` (NAME=VALUE) in place of the
+// variables of those names.
+std::vector<std::string> solver_environment(const std::vector<std::string> &additions) {
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        std::string_view variable(*entry);
+        bool replaced = false;
+        for (const std::string &addition : additions) {
+            size_t name = addition.find('=');
+            if (variable.substr(0, name + 1) == std::string_view(addition).substr(0, name + 1))
+                replaced = true;
+        }
+        if (!replaced) environment.emplace_back(variable);
+    }
+    environment.insert(environment.end(), additions.begin(), additions.end());
+    return environment;
 }
 
 std::vector<char *> argument_vector(std::vector<std::string> &arguments) {
@@ -66,10 +94,13 @@ ExternalSolve::ExternalSolve(const ExternalRunRequest &request, uint64_t num_var
     : program_(request.program),
       arguments_(request.arguments),
       argv_(argument_vector(arguments_)),
+      standard_input_(request.standard_input),
+      environment_(solver_environment(request.environment)),
+      envp_(argument_vector(environment_)),
       memory_limit_(request.memory_limit),
       next_memory_sample_(std::chrono::steady_clock::now()),
-      reader_(num_variables, request.output_limit),
-      child_(exec_start(request, program_, argv_.data(),
+      reader_(num_variables, request.output_limit, "a solver's model", request.patterns),
+      child_(exec_start(request, program_, argv_.data(), envp_.data(), standard_input_,
                         [this](std::string_view piece) { return reader_.feed(piece); })) {}
 
 void ExternalSolve::add_poll_entries(std::vector<pollfd> &entries) const {

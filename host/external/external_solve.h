@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ struct ExternalRunRequest {
     // run (status memory_limit) past it.
     std::optional<uint64_t> memory_limit;
     uint64_t output_limit = kExternalOutputLimit;
+    // The file the solver reads on standard input ({stdin}); none leaves
+    // it /dev/null.
+    std::optional<std::string> standard_input;
+    // Variables set in its environment beyond velk's own, NAME=VALUE.
+    std::vector<std::string> environment;
+    // How its output says more than the competition's lines (a profile's).
+    std::shared_ptr<const OutputPatterns> patterns;
 };
 
 class ExternalSolve : public SupervisedChild {
@@ -67,6 +75,9 @@ private:
     // not allocate.
     std::vector<std::string> arguments_;
     std::vector<char *> argv_;
+    std::optional<std::string> standard_input_;
+    std::vector<std::string> environment_;
+    std::vector<char *> envp_;
     std::optional<uint64_t> memory_limit_;
     bool memory_exceeded_ = false;
     std::chrono::steady_clock::time_point next_memory_sample_;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kFile[] = "{file}";
 constexpr char kSeed[] = "{seed}";
+constexpr char kStdin[] = "{stdin}";
+constexpr char kFlips[] = "{flips}";
 
 [[noreturn]] void refuse(const std::string &text, const std::string &problem) {
     throw InputError("the solver command '" + escaped(text) + "' " + problem + ".");
@@ -31,9 +33,10 @@ void check_placeholders(const std::string &text, const std::string &word) {
         while (end < word.size() && is_placeholder_char(word[end])) ++end;
         if (end == open + 1 || end >= word.size() || word[end] != '}') continue;
         std::string name = word.substr(open, end - open + 1);
-        if (name != kFile && name != kSeed)
-            refuse(text,
-                   "holds " + name + ", which is no placeholder (they are {file} and {seed})");
+        if (name != kFile && name != kSeed && name != kStdin && name != kFlips)
+            refuse(text, "holds " + name +
+                             ", which is no placeholder (they are {file}, {stdin}, {seed} and "
+                             "{flips})");
     }
 }
 
@@ -98,12 +101,23 @@ SolverCommand parse_solver_command(const std::string &text) {
     for (const std::string &each : command.words) {
         check_placeholders(text, each);
         names_file = names_file || each.find(kFile) != std::string::npos;
+        command.takes_flips = command.takes_flips || each.find(kFlips) != std::string::npos;
+        if (each.find(kStdin) != std::string::npos && each != kStdin)
+            refuse(text, "holds {stdin} inside the word '" + escaped(each) +
+                             "': it is a word of its own, which hands the file over on standard "
+                             "input");
+        command.reads_stdin = command.reads_stdin || each == kStdin;
     }
-    if (command.words[0].find(kFile) != std::string::npos ||
-        command.words[0].find(kSeed) != std::string::npos)
+    if (command.words[0].find('{') != std::string::npos &&
+        (command.words[0].find(kFile) != std::string::npos ||
+         command.words[0].find(kSeed) != std::string::npos ||
+         command.words[0].find(kStdin) != std::string::npos ||
+         command.words[0].find(kFlips) != std::string::npos))
         refuse(text, "holds a placeholder in its program, the first word");
-    if (!names_file)
-        refuse(text, "does not name the instance: put {file} where the solver takes its file");
+    if (!names_file && !command.reads_stdin)
+        refuse(text,
+               "does not name the instance: put {file} where the solver takes its file, or "
+               "{stdin} to hand it over on standard input");
     // A file's name may hold any byte but '/' and NUL: inside a word it can
     // meet a shell that reads that word as code (sh -c 'cat {file}'), or
     // glue onto an option. As a word of its own it reaches the program as
@@ -119,9 +133,13 @@ SolverCommand parse_solver_command(const std::string &text) {
 }
 
 std::vector<std::string> solver_arguments(const SolverCommand &command,
-                                          const std::string &instance_path, uint64_t seed_number) {
-    std::vector<std::string> arguments = command.words;
+                                          const std::string &instance_path, uint64_t seed_number,
+                                          std::optional<uint64_t> flips) {
+    std::vector<std::string> arguments;
+    for (const std::string &word : command.words)
+        if (word != kStdin) arguments.push_back(word);
     std::string seed = std::to_string(seed_number);
+    std::string flip_limit = flips ? std::to_string(*flips) : std::string();
     // A file named "-rf.cnf" must not reach the program as an option.
     std::string file = instance_path.compare(0, 1, "-") == 0 ? "./" + instance_path : instance_path;
     // One pass per placeholder: a path holding "{seed}" stays the path.
@@ -135,6 +153,9 @@ std::vector<std::string> solver_arguments(const SolverCommand &command,
             } else if (word.compare(at, sizeof kSeed - 1, kSeed) == 0) {
                 filled += seed;
                 at += sizeof kSeed - 1;
+            } else if (word.compare(at, sizeof kFlips - 1, kFlips) == 0) {
+                filled += flip_limit;
+                at += sizeof kFlips - 1;
             } else {
                 filled += word[at++];
             }

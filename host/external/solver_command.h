@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct SolverCommand {
     std::string text;
     // Its words, quotes and escapes resolved, placeholders still in place.
     std::vector<std::string> words;
+    // It holds {stdin}: the instance file goes to the program's standard
+    // input (the word itself is left out of the arguments).
+    bool reads_stdin = false;
+    // It holds {flips}: a flip limit is needed to run it.
+    bool takes_flips = false;
 };
 
 // Splits `text`: blanks (space, tab, line break) separate words; '...'
@@ -24,7 +30,9 @@ struct SolverCommand {
 // outside quotes a backslash stands for the next character. Nothing else
 // is special: no variables, globs, tildes, pipes or redirections. The
 // placeholders are {file} (the instance's path), a word of its own, and
-// {seed} (the seed number, in decimal), anywhere within words. Throws
+// {seed} (the seed number, in decimal) and {flips} (the flip limit), anywhere
+// within words; {stdin}, a word of its own, hands the file over on standard
+// input instead (one of {file} and {stdin} is needed). Throws
 // InputError with one sentence when the text is empty, a quote is left
 // open, it ends in a lone backslash, a {word} is no placeholder, or {file}
 // is missing or inside a word.
@@ -33,7 +41,8 @@ SolverCommand parse_solver_command(const std::string &text);
 // The command's words with the placeholders filled in; a path that starts
 // with '-' is given as "./PATH", so that no program takes it for an option.
 std::vector<std::string> solver_arguments(const SolverCommand &command,
-                                          const std::string &instance_path, uint64_t seed_number);
+                                          const std::string &instance_path, uint64_t seed_number,
+                                          std::optional<uint64_t> flips = std::nullopt);
 
 // The program the command runs: its first word as a path when it holds a
 // '/', else the first executable file of that name in the folders of

@@ -15,6 +15,10 @@ namespace {
 // none of the three. Both keep what the reader holds bounded.
 constexpr size_t kLongestWord = 24;
 constexpr size_t kLongestStatus = 64;
+// The most of a line that the patterns see.
+constexpr size_t kLongestPatternLine = 1024;
+
+bool starts_literal(char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
 std::string_view trimmed(std::string_view text) {
     size_t first = 0, last = text.size();
@@ -26,8 +30,21 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 CompetitionOutputReader::CompetitionOutputReader(uint64_t num_variables, uint64_t byte_limit,
-                                                 std::string model_name)
-    : num_variables_(num_variables), byte_limit_(byte_limit), model_name_(std::move(model_name)) {}
+                                                 std::string model_name,
+                                                 std::shared_ptr<const OutputPatterns> patterns)
+    : num_variables_(num_variables),
+      byte_limit_(byte_limit),
+      model_name_(std::move(model_name)),
+      patterns_(std::move(patterns)) {}
+
+void CompetitionOutputReader::start_values() {
+    line_ = Line::Values;
+    if (answer_.has_values) return;
+    answer_.has_values = true;
+    answer_.first_value_line = line_number_;
+    allocate_or_explain(num_variables_, model_name_,
+                        [&] { answer_.values.assign(num_variables_, Value::Unassigned); });
+}
 
 bool CompetitionOutputReader::feed(std::string_view piece) {
     if (answer_.cut) return false;
@@ -38,10 +55,16 @@ bool CompetitionOutputReader::feed(std::string_view piece) {
     answer_.bytes += piece.size();
     for (char c : piece) {
         bool blank = is_blank(c);
+        if (patterns_ && line_ != Line::Values && c != '\n' &&
+            line_text_.size() < kLongestPatternLine)
+            line_text_ += c;
         switch (line_) {
             case Line::Start:
                 if (c == '\n') {
                     end_line();
+                } else if (patterns_ && patterns_->bare_values && starts_literal(c)) {
+                    start_values();
+                    word_.assign(1, c);
                 } else if (!blank) {
                     word_.assign(1, c);
                     line_ = Line::FirstWord;
@@ -59,16 +82,9 @@ bool CompetitionOutputReader::feed(std::string_view piece) {
                 else if (word_ == "s")
                     line_ = Line::Status;
                 else if (word_ == "v")
-                    line_ = Line::Values;
+                    start_values();
                 else
                     line_ = Line::Foreign;
-                if (line_ == Line::Values && !answer_.has_values) {
-                    answer_.has_values = true;
-                    answer_.first_value_line = line_number_;
-                    allocate_or_explain(num_variables_, model_name_, [&] {
-                        answer_.values.assign(num_variables_, Value::Unassigned);
-                    });
-                }
                 word_.clear();
                 word_too_long_ = false;
                 if (c == '\n') end_line();
@@ -120,7 +136,52 @@ void CompetitionOutputReader::end_word() {
     word_too_long_ = false;
 }
 
+void CompetitionOutputReader::claim(ClaimedStatus claim, const std::string &shown) {
+    if (answer_.status && *answer_.status != claim) {
+        if (!answer_.conflicting_status) {
+            answer_.conflicting_line = line_number_;
+            answer_.conflicting_text = shown;
+        }
+        answer_.conflicting_status = true;
+    } else if (!answer_.status) {
+        answer_.status = claim;
+        answer_.status_line = line_number_;
+        answer_.status_text = shown;
+    }
+}
+
+bool CompetitionOutputReader::match_patterns() {
+    std::string_view text = trimmed(line_text_);
+    if (patterns_->flips) {
+        std::match_results<std::string_view::const_iterator> found;
+        if (std::regex_search(text.begin(), text.end(), found, *patterns_->flips) &&
+            found.size() > 1) {
+            uint64_t flips = 0;
+            std::string digits = found[1].str();
+            auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), flips);
+            if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty())
+                answer_.flips = flips;
+        }
+    }
+    for (const auto &[pattern, claimed] : patterns_->claims)
+        if (std::regex_match(text.begin(), text.end(), pattern)) {
+            claim(claimed, escaped(text.substr(0, kLongestStatus)) +
+                               (text.size() > kLongestStatus ? "..." : ""));
+            return true;
+        }
+    return false;
+}
+
 void CompetitionOutputReader::end_line() {
+    bool claimed = patterns_ && line_ != Line::Values && match_patterns();
+    line_text_.clear();
+    if (claimed) {
+        status_text_.clear();
+        line_ = Line::Start;
+        ++line_number_;
+        return;
+    }
     if (line_ == Line::Foreign && answer_.foreign_lines++ == 0)
         answer_.first_foreign_line = line_number_;
     if (line_ == Line::Status) {
@@ -138,16 +199,8 @@ void CompetitionOutputReader::end_line() {
             if (!answer_.unreadable_status)
                 answer_.unreadable_status = escaped(text.substr(0, kLongestStatus)) +
                                             (text.size() > kLongestStatus ? "..." : "");
-        } else if (answer_.status && *answer_.status != *claim) {
-            if (!answer_.conflicting_status) {
-                answer_.conflicting_line = line_number_;
-                answer_.conflicting_text = shown;
-            }
-            answer_.conflicting_status = true;
-        } else if (!answer_.status) {
-            answer_.status = claim;
-            answer_.status_line = line_number_;
-            answer_.status_text = shown;
+        } else {
+            this->claim(*claim, shown);
         }
         status_text_.clear();
     }

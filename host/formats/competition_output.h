@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,23 @@
 namespace velk::host {
 
 enum class ClaimedStatus { Satisfiable, Unsatisfiable, Unknown };
+
+// What a solver's profile (or its user) adds to the reading of its output,
+// for solvers that say more, or say it otherwise, than the competition's
+// lines. Each pattern is matched against a line as printed (cut at 1 KiB),
+// never against a "v" line.
+struct OutputPatterns {
+    // A line this finds gives the run's flips: its first capture group, a
+    // whole number; the last such line counts.
+    std::optional<std::regex> flips;
+    // Lines that claim a status: the whole line (blanks at its ends left
+    // out) matches the pattern. Taken as a status line's claim would be,
+    // before the "s" line's own reading ("s CURRENT BEST" may claim
+    // unknown).
+    std::vector<std::pair<std::regex, ClaimedStatus>> claims;
+    // Lines of literals without the "v" are value lines too.
+    bool bare_values = false;
+};
 
 // What a solver's output said, once read to its end (or its cut).
 struct CompetitionAnswer {
@@ -48,6 +67,9 @@ struct CompetitionAnswer {
     uint64_t conflicting_line = 0;
     std::string conflicting_text;
     uint64_t first_value_line = 0;
+    // The flips that a line matching OutputPatterns::flips gave, the
+    // last one's.
+    std::optional<uint64_t> flips;
     // Bytes read; and whether reading stopped at the bound.
     uint64_t bytes = 0;
     bool cut = false;
@@ -59,7 +81,8 @@ public:
     // reader stops, sets `cut` and ignores the rest. `model_name` names the
     // model in the message of an allocation the machine refuses.
     CompetitionOutputReader(uint64_t num_variables, uint64_t byte_limit,
-                            std::string model_name = "a solver's model");
+                            std::string model_name = "a solver's model",
+                            std::shared_ptr<const OutputPatterns> patterns = nullptr);
 
     // Reads the next piece of the output. False once cut.
     bool feed(std::string_view piece);
@@ -75,6 +98,10 @@ private:
     void end_word();
     void add_literal(std::string_view word);
     void value_fault(const std::string &problem);
+    void start_values();
+    // The patterns' reading of the line just ended; true when it claimed.
+    bool match_patterns();
+    void claim(ClaimedStatus claim, const std::string &shown);
 
     uint64_t num_variables_;
     uint64_t byte_limit_;
@@ -87,6 +114,9 @@ private:
     std::string word_;
     bool word_too_long_ = false;
     std::string status_text_;
+    std::shared_ptr<const OutputPatterns> patterns_;
+    // The line being read, for the patterns (bounded).
+    std::string line_text_;
 };
 
 }  // namespace velk::host

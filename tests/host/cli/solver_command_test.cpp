@@ -60,6 +60,44 @@ TEST(VelkSolverCommand, EachPairRunsTheProgramAndItsModelIsChecked) {
     EXPECT_NE(wrong.err.find("wrong           4"), std::string::npos) << wrong.err;
 }
 
+// --tries with an external solver: each try a new run with the pair's
+// next seed (a range apart, as for the module), until one is satisfied;
+// flips and times are the tries' together, the last try's flips apart.
+TEST(VelkSolverCommand, TriesAreNewRunsWithTheNextSeeds) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.write("fixture.cnf", kFixture);
+    // Answers as probSAT prints, only when handed seed 4, with flips
+    // 1000 * seed + 7.
+    setenv("FAKE_STYLE", "probsat", 1);
+    setenv("FAKE_SEED", "4", 1);
+    VelkRun run = run_velk({"batch", "--solver-command", kFakes + "/imitates.sh {file} {seed}",
+                            "--solver-flips", "^c numFlips\\s*:\\s*([0-9]+)", instance, "--seeds",
+                            "0..1", "--tries", "3", "--timeout", "60"});
+    unsetenv("FAKE_STYLE");
+    unsetenv("FAKE_SEED");
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::map<uint64_t, json> by_seed;
+    for (const std::string &line : lines(run.out))
+        by_seed[json::parse(line)["seed_number"].get<uint64_t>()] = json::parse(line);
+    ASSERT_EQ(by_seed.size(), 2u) << run.out;
+    // Pair 0 tries seeds 0, 2, 4; pair 1 seeds 1, 3, 5.
+    const json &solved = by_seed[0];
+    EXPECT_EQ(solved["status"], "satisfied") << solved;
+    EXPECT_EQ(solved["tries"], 3);
+    EXPECT_EQ(solved["max_tries"], 3);
+    EXPECT_EQ(solved["solver_seed"], 4);
+    EXPECT_EQ(solved["last_seed"],
+              "0400000000000000000000000000000000000000000000000000000000000000");
+    EXPECT_EQ(solved["flips"], 7 + 2007 + 4007);
+    EXPECT_EQ(solved["last_try_flips"], 4007);
+    const json &unsolved = by_seed[1];
+    EXPECT_EQ(unsolved["status"], "unknown") << unsolved;
+    EXPECT_EQ(unsolved["tries"], 3);
+    EXPECT_EQ(unsolved["flips"], 1007 + 3007 + 5007);
+    EXPECT_EQ(unsolved["last_try_flips"], 5007);
+    EXPECT_GT(unsolved["wall_seconds"].get<double>(), 0);
+}
+
 TEST(VelkSolverCommand, BadCommandsAreRefusedBeforeAnyRun) {
     ScratchDirectory scratch;
     std::string instance = scratch.write("fixture.cnf", kFixture);
@@ -73,7 +111,8 @@ TEST(VelkSolverCommand, BadCommandsAreRefusedBeforeAnyRun) {
         {{"--solver-command", fake},
          1,
          "velk: the solver command '" + fake +
-             "' does not name the instance: put {file} where the solver takes its file.\n"},
+             "' does not name the instance: put {file} where the solver takes its file, or "
+             "{stdin} to hand it over on standard input.\n"},
         {{"--solver-command", "no-such-solver-anywhere {file}"},
          2,
          "velk: the solver program no-such-solver-anywhere is not found in any folder of PATH.\n"},
@@ -82,7 +121,14 @@ TEST(VelkSolverCommand, BadCommandsAreRefusedBeforeAnyRun) {
          "velk: the solver program " + scratch.file("missing") + " is not an executable file.\n"},
         {{"--solver-command", fake + " {file}", "--fuel", "100"},
          1,
-         "velk: --fuel is for a module's solves, not for --solver-command's program.\n"},
+         "velk: --fuel is for a module's solves, not for an external solver's program.\n"},
+        {{"--solver-command", fake + " {file}", "--max-flips", "100"},
+         1,
+         "velk: --max-flips needs a command that takes it: put {flips} in it.\n"},
+        {{"--max-flips", "100"},
+         1,
+         "velk: --max-flips is for an external solver: name it with --solver NAME or "
+         "--solver-command TEMPLATE.\n"},
         {{"--solver-command", fake + " {file}", "--track",
           "num_variables=5,clause_ratio_permille=1000"},
          1,

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "host/external/external_solve.h"
+#include "host/external/external_solver.h"
 #include "host/external/solver_command.h"
+#include "host/formats/input_error.h"
 #include "host/run_velk.h"
 
 namespace velk::host {
@@ -147,6 +149,111 @@ TEST(FakeSolvers, AProgramThatCannotBeExecutedIsSaidSo) {
     EXPECT_EQ(status_name(run.status), "error");
     EXPECT_EQ(run.error.value_or(""),
               "velk could not execute the solver program " + program + ": Exec format error");
+}
+
+}  // namespace
+}  // namespace velk::host
+
+namespace velk::host {
+namespace {
+
+// Each profile velk carries, run on a fake that prints as that solver
+// does: the command line its profile gives (the seed where the solver
+// takes it, the file on standard input for walksat), the status in the
+// solver's own words, the model (bare literals for minisat) and the flips
+// read back. The fake answers only when handed the seed the profile maps
+// seed number 4 to, and its flips tell that seed.
+TEST(SolverProfilesTest, EachProfileRunsAndReadsItsSolver) {
+    std::string fake = std::string(VELK_FAKE_SOLVERS) + "/imitates.sh";
+    std::string instance = std::string(VELK_FAKE_SOLVERS) + "/../fixture.cnf";
+    struct Case {
+        const char *profile;
+        std::optional<uint64_t> max_flips;
+        uint64_t solver_seed;  // of seed number 4
+        bool reads_flips;
+    } cases[] = {
+        {"yalsat", 1000, 4, true},           {"yalsat", std::nullopt, 4, true},
+        {"probsat", 1000, 5, true},          {"walksat", 1000, 5, true},
+        {"minisat", std::nullopt, 5, false}, {"cadical", std::nullopt, 4, false},
+        {"picosat", std::nullopt, 4, false}, {"cryptominisat", std::nullopt, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ExternalSolverOptions options;
+        options.profile = c.profile;
+        options.binary = fake;
+        options.max_flips = c.max_flips;
+        ExternalSolver solver = prepare_external_solver(options);
+        EXPECT_EQ(solver.solver_seed(4), c.solver_seed);
+        EXPECT_EQ(solver.search_program, fake);
+        for (uint64_t answered : {c.solver_seed, c.solver_seed + 1}) {
+            ExternalRunRequest request = solver.run_request(instance, 4);
+            request.environment.push_back(std::string("FAKE_STYLE=") + c.profile);
+            request.environment.push_back("FAKE_SEED=" + std::to_string(answered));
+            request.timeout_seconds = 30;
+            ExternalOutcome outcome = run_request(request);
+            bool answers = answered == c.solver_seed;
+            EXPECT_EQ(outcome.status, answers ? SolveStatus::Satisfied : SolveStatus::Unknown)
+                << outcome.error.value_or("");
+            EXPECT_EQ(outcome.model,
+                      answers ? std::optional<std::string>("satisfies") : std::nullopt);
+            EXPECT_EQ(outcome.flips, c.reads_flips
+                                         ? std::optional<uint64_t>(c.solver_seed * 1000 + 7)
+                                         : std::nullopt);
+        }
+    }
+}
+
+TEST(SolverProfilesTest, RefusesWhatCannotRunAndSeedsThatWouldRepeatARun) {
+    std::string fake = std::string(VELK_FAKE_SOLVERS) + "/imitates.sh";
+    ExternalSolverOptions probsat;
+    probsat.profile = "probsat";
+    probsat.binary = fake;
+    // The C library's generator takes an unsigned int: 2^32 + i is seed i.
+    EXPECT_THROW(prepare_external_solver(probsat).solver_seed(2147483647), InputError);
+    struct Case {
+        ExternalSolverOptions options;
+        const char *message;
+    } cases[] = {
+        {{"nosuch", fake, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         "--solver: velk has no profile of 'nosuch'"},
+        {{"cadical", fake, std::nullopt, std::nullopt, std::nullopt, 100},
+         "--max-flips: cadical's profile gives no flip limit"},
+        {{std::nullopt, std::nullopt, fake + " {file} {flips}", std::nullopt, std::nullopt,
+          std::nullopt},
+         "holds {flips}: give the flip limit with --max-flips N."},
+        {{std::nullopt, std::nullopt, fake + " {file}", "(no group)+(two)", std::nullopt,
+          std::nullopt},
+         "must hold exactly one capture group"},
+    };
+    for (const Case &c : cases) {
+        try {
+            prepare_external_solver(c.options);
+            ADD_FAILURE() << c.message;
+        } catch (const std::exception &error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A model printed with no status line and exit status 0 is no claim: the
+// run is unknown, and the note says what was seen. A user's flips pattern
+// reads any solver's flips.
+TEST(SolverProfilesTest, AModelWithoutAClaimIsUnknownAndSaidSo) {
+    ExternalSolverOptions options;
+    options.command = std::string(VELK_FAKE_SOLVERS) + "/imitates.sh {file}";
+    options.flips_pattern = "^total flips = ([0-9]+)$";
+    ExternalSolver solver = prepare_external_solver(options);
+    ExternalRunRequest request = solver.run_request("/dev/null", 0);
+    request.program = "/bin/sh";
+    request.arguments = {"sh", "-c", "echo 'total flips = 12'; echo 'v 1 -2 3 0'"};
+    ExternalOutcome outcome = run_request(request);
+    EXPECT_EQ(outcome.status, SolveStatus::Unknown);
+    EXPECT_EQ(outcome.flips, 12u);
+    ASSERT_TRUE(outcome.note);
+    EXPECT_NE(outcome.note->find("it printed a model ('v' lines from line 2) but no status line"),
+              std::string::npos)
+        << *outcome.note;
 }
 
 }  // namespace

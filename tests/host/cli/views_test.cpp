@@ -181,7 +181,10 @@ TEST(VelkViews, TheSolvedRuleReachesEveryView) {
 
         VelkRun plot = run_velk({"plot", liar, "--kind", "cactus-wall", "--solved", rule,
                                  "--output", f.scratch.file("cactus.svg")});
-        EXPECT_EQ(plot.exit_status, 0) << plot.err;
+        // A build without plotting (the Arm cross build) says the same
+        // notes, then draws nothing.
+        if (plot.err.find("built without plotting") == std::string::npos)
+            EXPECT_EQ(plot.exit_status, 0) << plot.err;
         EXPECT_EQ(plot.err.find("none of its pairs was solved") == std::string::npos, counted)
             << plot.err;
 

@@ -11,11 +11,11 @@ _velk() {
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-h --help --version' -- "$cur"))
             else
-                COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module help' -- "$cur"))
+                COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module check-module help' -- "$cur"))
             fi
             return ;;
         help)
-            COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module help' -- "$cur"))
+            COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module check-module help' -- "$cur"))
             return ;;
         solve)
             options='-h --help --challenge --seed --track --module --fuel --hyperparameters --timeout --memory-limit --input-limit --tries --total-fuel --json --solution'
@@ -70,6 +70,11 @@ _velk() {
         new-module)
             options='-h --help --name --language'
             value_options='--name --language'
+            file_options=''
+            files=yes ;;
+        check-module)
+            options='-h --help --json --timeout --memory-limit --jobs'
+            value_options='--timeout --memory-limit --jobs'
             file_options=''
             files=yes ;;
         *) return ;;

@@ -11,8 +11,9 @@ complete -c velk -n __fish_use_subcommand -a report -d 'Write result files as on
 complete -c velk -n __fish_use_subcommand -a bench -d 'Search speed and set-up time: the module against its unmetered build or another'
 complete -c velk -n __fish_use_subcommand -a module-help -d 'Print the module\'s own help text'
 complete -c velk -n __fish_use_subcommand -a new-module -d 'Write a new module project, built metered with velk\'s module kit'
+complete -c velk -n __fish_use_subcommand -a check-module -d 'Check a module against the boundary\'s contract, one line per check'
 complete -c velk -n __fish_use_subcommand -a help -d 'Print velk\'s help, or a command\'s'
-complete -c velk -n '__fish_seen_subcommand_from help' -a 'solve generate verify batch summarize compare plot report bench module-help new-module'
+complete -c velk -n '__fish_seen_subcommand_from help' -a 'solve generate verify batch summarize compare plot report bench module-help new-module check-module'
 complete -c velk -n __fish_use_subcommand -s h -l help -d 'Print this help message and exit'
 complete -c velk -n __fish_use_subcommand -l version -d 'Display program version information and exit'
 complete -c velk -n '__fish_seen_subcommand_from solve' -s h -l help -d 'Print this help message and exit'
@@ -142,3 +143,9 @@ complete -c velk -n '__fish_seen_subcommand_from new-module' -s h -l help -d 'Pr
 complete -c velk -n '__fish_seen_subcommand_from new-module' -F
 complete -c velk -n '__fish_seen_subcommand_from new-module' -l name -x -d 'The module\'s name (default: DIR\'s last name)'
 complete -c velk -n '__fish_seen_subcommand_from new-module' -l language -x -d 'Language of the solver source: c or c++'
+complete -c velk -n '__fish_seen_subcommand_from check-module' -s h -l help -d 'Print this help message and exit'
+complete -c velk -n '__fish_seen_subcommand_from check-module' -F
+complete -c velk -n '__fish_seen_subcommand_from check-module' -l json -d 'One JSON object instead of the lines'
+complete -c velk -n '__fish_seen_subcommand_from check-module' -l timeout -x -d 'Kill a call (or the help) after SECONDS of wall time'
+complete -c velk -n '__fish_seen_subcommand_from check-module' -l memory-limit -x -d 'Memory a call may hold at once (default 256 MiB)'
+complete -c velk -n '__fish_seen_subcommand_from check-module' -l jobs -x -d 'Calls running at once (default: 4, or the processors available if fewer)'

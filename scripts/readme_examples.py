@@ -47,7 +47,8 @@ def instances(folder, prefix, variables, count):
 # (name, commands, masks): the commands run in order by bash in one scratch
 # folder shared by all examples, so that a later example reads what an
 # earlier one wrote. `timings` masks every decimal figure (the bench's
-# speeds and ratios), beyond the masks every example gets.
+# speeds and ratios) and `fuel` the fuel range of check-module, beyond the
+# masks every example gets.
 EXAMPLES = [
     ("solve", ["build/bin/velk solve examples/small.json"], ()),
     ("broken", [r"printf 'p cnf 5 3\n1 -2 3 0\nc a comment\n4 5 0\n-7 1 0\n' > broken.cnf",
@@ -108,6 +109,9 @@ EXAMPLES = [
         "build/bin/velk bench --track num_variables=1000,clause_ratio_permille=4500 "
         "--seeds 0..1 --rounds 2",
     ], ("timings",)),
+    ("check-module", [
+        "build/bin/velk check-module build/bin/sat_maximize.so",
+    ], ("fuel",)),
 ]
 
 # Pictures an example draws that the README shows: (file in the scratch
@@ -153,6 +157,9 @@ MASKS = [
      r"\1 <timing>"),
 ]
 TIMING_MASK = (re.compile(r"\b\d+\.\d+(e[-+]\d+)?\b"), "<figure>")
+# `fuel` masks the range of fuel the module's calls charged, which any
+# change of the module's code moves.
+FUEL_MASK = (re.compile(r"charged fuel, from \d+ to \d+"), "charged fuel, from <fuel> to <fuel>")
 
 
 def mask(text, masks):
@@ -162,6 +169,8 @@ def mask(text, masks):
             line = pattern.sub(replacement, line)
         if "timings" in masks:
             line = TIMING_MASK[0].sub(TIMING_MASK[1], line)
+        if "fuel" in masks:
+            line = FUEL_MASK[0].sub(FUEL_MASK[1], line)
         # Masked figures change a column's width.
         lines.append(re.sub(r"  +", " ", line).rstrip())
     return "\n".join(lines)

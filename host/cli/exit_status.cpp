@@ -54,8 +54,9 @@ std::string_view exit_status_meaning(ExitStatus status) {
         case ExitStatus::MemoryLimit:
             return "memory limit: the solve (or velk) ran out of the memory allowed";
         case ExitStatus::NotVerified:
-            return "not verified: the solution does not satisfy the challenge (verify), or\n"
-                   "the two modules disagree on a report or memory figure (bench)";
+            return "not verified: the solution does not satisfy the challenge (verify),\n"
+                   "the two modules disagree on a report or memory figure (bench), or a\n"
+                   "check of the module failed (check-module)";
         case ExitStatus::InternalError:
             return "internal error: a fault of velk itself, not of the input or the module\n"
                    "(velk says so and how to report it)";

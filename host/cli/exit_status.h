@@ -21,8 +21,9 @@ enum class ExitStatus : int {
     Timeout = 5,        // --timeout ran out
     Signal = 6,         // the solve process was killed by a signal (a crash)
     MemoryLimit = 7,    // the solve (or velk) reached its memory limit
-    NotVerified =
-        8,  // verify: the solution does not satisfy the challenge; bench: the modules disagree
+    // verify: the solution does not satisfy the challenge; bench: the modules
+    // disagree; check-module: a check failed
+    NotVerified = 8,
     InternalError = 70,  // a fault of velk itself (the sysexits.h EX_SOFTWARE)
     Interrupted = 130,   // SIGINT or SIGTERM: velk stopped and printed what it had
 };

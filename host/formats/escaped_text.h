@@ -16,4 +16,7 @@ std::string escaped(std::string_view text);
 // \xNN, so that a JSON writer can take it and escape the rest its way.
 std::string valid_utf8(std::string_view text);
 
+// True when `text` is well-formed UTF-8 throughout.
+bool is_valid_utf8(std::string_view text);
+
 }  // namespace velk::host

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "host/run/allocator.h"
+#include "host/run/call_residue.h"
 #include "host/run/counting_globals.h"
 #include "host/run/memory_limit.h"
 #include "host/run/solve.h"
@@ -119,9 +120,21 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
             _exit(kReportsRefusedStatus);
         };
         writer.figures(RecordTag::Before, module.figures());
+        CallResidue residue;
+        residue.threads_before = threads_now().value_or(0);
+        residue.child_processes_before = child_processes_now().value_or(0);
         call_in_progress = true;
         SolveOutcome outcome = solve(module, call);
         call_in_progress = false;
+        residue.threads_after = threads_now().value_or(0);
+        residue.child_processes_after = child_processes_now().value_or(0);
+        residue.live_bytes_before = outcome.live_bytes_before;
+        residue.live_bytes_after = outcome.live_bytes_after;
+        residue.error_returned = outcome.error.has_value();
+        residue.error_message_bytes = outcome.error_message_bytes;
+        residue.error_message_missing = outcome.error_message_missing;
+        residue.error_message_not_utf8 = outcome.error_message_not_utf8;
+        writer.residue(residue);
         if (outcome.error) writer.message(RecordTag::Error, *outcome.error);
         if (request.phase_request_bytes)
             writer.phases(outcome.setup_seconds, outcome.search_seconds);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/formats/escaped_text.h"
 #include "host/run/report_recorder.h"
 
 namespace velk::host {
@@ -29,6 +30,8 @@ VelkHyperparameterText handed_over_text(const std::string &text, uint64_t capaci
 
 SolveOutcome solve(Module &module, const SolveRequest &request) {
     BoundaryChallenge challenge(*request.challenge);
+    SolveOutcome outcome;
+    outcome.live_bytes_before = allocator_live_bytes();
     VelkHyperparameterText text{VELK_TEXT_ABSENT, nullptr, 0};
     if (request.hyperparameters)
         text = handed_over_text(*request.hyperparameters, request.hyperparameters->size());
@@ -38,7 +41,6 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
     recorder.expected_length = request.challenge->num_variables;
     recorder.on_wrong_length = request.on_wrong_length;
     if (request.fuel) module.set_fuel(*request.fuel);
-    SolveOutcome outcome;
     outcome.before = module.figures();
     if (request.phase_request_bytes) clock_large_requests(*request.phase_request_bytes);
     auto start = std::chrono::steady_clock::now();
@@ -59,15 +61,39 @@ SolveOutcome solve(Module &module, const SolveRequest &request) {
     // Reading the error's message and releasing it is module code, which
     // charges fuel: the figures after the call are read once it is done, so
     // that the fuel used is the budget that lets the whole call complete.
-    if (result != 0) outcome.error = take_error_message(result);
+    if (result != 0) {
+        ErrorMessageFaults faults;
+        outcome.error = take_error_message(result, &faults);
+        outcome.error_message_bytes = faults.bytes;
+        outcome.error_message_missing = faults.missing;
+        outcome.error_message_not_utf8 = faults.not_utf8;
+    }
     outcome.call_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.after = module.figures();
+    outcome.live_bytes_after = allocator_live_bytes();
     outcome.reports = std::move(recorder.reports);
     return outcome;
 }
 
-std::string take_error_message(VelkErrorHandle error) {
+namespace {
+
+// Whether the kept start of a message is UTF-8; a sequence that the cut
+// at kKeptMessageBytes split does not count against it.
+bool kept_text_is_utf8(std::string_view kept, bool cut) {
+    if (cut) {
+        size_t end = kept.size();
+        auto byte = [&kept](size_t at) { return static_cast<unsigned char>(kept[at]); };
+        for (int back = 0; back < 3 && end > 0 && (byte(end - 1) & 0xc0) == 0x80; ++back) --end;
+        if (end > 0 && byte(end - 1) >= 0xc0) --end;
+        kept = kept.substr(0, end);
+    }
+    return is_valid_utf8(kept);
+}
+
+}  // namespace
+
+std::string take_error_message(VelkErrorHandle error, ErrorMessageFaults *faults) {
     auto *object = reinterpret_cast<VelkError *>(error);
     size_t length = 0;
     const char *bytes = object->table->message(object, &length);
@@ -81,6 +107,14 @@ std::string take_error_message(VelkErrorHandle error) {
         message = std::string(bytes, kKeptMessageBytes) + "... (the module's message is " +
                   std::to_string(length) + " bytes long; velk keeps its first " +
                   std::to_string(kKeptMessageBytes) + ")";
+    if (faults != nullptr) {
+        faults->bytes = bytes != nullptr ? length : 0;
+        faults->missing = bytes == nullptr;
+        faults->not_utf8 =
+            bytes != nullptr &&
+            !kept_text_is_utf8(std::string_view(bytes, std::min(length, kKeptMessageBytes)),
+                               length > kKeptMessageBytes);
+    }
     object->table->release(object);
     return message;
 }

@@ -29,6 +29,16 @@ struct SolveOutcome {
     // (its search); absent when the module made no such request.
     std::optional<double> setup_seconds;
     std::optional<double> search_seconds;
+    // Bytes held through the allocation entry points before the
+    // hyperparameter text was handed over, and once the call was over:
+    // what the module took and did not release, the text included.
+    int64_t live_bytes_before = 0;
+    int64_t live_bytes_after = 0;
+    // The error object's message: its length as the module gave it, and
+    // whether it was a null pointer, or not UTF-8.
+    uint64_t error_message_bytes = 0;
+    bool error_message_missing = false;
+    bool error_message_not_utf8 = false;
 };
 
 // Calls entry_point once on `request`'s challenge in this process and
@@ -54,7 +64,15 @@ inline constexpr size_t kKeptMessageBytes = 4096;
 
 // Reads the message of a non-zero error handle (its first
 // kKeptMessageBytes, and its length when longer), then releases the object.
-std::string take_error_message(VelkErrorHandle error);
+// A null message is said in words. With `faults`, notes the message's
+// length, a null message and one that is not UTF-8.
+struct ErrorMessageFaults {
+    // The message's length as the module gave it.
+    uint64_t bytes = 0;
+    bool missing = false;
+    bool not_utf8 = false;
+};
+std::string take_error_message(VelkErrorHandle error, ErrorMessageFaults *faults = nullptr);
 
 // The report as text: '0' and '1' per variable, variable 1 first.
 std::string assignment_text(const std::vector<uint8_t> &variables);

@@ -99,6 +99,8 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     outcome.cpu_seconds = end.cpu_seconds;
     outcome.peak_rss_bytes = end.peak_rss_bytes;
     outcome.diagnostics = end.diagnostics;
+    outcome.output = end.output;
+    outcome.residue = records.residue;
     outcome.descendants_killed = end.descendants_killed;
     outcome.counted_flips = records.counted_flips;
 
@@ -124,10 +126,12 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
         outcome.status = SolveStatus::FuelExhausted;
     } else if (records.too_many_reports) {
         outcome.status = SolveStatus::Error;
-        outcome.error = "the module made more than " + std::to_string(kMostReports) +
-                        " reports; velk ended the solve there";
+        outcome.report_problem = "the module made more than " + std::to_string(kMostReports) +
+                                 " reports; velk ended the solve there";
+        outcome.error = outcome.report_problem;
     } else if (problem) {
         outcome.status = SolveStatus::Error;
+        outcome.report_problem = problem;
         outcome.error = *problem;
     } else if (outcome.setup_failed || outcome.error) {
         outcome.status = SolveStatus::Error;

@@ -25,6 +25,9 @@ struct IsolatedOutcome {
     std::vector<std::vector<uint8_t>> reports;
     // The module's error message, or why the child could not solve.
     std::optional<std::string> error;
+    // How the reports broke the boundary's contract (a wrong length, a value
+    // other than 0 and 1, too many), when they did: the solve's error then.
+    std::optional<std::string> report_problem;
     // True when the child failed before calling entry_point (the module
     // could not be loaded, say): a fault of the set-up, not of the solve.
     bool setup_failed = false;
@@ -49,8 +52,13 @@ struct IsolatedOutcome {
     // Its set-up and search apart, when the request asked (solve.h).
     std::optional<double> setup_seconds;
     std::optional<double> search_seconds;
-    // What the child wrote on standard error (the module's failure reports).
+    // What the child wrote on standard error (the module's failure reports),
+    // and the tail of what it wrote on standard output (where the module
+    // writes nothing but the signature line when its fuel runs out).
     std::string diagnostics;
+    std::string output;
+    // What the call left in the child's process, once it returned.
+    std::optional<CallResidue> residue;
     // Processes the module started were still there when the solve ended,
     // and were killed.
     bool descendants_killed = false;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 9;
 constexpr size_t kFiguresSize = 40;
+constexpr size_t kResidueSize = 57;
 
 uint64_t read_u64(const char *bytes) {
     uint64_t value = 0;
@@ -111,6 +112,21 @@ void RecordWriter::flips(uint64_t flips) const {
     write(RecordTag::Flips, payload, sizeof payload);
 }
 
+void RecordWriter::residue(const CallResidue &residue) const {
+    char payload[kResidueSize];
+    put_u64(payload, static_cast<uint64_t>(residue.live_bytes_before));
+    put_u64(payload + 8, static_cast<uint64_t>(residue.live_bytes_after));
+    put_u64(payload + 16, residue.threads_before);
+    put_u64(payload + 24, residue.threads_after);
+    put_u64(payload + 32, residue.child_processes_before);
+    put_u64(payload + 40, residue.child_processes_after);
+    put_u64(payload + 48, residue.error_message_bytes);
+    payload[56] = static_cast<char>((residue.error_message_missing ? 1 : 0) |
+                                    (residue.error_message_not_utf8 ? 2 : 0) |
+                                    (residue.error_returned ? 4 : 0));
+    write(RecordTag::Residue, payload, sizeof payload);
+}
+
 ChildRecords read_records(std::string_view stream) {
     ChildRecords records;
     size_t at = 0;
@@ -166,6 +182,22 @@ ChildRecords read_records(std::string_view stream) {
                 break;
             case RecordTag::Flips:
                 if (size >= 8) records.counted_flips = read_u64(payload);
+                break;
+            case RecordTag::Residue:
+                if (size >= kResidueSize) {
+                    CallResidue residue;
+                    residue.live_bytes_before = static_cast<int64_t>(read_u64(payload));
+                    residue.live_bytes_after = static_cast<int64_t>(read_u64(payload + 8));
+                    residue.threads_before = read_u64(payload + 16);
+                    residue.threads_after = read_u64(payload + 24);
+                    residue.child_processes_before = read_u64(payload + 32);
+                    residue.child_processes_after = read_u64(payload + 40);
+                    residue.error_message_bytes = read_u64(payload + 48);
+                    residue.error_message_missing = (payload[56] & 1) != 0;
+                    residue.error_message_not_utf8 = (payload[56] & 2) != 0;
+                    residue.error_returned = (payload[56] & 4) != 0;
+                    records.residue = residue;
+                }
                 break;
         }
         at += kHeaderSize + size;

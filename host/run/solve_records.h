@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/run/call_residue.h"
 #include "host/run/module.h"
 
 namespace velk::host {
@@ -28,6 +29,7 @@ enum class RecordTag : char {
     Phases = 'P',         // the set-up's and the search's seconds, as doubles (NaN: unknown)
     ReportLength = 'L',   // the index and length of a report of the wrong length, not copied
     Flips = 'F',          // the counting build's flips (flip_count.h), 64-bit
+    Residue = 'C',        // what the call left: call_residue.h, seven words and a byte
 };
 
 // Writes records to `fd`; a failed write ends the child (its parent is gone,
@@ -43,6 +45,7 @@ public:
     void phases(std::optional<double> setup_seconds, std::optional<double> search_seconds) const;
     void report_length(uint64_t index, uint64_t length) const;
     void flips(uint64_t flips) const;
+    void residue(const CallResidue &residue) const;
 
 private:
     void write_all(const void *data, size_t size) const;
@@ -79,6 +82,8 @@ struct ChildRecords {
     std::optional<double> search_seconds;
     // From a Flips record.
     std::optional<uint64_t> counted_flips;
+    // From a Residue record, once the call returned.
+    std::optional<CallResidue> residue;
 };
 
 // Decodes `stream`, stopping at a record cut short.

@@ -98,6 +98,17 @@ struct RunOptions {
 // limits and descriptors are then the emulator's too.
 inline bool emulated() { return std::string(VELK_EMULATOR) != ""; }
 
+// Whether this build has a sanitizer, whose checks end a module on faults
+// of their own and whose shadow memory exceeds any address-space bound.
+inline bool sanitized() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 // Returns once `pid` has a child process, or has ended.
 inline void wait_for_first_child(pid_t pid) {
     std::string children =

@@ -24,15 +24,6 @@ namespace {
 constexpr char kSmallTrack[] = "num_variables=20,clause_ratio_permille=4267";
 constexpr char kSatisfiable[] = "p cnf 3 2\n1 -2 0\n2 3 0\n";
 
-bool sanitized() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 // Files beside `path` whose names say they are velk's temporary files.
 std::vector<std::string> temporary_files(const ScratchDirectory &scratch) {
     std::vector<std::string> found;

@@ -3,17 +3,13 @@
 // module-help. velk contains every one: the status and words it gives are
 // the table's, no process the module starts outlives its solve, a campaign
 // goes on past every fault, and no library's own text reaches the user.
-#include <dirent.h>
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "host/module_processes.h"
 #include "host/run_velk.h"
 
 namespace velk::testing {
@@ -22,52 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr char kChallenge[] = "p cnf 5 2\n1 -2 0\n2 3 0\n";
-
-// The module `name`, copied into `scratch`: a path of this test's own, so
-// that the processes that map it are this test's (tests run side by side).
-std::string module_copy(const ScratchDirectory &scratch, const char *name) {
-    std::string copy = scratch.file(std::string(name) + ".so");
-    std::filesystem::copy_file(std::string(VELK_HOSTILE_MODULES) + "/" + name + ".so", copy,
-                               std::filesystem::copy_options::overwrite_existing);
-    return copy;
-}
-
-bool sanitized() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
-// Processes anywhere on the machine that run code of the module at `path`
-// (an escaped child keeps the module mapped).
-std::vector<pid_t> processes_mapping(const std::string &path) {
-    std::vector<pid_t> found;
-    DIR *proc = opendir("/proc");
-    if (proc == nullptr) return found;
-    while (dirent *entry = readdir(proc)) {
-        pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-        if (pid <= 0) continue;
-        std::ifstream maps("/proc/" + std::string(entry->d_name) + "/maps");
-        for (std::string line; std::getline(maps, line);)
-            if (line.find(path) != std::string::npos) {
-                found.push_back(pid);
-                break;
-            }
-    }
-    closedir(proc);
-    return found;
-}
-
-// After velk has ended, no process of the module is left; any found is
-// killed so that one failure does not leave the machine loaded.
-void expect_no_survivors(const std::string &path) {
-    std::vector<pid_t> left = processes_mapping(path);
-    for (pid_t pid : left) kill(pid, SIGKILL);
-    EXPECT_EQ(left, std::vector<pid_t>{}) << "processes of " << path << " outlived velk";
-}
 
 // As much of the result's error message as `words` is long.
 std::string error_start(const json &result, const char *words) {

@@ -44,6 +44,8 @@ struct Job {
     EarlierTries earlier;
     // What the challenge's searches are known to do (flip_count.h).
     ChallengeSearch search;
+    // The CPU time of the file's reading (its wall time is the pair's).
+    std::optional<double> read_cpu_seconds;
     // A try whose flips a counting run is to count, and how.
     std::optional<IsolatedOutcome> counted_try;
     FlipCounting counting = FlipCounting::None;
@@ -152,6 +154,8 @@ public:
             job->challenge = loaded.challenge;
             job->challenge.seed = job->pair.seed;
             job->pair.instance_sha256 = loaded.sha256;
+            job->read_cpu_seconds = loaded.read_cpu_seconds;
+            if (!request_.external_solver) job->pair.read_seconds = loaded.read_seconds;
         }
         if (request_.solver) {
             job->pair.max_flips = request_.solver->max_flips(
@@ -228,6 +232,8 @@ void end_module_try(const BatchRequest &request, const BatchCallbacks &callbacks
                     std::deque<std::shared_ptr<Job>> &retries, IsolatedOutcome outcome) {
     EarlierTries *earlier = &job->earlier;
     job->pair.last_seed = job->challenge.seed;
+    if (outcome.call_seconds)
+        job->pair.call_seconds = job->pair.call_seconds.value_or(0) + *outcome.call_seconds;
     if (tries_again(request, *job, outcome, earlier->wall_seconds + outcome.wall_seconds)) {
         earlier->wall_seconds += outcome.wall_seconds;
         earlier->cpu_seconds += outcome.cpu_seconds.value_or(0);
@@ -245,8 +251,10 @@ void end_module_try(const BatchRequest &request, const BatchCallbacks &callbacks
         retries.push_back(job);
         return;
     }
-    outcome.wall_seconds += earlier->wall_seconds;
-    if (outcome.cpu_seconds) *outcome.cpu_seconds += earlier->cpu_seconds;
+    // What a solver that reads the file itself counts: the reading, once.
+    outcome.wall_seconds += earlier->wall_seconds + job->pair.read_seconds.value_or(0);
+    if (outcome.cpu_seconds)
+        *outcome.cpu_seconds += earlier->cpu_seconds + job->read_cpu_seconds.value_or(0);
     if (outcome.peak_rss_bytes)
         outcome.peak_rss_bytes = std::max(*outcome.peak_rss_bytes, earlier->peak_rss_bytes);
     if (callbacks.on_result) callbacks.on_result(job->pair, outcome);

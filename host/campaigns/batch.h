@@ -78,6 +78,11 @@ struct CampaignPair {
     std::optional<uint64_t> earlier_flips = 0;
     // The seed an external solver was handed on the last try.
     std::optional<uint64_t> solver_seed;
+    // The instance file's reading by velk (for a module's solve, which
+    // the line's wall and CPU time include, once for all tries), and the
+    // entry_point calls of the tries together.
+    std::optional<double> read_seconds;
+    std::optional<double> call_seconds;
 };
 
 // The key of a pair: its instance's name (path or track text) and its seed,

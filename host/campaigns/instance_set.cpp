@@ -12,6 +12,7 @@
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
 #include "host/formats/text_words.h"
+#include "host/run/read_clock.h"
 
 namespace velk::host {
 
@@ -81,7 +82,10 @@ LoadedInstance load_campaign_instance(const CampaignInstance &instance, const Se
         loaded.sha256 = sha256_hex(challenge_json(loaded.challenge));
         return loaded;
     }
+    ReadClock clock;
     ChallengeFile file = read_challenge_file(instance.name, std::nullopt, input_limit);
+    loaded.read_seconds = clock.wall_seconds();
+    loaded.read_cpu_seconds = clock.cpu_seconds();
     loaded.challenge = std::move(file.challenge);
     loaded.challenge.seed = seed;
     loaded.sha256 = std::move(file.content_sha256);

@@ -40,6 +40,11 @@ std::vector<std::string> expand_instance_paths(const std::vector<std::string> &p
 struct LoadedInstance {
     ChallengeValue challenge;
     std::string sha256;
+    // A file's reading (none for a track's generation): wall time and this
+    // thread's CPU time, which a module's solve of it adds to its own, as
+    // a solver that reads the file itself counts it.
+    std::optional<double> read_seconds;
+    std::optional<double> read_cpu_seconds;
 };
 
 // Reads or generates `instance`'s challenge; `seed` replaces a file's own

@@ -37,6 +37,8 @@ constexpr const char *kColumns[] = {"set",
                                     "reports_sha256",
                                     "wall_seconds",
                                     "cpu_seconds",
+                                    "read_seconds",
+                                    "call_seconds",
                                     "peak_rss_bytes",
                                     "memory_limit",
                                     "timeout",
@@ -133,6 +135,8 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     line["reports_sha256"] = reports_digest(outcome);
     line["wall_seconds"] = outcome.wall_seconds;
     line["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
+    line["read_seconds"] = pair.read_seconds ? ordered_json(*pair.read_seconds) : nullptr;
+    line["call_seconds"] = pair.call_seconds ? ordered_json(*pair.call_seconds) : nullptr;
     line["peak_rss_bytes"] =
         outcome.peak_rss_bytes ? ordered_json(*outcome.peak_rss_bytes) : nullptr;
     line["memory_limit"] =
@@ -231,6 +235,8 @@ constexpr FieldRule kFieldRules[] = {
     {"reports_sha256", FieldKind::Digest, true},
     {"wall_seconds", FieldKind::Seconds, false},
     {"cpu_seconds", FieldKind::Seconds, true},
+    {"read_seconds", FieldKind::Seconds, true},
+    {"call_seconds", FieldKind::Seconds, true},
     {"peak_rss_bytes", FieldKind::Count, true},
     {"memory_limit", FieldKind::Count, true},
     {"timeout", FieldKind::Seconds, true},
@@ -347,6 +353,9 @@ ordered_json external_result_line_json(const CampaignPair &pair, const ExternalO
     line["last_try_flips"] = outcome.flips ? ordered_json(*outcome.flips) : ordered_json(nullptr);
     line["wall_seconds"] = outcome.wall_seconds;
     line["cpu_seconds"] = outcome.cpu_seconds;
+    // The solver reads the file itself, within its own times.
+    line["read_seconds"] = nullptr;
+    line["call_seconds"] = nullptr;
     line["peak_rss_bytes"] = outcome.peak_memory_bytes;
     ordered_json campaign = campaign_fields(identity);
     // The campaign's fields, hyperparameters null: the module's alone.

@@ -266,6 +266,20 @@ host::CampaignIdentity external_identity(const BatchOptions &options,
     identity.solver_profile = solver.profile;
     if (solver.declared && solver.search_program != solver.program.path)
         identity.solver_binary = solver.search_program;
+    // A script velk starts is a wrapper: the SHA-256 is its own, not the
+    // solver's that it runs, unless --solver-binary names that one.
+    if (!solver.declared) {
+        std::FILE *program = std::fopen(solver.program.path.c_str(), "rb");
+        char start[2] = {};
+        bool script = program != nullptr && std::fread(start, 1, 2, program) == 2 &&
+                      start[0] == '#' && start[1] == '!';
+        if (program != nullptr) std::fclose(program);
+        if (script)
+            std::fprintf(stderr,
+                         "velk batch: solver_sha256 is the SHA-256 of %s, a script: name the "
+                         "solver it runs with --solver-binary PATH to record that one's.\n",
+                         host::escaped(solver.program.path).c_str());
+    }
     if (request.tries > 1) identity.max_tries = request.tries;
     identity.max_flips = solver.max_flips;
     return identity;

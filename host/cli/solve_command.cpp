@@ -22,6 +22,7 @@
 #include "host/formats/track_text.h"
 #include "host/run/isolated_solve.h"
 #include "host/run/memory_limit.h"
+#include "host/run/read_clock.h"
 #include "host/run/solve_defaults.h"
 #include "host/run/solve_output.h"
 #include "host/run/solve_tries.h"
@@ -182,7 +183,9 @@ ExitStatus run_solve(const SolveOptions &options) {
     if (!options.solution_path.empty()) host::check_output_file(options.solution_path);
     host::apply_solve_defaults(request);
     host::ModuleIdentity module = host::identify_module(request.module_path);
+    host::ReadClock read_clock;
     SolveInput input = build_challenge(options, *request.memory_limit, module.solver);
+    double read_seconds = read_clock.wall_seconds(), read_cpu_seconds = read_clock.cpu_seconds();
     const host::ChallengeValue &challenge = input.challenge;
     request.challenge = &challenge;
     host::check_solve_fits(challenge, *request.memory_limit, input.name, module.solver);
@@ -224,6 +227,15 @@ ExitStatus run_solve(const SolveOptions &options) {
         counter.count(outcome, request, search, &interrupts);
     }
     if (outcome.setup_failed) throw host::ModuleError(*outcome.error);
+    // Reading the challenge counts in the solve's times, as it does in a
+    // solver's that reads the file itself; once for all tries.
+    record.read_seconds = read_seconds;
+    outcome.wall_seconds += read_seconds;
+    if (outcome.cpu_seconds) *outcome.cpu_seconds += read_cpu_seconds;
+    if (tries) {
+        tries->wall_seconds += read_seconds;
+        tries->cpu_seconds += read_cpu_seconds;
+    }
     // The module's own failure reports, as it wrote them.
     if (!outcome.diagnostics.empty()) std::fputs(outcome.diagnostics.c_str(), stderr);
 

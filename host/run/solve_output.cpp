@@ -115,6 +115,7 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
         comment(out, "note", "the last report satisfies every clause, but the solve did not end");
     if (outcome.descendants_killed)
         comment(out, "note", "processes the module started outlived it and were killed");
+    if (run.read_seconds) comment(out, "read time", seconds_text(*run.read_seconds));
     if (outcome.call_seconds) comment(out, "call time", seconds_text(*outcome.call_seconds));
     comment(out, "wall time", seconds_text(outcome.wall_seconds));
     if (outcome.cpu_seconds) comment(out, "cpu time", seconds_text(*outcome.cpu_seconds));
@@ -153,6 +154,9 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     if (outcome.descendants_killed) out["descendants_killed"] = true;
     out["wall_seconds"] = outcome.wall_seconds;
     out["cpu_seconds"] = outcome.cpu_seconds ? ordered_json(*outcome.cpu_seconds) : nullptr;
+    out["read_seconds"] = run.read_seconds ? ordered_json(*run.read_seconds) : nullptr;
+    out["call_seconds"] =
+        outcome.call_seconds ? ordered_json(*outcome.call_seconds) : ordered_json(nullptr);
     out["peak_rss_bytes"] =
         outcome.peak_rss_bytes ? ordered_json(*outcome.peak_rss_bytes) : nullptr;
     if (outcome.printed_signature) out["signature"] = *outcome.printed_signature;

@@ -39,6 +39,9 @@ struct RunRecord {
     // The module file's SHA-256 (build_identity.h).
     std::string module_sha256;
     std::string velk_build;
+    // The challenge's reading (or generation) by velk, which the outcome's
+    // wall and CPU times include.
+    std::optional<double> read_seconds;
     // Notes for the reader of the "c" lines, one line each, after the run's
     // settings (the JSON form carries none).
     std::vector<std::string> notes;

@@ -79,6 +79,31 @@ TEST(VelkBatch, LinesRecordTheProcessUsageAndTheHyperparameterText) {
     EXPECT_NE(run.err.find("peak rss        median "), std::string::npos) << run.err;
 }
 
+// A module's wall time spans what a solver that reads the file spans: the
+// file's reading (read_seconds, once for all a pair's tries) and the solve;
+// the call alone stays apart.
+TEST(VelkBatch, AModulesTimesIncludeTheReadingOfTheFile) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.file("big.cnf");
+    VelkRun generated =
+        run_velk({"generate", "--track", "num_variables=100000,clause_ratio_permille=4000",
+                  "--format", "dimacs", "--output", instance});
+    ASSERT_EQ(generated.exit_status, 0) << generated.err;
+    VelkRun run = run_velk({"batch", instance, "--seeds", "0..1", "--tries", "2"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    for (const auto &[number, line] : results_by_seed(run)) {
+        ASSERT_TRUE(line["read_seconds"].is_number()) << line.dump();
+        double read = line["read_seconds"], call = line["call_seconds"];
+        EXPECT_GT(read, 0) << line.dump();
+        EXPECT_GE(line["wall_seconds"].get<double>(), read + call) << line.dump();
+    }
+    VelkRun solve = run_velk({"solve", instance, "--json"});
+    json outcome = json::parse(solve.out);
+    EXPECT_GE(outcome["wall_seconds"].get<double>(),
+              outcome["read_seconds"].get<double>() + outcome["call_seconds"].get<double>())
+        << solve.out;
+}
+
 TEST(VelkBatch, ShardsPartitionTheSeedsExactlyAndSummarizeMergesThem) {
     ScratchDirectory scratch;
     std::set<uint64_t> seen;

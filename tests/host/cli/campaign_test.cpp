@@ -39,7 +39,8 @@ std::vector<std::string> normalised(const std::string &text) {
     std::vector<std::string> result;
     for (const std::string &line : lines(text)) {
         json value = json::parse(line);
-        for (const char *varying : {"wall_seconds", "cpu_seconds", "peak_rss_bytes"})
+        for (const char *varying :
+             {"wall_seconds", "cpu_seconds", "read_seconds", "call_seconds", "peak_rss_bytes"})
             value.erase(varying);
         result.push_back(value.dump());
     }

@@ -39,7 +39,8 @@ std::string dimacs_text(const host::ChallengeValue &challenge) {
 // memory, which vary.
 json deterministic_part(const VelkRun &run) {
     json outcome = json::parse(run.out);
-    for (const char *varying : {"wall_seconds", "cpu_seconds", "peak_rss_bytes"})
+    for (const char *varying :
+         {"wall_seconds", "cpu_seconds", "read_seconds", "call_seconds", "peak_rss_bytes"})
         outcome.erase(varying);
     // Where the challenge came from differs from form to form.
     outcome.erase("input");

@@ -123,13 +123,19 @@ const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIG
                               SIGUSR2, SIGXCPU, SIGPROF, SIGVTALRM, SIGIO,   SIGPWR};
 
 // Holds the ending signals back for its lifetime; one that came meanwhile
-// takes effect when it ends.
+// takes effect when it ends. An ignored one (SIGHUP under nohup) stays
+// ignored: held back, it would be kept pending instead of dropped.
 class HeldSignals {
 public:
     HeldSignals() {
         sigset_t held;
         sigemptyset(&held);
-        for (int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+        for (int signal_number : kEndingSignals) {
+            struct sigaction action {};
+            if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+                continue;
+            sigaddset(&held, signal_number);
+        }
         sigprocmask(SIG_BLOCK, &held, &previous_);
     }
     ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }

@@ -82,6 +82,8 @@ struct RunOptions {
     std::optional<rlim_t> file_size_limit;
     // Standard descriptors (0, 1, 2) velk starts with closed.
     std::vector<int> closed_descriptors;
+    // Signals velk starts with ignored, as nohup leaves SIGHUP.
+    std::vector<int> ignored_signals;
     // Asked every fraction of a millisecond while velk runs, when set: once
     // it is true, velk is killed with SIGKILL, as a lost machine ends it.
     std::function<bool()> kill_when;
@@ -144,6 +146,7 @@ inline VelkRun run_velk(const std::vector<std::string> &args, const RunOptions &
         // As a shell's ulimit -f leaves it: the limit's signal ends a
         // program unless it says otherwise.
         signal(SIGXFSZ, SIG_DFL);
+        for (int ignored : options.ignored_signals) signal(ignored, SIG_IGN);
         for (auto [resource, limit] : {std::pair{RLIMIT_AS, options.address_space_limit},
                                        std::pair{RLIMIT_STACK, options.stack_bytes},
                                        std::pair{RLIMIT_NOFILE, options.open_files},

@@ -336,6 +336,27 @@ TEST(VelkOutputTargets, AnEndingSignalMidWriteLeavesNoTemporaryFileAndEndsTheRun
     }
 }
 
+// Under nohup SIGHUP is ignored, and stays so while an output is written:
+// the write goes on and succeeds.
+TEST(VelkOutputTargets, AnIgnoredSignalMidWriteChangesNothing) {
+    ScratchDirectory scratch;
+    std::string output = scratch.file("big.json");
+    RunOptions options;
+    options.ignored_signals = {SIGHUP};
+    options.interrupt_signal = SIGHUP;
+    options.interrupt_when = [&] {
+        for (const auto &entry : fs::directory_iterator(scratch.file("")))
+            if (is_temporary(entry.path())) return true;
+        return false;
+    };
+    VelkRun run = run_velk({"generate", "--track",
+                            "num_variables=400000,clause_ratio_permille=4267", "--output", output},
+                           options);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(output));
+    expect_no_temporary_files(scratch);
+}
+
 // What a killed velk left (SIGKILL cannot be caught) is removed by the next
 // write of the same target on the same host; nothing else is: not another
 // target's, not a live process's, not a file of another name form, not a

@@ -41,7 +41,7 @@ install(TARGETS velk_host velk_host_core velk_host_formats velk_host_supervise v
 
 # Public headers: the boundary, the kit's, the module support and challenge
 # model a module is written with, and the host library's entry points (the
-# README's table) with the headers they include; the rest stays private.
+# table of docs/library.md) with the headers they include; the rest stays private.
 set(VELK_PUBLIC_HOST_HEADERS
     host/formats/challenge_file.h host/formats/challenge_value.h host/campaigns/generate.h
     host/formats/track_text.h host/run/module.h host/run/solve_request.h

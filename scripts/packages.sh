@@ -14,7 +14,7 @@ library_packages=(zlib1g-dev liblzma-dev libbz2-dev libssl-dev libgtest-dev libm
 build_packages=(clang-14 llvm-14-dev llvm-14-tools lld-14 cmake ninja-build pkg-config
                 nlohmann-json3-dev libcli11-dev libbenchmark-dev libcairo2-dev)
 
-# What the tests run beside the build: python3 and jq for the README's
+# What the tests run beside the build: python3 and jq for the documents'
 # example transcripts (scripts/readme_examples.py), a headless browser
 # that opens velk report's page, the complete SAT solvers that velk batch
 # runs through their profiles (--solver) for the README's campaign (a test

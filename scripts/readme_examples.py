@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The README's example transcripts, produced from the files they create.
+"""The documents' example transcripts, produced from the files they create.
 
-Every indented block of README.md that shows a command with a `$ ` prompt
-follows a marker line `<!-- example: NAME -->`; this script runs the
-commands of each NAME below, in a scratch folder holding `build` (the build
-folder) and `examples` (the repository's), and prints what they print.
+Every indented block of README.md, CONTRIBUTING.md and docs/*.md that shows
+a command with a `$ ` prompt follows a marker line `<!-- example: NAME -->`;
+this script runs the commands of each NAME below, in a scratch folder
+holding `build` (the build folder) and `examples` (the repository's), and
+prints what they print. Every example is shown in one document at least.
 
-  readme_examples.py --update [--build DIR]   rewrite README.md's blocks
+  readme_examples.py --update [--build DIR]   rewrite the documents' blocks
                                               that differ, masked (and
                                               docs/cactus.png); with
                                               --screenshots, retake
@@ -18,7 +19,7 @@ folder) and `examples` (the repository's), and prints what they print.
 
 The build folder is build/ unless --build (or $VELK_BUILD_DIR) names
 another. Paths of the build and the repository are shown as under
-/home/me/velk, so the README reads the same whoever regenerates it.
+/home/me/velk, so the documents read the same whoever regenerates them.
 """
 
 import argparse
@@ -31,7 +32,15 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-README = os.path.join(ROOT, "README.md")
+
+def documents():
+    """The documents whose examples are produced: (name, path)."""
+    names = ["README.md", "CONTRIBUTING.md"]
+    folder = os.path.join(ROOT, "docs")
+    names += sorted("docs/" + name for name in os.listdir(folder) if name.endswith(".md"))
+    return [(name, os.path.join(ROOT, name)) for name in names
+            if os.path.exists(os.path.join(ROOT, name))]
+
 SHOWN_ROOT = "/home/me/velk"
 
 # Makes `count` instances of a track in `folder`, as a campaign's recipe
@@ -114,10 +123,10 @@ EXAMPLES = [
     ], ("fuel",)),
 ]
 
-# Pictures an example draws that the README shows: (file in the scratch
+# Pictures an example draws that a document shows: (file in the scratch
 # folder, file in the repository). --update copies them.
 PICTURES = [("cactus.png", "docs/cactus.png")]
-# Pages an example writes whose screenshot the README shows: (page in the
+# Pages an example writes whose screenshot a document shows: (page in the
 # scratch folder, picture in the repository, browser window's size).
 # --update takes them with headless Chromium.
 SCREENSHOTS = [("report.html", "docs/report.png", "1440,900")]
@@ -139,7 +148,7 @@ def screenshot(page, picture, size, scratch):
                    timeout=120)
 
 # Figures that change per machine, per run or per build, masked in both the
-# README and a fresh transcript before they are compared.
+# document and a fresh transcript before they are compared.
 MASKS = [
     (re.compile(r"\b\d+\.\d+ s\b"), "<seconds> s"),
     (re.compile(r'("[a-z_]*seconds"\s*:\s*)[-+0-9.eE]+'), r"\1<seconds>"),
@@ -177,10 +186,10 @@ def mask(text, masks):
 
 
 def shown_paths(text, build):
-    """The build's and the repository's paths as the README shows them."""
+    """The build's and the repository's paths as the documents show them."""
     text = text.replace(os.path.realpath(build), SHOWN_ROOT + "/build")
     text = text.replace(os.path.realpath(ROOT), SHOWN_ROOT)
-    # The transcripts are made before the README they go into is committed.
+    # The transcripts are made before the document they go into is committed.
     return re.sub(r"(commit [0-9a-f]+)-dirty\b", r"\1", text)
 
 
@@ -228,7 +237,7 @@ def readme_blocks(lines):
 
 
 def unmarked_prompts(lines, blocks):
-    """Lines of the README that show a prompt outside every marked block."""
+    """Lines of a document that show a prompt outside every marked block."""
     inside = set()
     for _, start, end in blocks:
         inside.update(range(start, end))
@@ -253,51 +262,59 @@ def main():
     if not os.access(os.path.join(arguments.build, "bin", "velk"), os.X_OK):
         sys.exit(f"readme_examples.py: no velk in {arguments.build}/bin; build it first.")
 
-    with open(README, encoding="utf-8") as readme:
-        lines = readme.read().split("\n")
-    blocks = readme_blocks(lines)
-    names = [name for name, _, _ in blocks]
+    texts = {}
+    for document, path in documents():
+        with open(path, encoding="utf-8") as text:
+            texts[document] = text.read().split("\n")
+    blocks = {document: readme_blocks(lines) for document, lines in texts.items()}
+    names = [name for found in blocks.values() for name, _, _ in found]
     known = [name for name, _, _ in EXAMPLES]
-    problems = [f"README.md line {n} shows a command outside every example block"
-                for n in unmarked_prompts(lines, blocks)]
-    problems += [f"README.md has no block for the example {name}" for name in known
+    problems = [f"{document} line {n} shows a command outside every example block"
+                for document, lines in texts.items()
+                for n in unmarked_prompts(lines, blocks[document])]
+    problems += [f"no document has a block for the example {name}" for name in known
                  if name not in names]
-    problems += [f"README.md marks a block {name} that no example produces" for name in names
+    problems += [f"{document} marks a block {name} that no example produces"
+                 for document, found in blocks.items() for name, _, _ in found
                  if name not in known]
     if problems:
         sys.exit("\n".join("readme_examples.py: " + p for p in problems))
 
+    masks = {name: masks for name, _, masks in EXAMPLES}
     with tempfile.TemporaryDirectory(prefix="velk-readme-") as scratch:
         transcripts = run_examples(arguments.build, scratch)
         if arguments.update:
             # A block that already agrees, masked, is left as it is, so that
             # two regenerations differ only where velk's output did.
-            masks = {name: masks for name, _, masks in EXAMPLES}
-            for name, start, end in reversed(blocks):
-                shown = "\n".join(line[4:] for line in lines[start:end])
-                if mask(shown, masks[name]) != mask(transcripts[name].rstrip("\n"), masks[name]):
-                    lines[start:end] = block_text(transcripts[name]).split("\n")
-            with open(README, "w", encoding="utf-8") as readme:
-                readme.write("\n".join(lines))
+            for document, path in documents():
+                lines = texts[document]
+                for name, start, end in reversed(blocks[document]):
+                    shown = "\n".join(line[4:] for line in lines[start:end])
+                    if mask(shown, masks[name]) != mask(transcripts[name].rstrip("\n"),
+                                                        masks[name]):
+                        lines[start:end] = block_text(transcripts[name]).split("\n")
+                with open(path, "w", encoding="utf-8") as text:
+                    text.write("\n".join(lines))
             for made, kept in PICTURES:
                 shutil.copyfile(os.path.join(scratch, made), os.path.join(ROOT, kept))
             for page, picture, size in SCREENSHOTS if arguments.screenshots else []:
                 screenshot(os.path.join(scratch, page), picture, size, scratch)
             return 0
 
-    masks = {name: masks for name, _, masks in EXAMPLES}
     differ = False
-    for name, start, end in blocks:
-        shown = "\n".join(line[4:] for line in lines[start:end])
-        expected = mask(shown, masks[name])
-        actual = mask(transcripts[name].rstrip("\n"), masks[name])
-        if expected != actual:
-            differ = True
-            sys.stdout.writelines(difflib.unified_diff(
-                (expected + "\n").splitlines(True), (actual + "\n").splitlines(True),
-                f"README.md example {name} (masked)", f"today's transcript (masked)"))
+    for document, found in blocks.items():
+        lines = texts[document]
+        for name, start, end in found:
+            shown = "\n".join(line[4:] for line in lines[start:end])
+            expected = mask(shown, masks[name])
+            actual = mask(transcripts[name].rstrip("\n"), masks[name])
+            if expected != actual:
+                differ = True
+                sys.stdout.writelines(difflib.unified_diff(
+                    (expected + "\n").splitlines(True), (actual + "\n").splitlines(True),
+                    f"{document} example {name} (masked)", f"today's transcript (masked)"))
     if differ:
-        print("readme_examples.py: the README's examples are out of date; "
+        print("readme_examples.py: the documents' examples are out of date; "
               "regenerate them with scripts/readme_examples.py --update.")
         return 1
     return 0

@@ -4,7 +4,8 @@
 # ports above 1024), runs a small campaign as a job array with
 # examples/slurm/velk-array.sbatch, and checks that the merged shards equal
 # a single-machine run of the same campaign line for line (wall times
-# aside); then the same for the GNU parallel recipe of the README. The
+# aside); then the same for the GNU parallel recipe of the user
+# guide (docs/guide.md). The
 # daemons are stopped by their process ids on the way out.
 #
 # Needs root (the daemons run as root here, without systemd). Where the
@@ -135,7 +136,7 @@ if ! cmp -s "$work/single.sorted" "$work/slurm.sorted"; then
 fi
 echo "slurm: the job array's $(wc -l < "$work/slurm.sorted") lines equal the single-machine run's"
 
-# As the README's recipe for one machine: the three shards share its cores.
+# As the user guide's recipe for one machine: the three shards share its cores.
 jobs=$(( $(nproc) / 3 )); ((jobs > 0)) || jobs=1
 parallel --will-cite -j 3 "$velk" batch "${arguments[@]}" --jobs "$jobs" --shard {}/3 ::: 1 2 3 \
   > "$work/parallel.jsonl" 2> /dev/null

@@ -1,5 +1,5 @@
 // The process exit statuses of velk: one table for every command, printed
-// by --help and kept in the README.
+// by --help and kept in the user guide (docs/guide.md).
 #pragma once
 
 #include <string>

@@ -27,7 +27,7 @@ TEST(SolutionText, RoundTripsAssignmentsOfAnySize) {
     }
 }
 
-// Written by hand from the layout, so that the form stays what the README
+// Written by hand from the layout, so that the form stays what docs/formats.md
 // documents: zlib of (03 00 00 00 00 00 00 00 01 00 01), then Base64.
 TEST(SolutionText, ReadsTheDocumentedLayout) {
     EXPECT_EQ(parse_solution_text("eNpjZoAARgZGAAAwAAY=", "t"), (std::vector<uint8_t>{1, 0, 1}));

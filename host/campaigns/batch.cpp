@@ -44,6 +44,10 @@ struct Job {
     EarlierTries earlier;
     // What the challenge's searches are known to do (flip_count.h).
     ChallengeSearch search;
+    // Whether a search runs on the pair's challenge, shared by the pairs of
+    // one instance file (the seed does not change it): one set-up-only
+    // counting run tells them all.
+    std::shared_ptr<std::optional<bool>> instance_search;
     // The CPU time of the file's reading (its wall time is the pair's).
     std::optional<double> read_cpu_seconds;
     // A try whose flips a counting run is to count, and how.
@@ -151,6 +155,9 @@ public:
             job->pair.instance_sha256 = std::move(loaded.sha256);
         } else {
             const LoadedInstance &loaded = file_instance(index);
+            std::shared_ptr<std::optional<bool>> &shared = searches_[index];
+            if (!shared) shared = std::make_shared<std::optional<bool>>();
+            job->instance_search = shared;
             job->challenge = loaded.challenge;
             job->challenge.seed = job->pair.seed;
             job->pair.instance_sha256 = loaded.sha256;
@@ -182,6 +189,7 @@ private:
 
     const BatchRequest &request_;
     InstanceCache cache_;
+    std::map<size_t, std::shared_ptr<std::optional<bool>>> searches_;
 };
 
 // The progress of a run: counted as results come, handed on after each
@@ -282,6 +290,8 @@ PoolJob start_module_solve(const BatchRequest &request, const BatchCallbacks &ca
                        // A module that cannot be loaded fails every pair alike.
                        if (outcome.setup_failed) throw ModuleError(*outcome.error);
                        const FlipCounter &counter = request.flip_counter;
+                       if (job->instance_search && *job->instance_search)
+                           job->search.runs = *job->instance_search;
                        FlipCounting mode = counter.needed(outcome, job->search);
                        if (mode != FlipCounting::None) {
                            job->counted_try = std::move(outcome);
@@ -308,6 +318,8 @@ PoolJob start_counting_run(const BatchRequest &request, const BatchCallbacks &ca
                        IsolatedOutcome outcome = std::move(*job->counted_try);
                        job->counted_try.reset();
                        request.flip_counter.record(outcome, job->counting, &counted, job->search);
+                       if (job->instance_search && job->search.runs)
+                           *job->instance_search = job->search.runs;
                        job->counting = FlipCounting::None;
                        end_module_try(request, callbacks, progress, job, retries,
                                       std::move(outcome));

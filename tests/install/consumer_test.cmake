@@ -1,8 +1,7 @@
 # Installs BUILD_DIR into WORK_DIR/prefix, builds the consumer project against
 # it and runs its programs, checks the exports of its module, then writes a C
 # and a C++ module with the installed velk's new-module, builds them with
-# the kit and runs their tests (a solve through velk), and measures them
-# against the shipped module.
+# the kit, runs their tests (a solve through velk) and check-module on them.
 #   cmake -DBUILD_DIR=... -DCONSUMER_SOURCE=... -DWORK_DIR=... -DGENERATOR=...
 #         -DC_COMPILER=... -DCXX_COMPILER=... -DEXAMPLE=examples/small.json
 #         -DNM=... "-DEXPORTS=<the boundary's symbols>" -P consumer_test.cmake
@@ -79,6 +78,9 @@ if(NOT found STREQUAL expected)
 endif()
 solve(--module ${boundary_module} ${EXAMPLE})
 expect_output("c fuel used +[1-9][0-9]*\n" "boundary_module charged no fuel")
+# check-module passes it: it honours the boundary's contract.
+run(${velk} check-module ${boundary_module})
+expect_output(": 12 passed, 0 failed, 0 skipped\n" "check-module of boundary_module")
 
 # The installed velk finds its modules under lib/velk/, and there a module
 # named without a folder.
@@ -104,6 +106,8 @@ foreach(language IN ITEMS c c++)
   run(${CMAKE_COMMAND} --build ${project}/build)
   run(${CMAKE_COMMAND} -E chdir ${project}/build ${CMAKE_CTEST_COMMAND} --output-on-failure)
   set(module ${project}/build/${name}.so)
+  run(${velk} check-module ${module})
+  expect_output(": 12 passed, 0 failed, 0 skipped\n" "check-module of ${name}")
   velk_dynamic_symbol_names(found ${NM} ${module} --defined-only)
   list(SORT found)
   if(NOT found STREQUAL expected)

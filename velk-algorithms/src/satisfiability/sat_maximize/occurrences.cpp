@@ -8,7 +8,7 @@ namespace {
 // lists of consecutive clauses are scattered over the per-literal records,
 // so each access would wait on memory in turn; asking early keeps many of
 // those fetches in flight at once. Nothing the lists hold depends on it.
-constexpr uint64_t kAhead = 16;
+constexpr uint64_t kAhead = 8;
 
 // From this many variables on, the per-literal records (48 bytes a
 // variable) outgrow the nearer caches and are asked for ahead; below it the

@@ -8,6 +8,7 @@
 
 #include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_line.h"
+#include "host/campaigns/result_views.h"
 #include "host/campaigns/statistics.h"
 
 namespace velk::host {
@@ -58,6 +59,7 @@ ReportCell cell_of(const ResultLine &line, SolvedRule rule) {
     cell.wall_seconds = figures.wall_seconds;
     cell.cpu_seconds = figures.cpu_seconds;
     cell.peak_memory_bytes = figures.peak_rss_bytes;
+    cell.flips = figures.flips;
     return cell;
 }
 
@@ -85,15 +87,18 @@ ReportSummary summary_of(const ReportSet &set, size_t configuration) {
     summary.wall_seconds = median_of(solved, &ReportCell::wall_seconds);
     summary.cpu_seconds = median_of(solved, &ReportCell::cpu_seconds);
     summary.peak_memory_bytes = median_of(solved, &ReportCell::peak_memory_bytes);
+    summary.flips = median_of(solved, &ReportCell::flips);
     return summary;
 }
 
 }  // namespace
 
-Report build_report(const std::vector<LabelledResults> &results, SolvedRule rule) {
+Report build_report(const std::vector<LabelledResults> &results, SolvedRule rule,
+                    std::optional<double> time_limit) {
     std::vector<ResultCurve> curves = result_curves(results);
     Report report;
     report.rule = rule;
+    report.solvers = build_solver_table(results, rule, time_limit);
     std::map<std::string, size_t> set_index;
     // Per set, the row of each pair key.
     std::vector<std::map<std::string, size_t>> row_index;
@@ -127,7 +132,11 @@ Report build_report(const std::vector<LabelledResults> &results, SolvedRule rule
             into.rows[row->second].cells[c] = cell_of(*line, rule);
         }
     }
+    std::vector<std::string> names;
+    for (const ReportSet &set : report.sets) names.push_back(set.name);
+    std::map<std::string, std::string> shown = short_set_names(names);
     for (ReportSet &set : report.sets) {
+        set.name = shown[set.name];
         for (ReportRow &row : set.rows) row.cells.resize(curves.size());
         std::stable_sort(set.rows.begin(), set.rows.end(),
                          [](const ReportRow &a, const ReportRow &b) {
@@ -161,6 +170,7 @@ std::optional<ReportCell> instance_cell(const std::vector<const ReportCell *> &p
     cell.wall_seconds = median_of(solved, &ReportCell::wall_seconds).value;
     cell.cpu_seconds = median_of(solved, &ReportCell::cpu_seconds).value;
     cell.peak_memory_bytes = median_of(solved, &ReportCell::peak_memory_bytes).value;
+    cell.flips = median_of(solved, &ReportCell::flips).value;
     return cell;
 }
 

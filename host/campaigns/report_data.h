@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/campaigns/plot_data.h"
+#include "host/campaigns/solver_table.h"
 
 namespace velk::host {
 
@@ -25,6 +26,7 @@ struct ReportCell {
     std::optional<double> wall_seconds;
     std::optional<double> cpu_seconds;
     std::optional<double> peak_memory_bytes;
+    std::optional<double> flips;
 };
 
 // A row's cell of one configuration. For a pair, its line's status and
@@ -49,10 +51,11 @@ struct ReportSummary {
         std::optional<double> value;
         size_t with = 0;
     };
-    Median fuel, wall_seconds, cpu_seconds, peak_memory_bytes;
+    Median fuel, wall_seconds, cpu_seconds, peak_memory_bytes, flips;
 };
 
 struct ReportSet {
+    // As the views show it: relative to the folder every set shares.
     std::string name;
     // By instance, then by seed number.
     std::vector<ReportRow> rows;
@@ -70,6 +73,8 @@ struct ReportConfiguration {
 
 struct Report {
     SolvedRule rule = kDefaultSolvedRule;
+    // The table of all solvers, which heads the page.
+    SolverTable solvers;
     // A row per instance, its seeds folded together, else a row per pair.
     bool by_instance = false;
     std::vector<ReportConfiguration> configurations;
@@ -78,9 +83,11 @@ struct Report {
 };
 
 // The report of `results`: a configuration per curve of result_curves, a
-// set per `set` field of the lines. The lines are those of
+// set per `set` field of the lines, headed by the table of all solvers
+// (PAR-2 against `time_limit`, else the timeout the lines record). The lines are those of
 // read_result_file: a pair has one line per configuration.
-Report build_report(const std::vector<LabelledResults> &results, SolvedRule rule);
+Report build_report(const std::vector<LabelledResults> &results, SolvedRule rule,
+                    std::optional<double> time_limit);
 
 // `report` with a row per instance instead of per pair: each cell counts
 // the seeds solved and run, with the median of each figure over the solved

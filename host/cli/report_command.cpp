@@ -131,7 +131,7 @@ ExitStatus run_report(const ReportOptions &options) {
     host::JudgedClaims judged = judge_views(rules, files);
     select_views(rules, files);
     print_view_notes("report", judged, files, rules.solved);
-    host::Report report = host::build_report(results, rules.solved);
+    host::Report report = host::build_report(results, rules.solved, options.timeout_seconds);
     if (options.by == "instance") report = host::report_by_instance(std::move(report));
     std::vector<host::ReportPicture> pictures =
         pictures_of(results, report.configurations.size(), options.timeout_seconds, rules.solved);

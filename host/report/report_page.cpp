@@ -31,8 +31,19 @@ table.results { border-collapse: collapse; font-size: .92em; white-space: nowrap
 table.results th, table.results td { padding: .2em .55em; border-bottom: 1px solid #e4e4e4; }
 table.results thead { position: sticky; top: 0; z-index: 1; }
 table.results thead th { background: #f4f4f4; border-bottom: 1px solid #bbb; }
-th.configuration { text-align: center; border-left: 2px solid #bbb; }
-th.summary { font-weight: normal; text-align: left; color: #333; border-left: 2px solid #bbb; }
+th.configuration { text-align: center; border-left: 2px solid #bbb; white-space: normal; }
+th.summary { font-weight: normal; text-align: left; color: #333; border-left: 2px solid #bbb;
+             white-space: normal; min-width: 9em; vertical-align: top; }
+.medians { font-size: .85em; color: #555; }
+table.results .x { display: none; }
+button.toggle { font: inherit; font-size: .85em; padding: 0 .4em; margin-left: .3em;
+                cursor: pointer; border: 1px solid #bbb; background: #fff; border-radius: 3px; }
+table.solvers { border-collapse: collapse; font-size: .92em; white-space: nowrap; }
+table.solvers th, table.solvers td { padding: .2em .6em; border-bottom: 1px solid #e4e4e4; }
+table.solvers thead th { background: #f4f4f4; border-bottom: 1px solid #bbb; text-align: left; }
+table.solvers tr.set-start td { border-top: 1px solid #999; }
+table.solvers td.number { text-align: right; font-variant-numeric: tabular-nums; }
+table.solvers td.best { font-weight: bold; }
 th[data-col] { cursor: pointer; user-select: none; }
 th[data-col]:hover { background: #e6eef7; }
 th[aria-sort=ascending]::after { content: " \25B2"; }
@@ -110,14 +121,23 @@ document.querySelectorAll("section.set").forEach(function (section) {
     });
     count.textContent = shown + " of " + rows.length + " " + count.getAttribute("data-unit");
   }
+  section.querySelectorAll("button.toggle").forEach(function (button) {
+    button.addEventListener("click", function () {
+      var group = button.getAttribute("data-group");
+      var table = section.querySelector("table.results");
+      var open = table.classList.toggle("open-g" + group);
+      button.setAttribute("aria-expanded", open ? "true" : "false");
+      button.textContent = open ? "−" : "+";
+      table.querySelectorAll('th[data-full][data-group="' + group + '"]').forEach(function (th) {
+        th.colSpan = Number(th.getAttribute(open ? "data-full" : "data-compact"));
+      });
+    });
+  });
   filter.addEventListener("input", apply);
   show.addEventListener("change", apply);
   apply();
 });
 )";
-
-// The figures of a cell group: the columns after status.
-constexpr int kColumnsPerConfiguration = 5;
 
 std::string printed(const char *format, double value) {
     char text[64];
@@ -131,11 +151,63 @@ std::string figure_text(double value) { return printed("%.15g", value); }
 
 // A number cell: its text, and the value it sorts by.
 std::string number_cell(const std::optional<double> &value, const std::string &text,
-                        bool first = false) {
-    std::string classes = first ? "number first" : "number";
-    if (!value) return "<td class=\"" + classes + " absent\"></td>";
-    return "<td class=\"" + classes + "\" data-v=\"" + figure_text(*value) + "\">" +
+                        const std::string &classes) {
+    std::string all = "number" + (classes.empty() ? "" : " " + classes);
+    if (!value) return "<td class=\"" + all + " absent\"></td>";
+    return "<td class=\"" + all + "\" data-v=\"" + figure_text(*value) + "\">" +
            html_escaped(text) + "</td>";
+}
+
+// The figure columns of a configuration's group, after its status. The
+// compact ones show while the group is folded; the others on a click.
+struct Figure {
+    const char *heading;
+    std::optional<double> ReportCell::*value;
+    ReportSummary::Median ReportSummary::*median;
+    const char *median_name;
+    const char *unit;
+    std::string (*text)(double);
+    bool compact;
+};
+const Figure kFigures[] = {
+    {"fuel", &ReportCell::fuel, &ReportSummary::fuel, "fuel", "", figure_text, false},
+    {"wall (s)", &ReportCell::wall_seconds, &ReportSummary::wall_seconds, "wall", " s",
+     seconds_text, true},
+    {"CPU (s)", &ReportCell::cpu_seconds, &ReportSummary::cpu_seconds, "CPU", " s", seconds_text,
+     false},
+    {"memory (MiB)", &ReportCell::peak_memory_bytes, &ReportSummary::peak_memory_bytes, "memory",
+     " MiB", mebibytes_text, false},
+    {"flips", &ReportCell::flips, &ReportSummary::flips, "flips", "", figure_text, false},
+};
+
+// For each configuration, the figures any of its cells has: a column no
+// line of it fills (fuel of an external solver, flips of a solver that
+// reports none) is left out.
+std::vector<std::vector<const Figure *>> figures_shown(const Report &report) {
+    std::vector<std::vector<const Figure *>> shown(report.configurations.size());
+    for (size_t c = 0; c < report.configurations.size(); ++c)
+        for (const Figure &figure : kFigures) {
+            bool any = false;
+            for (const ReportSet &set : report.sets)
+                for (const ReportRow &row : set.rows)
+                    any = any || (row.cells[c] && (*row.cells[c]).*figure.value);
+            if (any) shown[c].push_back(&figure);
+        }
+    return shown;
+}
+
+size_t compact_count(const std::vector<const Figure *> &figures) {
+    size_t count = 1;  // the status
+    for (const Figure *figure : figures) count += figure->compact;
+    return count;
+}
+
+// The attributes of a cell that spans a configuration's group: folded to
+// its compact columns at first, the script widens it on a click.
+std::string group_span(size_t c, const std::vector<const Figure *> &figures) {
+    return " colspan=\"" + std::to_string(compact_count(figures)) + "\" data-group=\"" +
+           std::to_string(c) + "\" data-full=\"" + std::to_string(1 + figures.size()) +
+           "\" data-compact=\"" + std::to_string(compact_count(figures)) + "\"";
 }
 
 std::string median_text(const ReportSummary::Median &median, const char *name,
@@ -144,7 +216,8 @@ std::string median_text(const ReportSummary::Median &median, const char *name,
     return std::string(name) + " " + html_escaped(format(*median.value)) + unit;
 }
 
-std::string summary_cell(const ReportSummary &summary) {
+std::string summary_cell(const ReportSummary &summary, size_t c,
+                         const std::vector<const Figure *> &figures) {
     std::string text =
         "solved <b>" + std::to_string(summary.solved) + "</b> of " + std::to_string(summary.pairs);
     if (summary.pairs > 0)
@@ -152,21 +225,28 @@ std::string summary_cell(const ReportSummary &summary) {
             " (" + printed("%.1f", 100.0 * double(summary.solved) / double(summary.pairs)) + "%)";
     if (summary.wrong > 0)
         text += ", <span class=\"status-wrong\">wrong " + std::to_string(summary.wrong) + "</span>";
-    text += "<br>medians of the solved: " + median_text(summary.fuel, "fuel", figure_text, "") +
-            " &#183; " + median_text(summary.wall_seconds, "wall", seconds_text, " s") +
-            " &#183; " + median_text(summary.cpu_seconds, "CPU", seconds_text, " s") + " &#183; " +
-            median_text(summary.peak_memory_bytes, "memory", mebibytes_text, " MiB");
-    return "<th class=\"summary\" colspan=\"" + std::to_string(kColumnsPerConfiguration) + "\">" +
-           text + "</th>";
+    text += "<br><span class=\"medians\">medians of the solved:";
+    for (size_t i = 0; i < figures.size(); ++i)
+        text += std::string(i == 0 ? " " : " &#183; ") +
+                median_text(summary.*(figures[i]->median), figures[i]->median_name,
+                            figures[i]->text, figures[i]->unit);
+    return "<th class=\"summary\"" + group_span(c, figures) + ">" + text + "</span></th>";
 }
 
-std::string heading(int column, const char *type, const std::string &words, bool first = false) {
-    return std::string("<th") + (first ? " class=\"first\"" : "") + " data-col=\"" +
-           std::to_string(column) + "\" data-type=\"" + type + "\" title=\"sort by this column\">" +
-           words + "</th>";
+std::string heading(int column, const char *type, const std::string &words,
+                    const std::string &classes = "") {
+    return std::string("<th") + (classes.empty() ? "" : " class=\"" + classes + "\"") +
+           " data-col=\"" + std::to_string(column) + "\" data-type=\"" + type +
+           "\" title=\"sort by this column\">" + words + "</th>";
 }
 
-std::string set_table(const ReportSet &set, size_t index, const Report &report) {
+// The classes of a figure's cells: its group's, and "x" when folded away.
+std::string figure_classes(size_t c, const Figure &figure) {
+    return "g" + std::to_string(c) + (figure.compact ? "" : " x");
+}
+
+std::string set_table(const ReportSet &set, size_t index, const Report &report,
+                      const std::vector<std::vector<const Figure *>> &figures) {
     std::string id = "set-" + std::to_string(index + 1);
     std::string html = "<section class=\"set\" id=\"" + id + "\">\n<h2>Instance set " +
                        html_escaped(set.name.empty() ? "(unnamed)" : set.name) + "</h2>\n";
@@ -182,58 +262,114 @@ std::string set_table(const ReportSet &set, size_t index, const Report &report) 
     html += "<div class=\"scroll\"><table class=\"results\">\n<thead>\n<tr>" +
             heading(0, "text", "instance") +
             heading(1, "number", report.by_instance ? "seeds" : "seed");
-    for (const ReportConfiguration &configuration : report.configurations)
-        html += "<th class=\"configuration\" colspan=\"" +
-                std::to_string(kColumnsPerConfiguration) + "\">" +
-                html_escaped(configuration.name) + "</th>";
+    for (size_t c = 0; c < report.configurations.size(); ++c)
+        html += "<th class=\"configuration\"" + group_span(c, figures[c]) + ">" +
+                html_escaped(report.configurations[c].name) +
+                " <button class=\"toggle\" type=\"button\" data-group=\"" + std::to_string(c) +
+                "\" aria-expanded=\"false\" title=\"show or fold all of its columns\">+</button>"
+                "</th>";
     html += "</tr>\n<tr><th></th><th></th>";
-    for (const ReportSummary &summary : set.summaries) html += summary_cell(summary);
+    for (size_t c = 0; c < set.summaries.size(); ++c)
+        html += summary_cell(set.summaries[c], c, figures[c]);
     html += "</tr>\n<tr><th></th><th></th>";
+    int column = 2;
     for (size_t c = 0; c < report.configurations.size(); ++c) {
-        int column = 2 + int(c) * kColumnsPerConfiguration;
-        html += (report.by_instance ? heading(column, "number", "solved", true)
-                                    : heading(column, "text", "status", true)) +
-                heading(column + 1, "number", "fuel") + heading(column + 2, "number", "wall (s)") +
-                heading(column + 3, "number", "CPU (s)") +
-                heading(column + 4, "number", "memory (MiB)");
+        std::string group = "first g" + std::to_string(c);
+        html += report.by_instance ? heading(column++, "number", "solved", group)
+                                   : heading(column++, "text", "status", group);
+        for (const Figure *figure : figures[c])
+            html += heading(column++, "number", figure->heading, figure_classes(c, *figure));
     }
     html += "</tr>\n</thead>\n<tbody>\n";
     for (const ReportRow &row : set.rows) {
         std::string solved;
         for (const std::optional<ReportCell> &cell : row.cells)
             solved += !cell ? '-' : cell->solved == cell->runs ? '1' : '0';
-        html += "<tr data-solved=\"" + solved + "\"><td data-v=\"" + html_escaped(row.instance) +
-                "\">" + html_escaped(row.instance) + "</td>" +
-                number_cell(row.seed_number, row.seed_number ? figure_text(*row.seed_number) : "");
-        for (const std::optional<ReportCell> &cell : row.cells) {
+        html +=
+            "<tr data-solved=\"" + solved + "\"><td data-v=\"" + html_escaped(row.instance) +
+            "\">" + html_escaped(row.instance) + "</td>" +
+            number_cell(row.seed_number, row.seed_number ? figure_text(*row.seed_number) : "", "");
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            const std::optional<ReportCell> &cell = row.cells[c];
+            std::string group = "g" + std::to_string(c);
             if (!cell) {
-                html += "<td class=\"first absent\"></td>";
-                for (int i = 1; i < kColumnsPerConfiguration; ++i)
-                    html += "<td class=\"absent\"></td>";
+                html += "<td class=\"first absent " + group + "\"></td>";
+                for (const Figure *figure : figures[c])
+                    html += "<td class=\"absent " + figure_classes(c, *figure) + "\"></td>";
                 continue;
             }
             std::string status = html_escaped(cell->status);
             if (report.by_instance)
-                html += "<td class=\"first number status-" + status + "\" data-v=\"" +
+                html += "<td class=\"first number " + group + " status-" + status + "\" data-v=\"" +
                         figure_text(double(cell->solved) / double(cell->runs)) + "\">" +
                         std::to_string(cell->solved) + " of " + std::to_string(cell->runs) +
                         "</td>";
             else
-                html += "<td class=\"first status-" + status + "\" data-v=\"" + status + "\">" +
-                        status + "</td>";
-            html += number_cell(cell->fuel, cell->fuel_text);
-            html += number_cell(cell->wall_seconds,
-                                cell->wall_seconds ? seconds_text(*cell->wall_seconds) : "");
-            html += number_cell(cell->cpu_seconds,
-                                cell->cpu_seconds ? seconds_text(*cell->cpu_seconds) : "");
-            html += number_cell(
-                cell->peak_memory_bytes,
-                cell->peak_memory_bytes ? mebibytes_text(*cell->peak_memory_bytes) : "");
+                html += "<td class=\"first " + group + " status-" + status + "\" data-v=\"" +
+                        status + "\">" + status + "</td>";
+            for (const Figure *figure : figures[c]) {
+                const std::optional<double> &value = (*cell).*(figure->value);
+                std::string text = !value                               ? ""
+                                   : figure->value == &ReportCell::fuel ? cell->fuel_text
+                                                                        : figure->text(*value);
+                html += number_cell(value, text, figure_classes(c, *figure));
+            }
         }
         html += "</tr>\n";
     }
     html += "</tbody>\n</table></div>\n</section>\n";
     return html;
+}
+
+// The table of all solvers, the best of each column in a set in bold.
+std::string solver_table_html(const SolverTable &table) {
+    if (table.rows.empty()) return "";
+    const char *headings[] = {
+        "set",           "solver",          "pairs",         "solved",       "PAR-2 wall (s)",
+        "PAR-2 CPU (s)", "median wall (s)", "mean wall (s)", "median flips", "mean flips"};
+    std::string html =
+        "<section class=\"solvers\">\n<h2>All solvers</h2>\n<table "
+        "class=\"solvers\">\n<thead><tr>";
+    for (const char *words : headings) html += std::string("<th>") + words + "</th>";
+    html += "</tr></thead>\n<tbody>\n";
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        const SolverTableRow &row = table.rows[r];
+        std::vector<bool> best = best_in_set(table, r);
+        std::vector<std::optional<double>> figures = {
+            double(row.solved), row.par2_wall,    row.par2_cpu,  row.median_wall,
+            row.mean_wall,      row.median_flips, row.mean_flips};
+        bool first_of_set = r == 0 || table.rows[r - 1].set != row.set;
+        html += std::string("<tr") + (first_of_set ? " class=\"set-start\"" : "") + "><td>" +
+                (first_of_set ? html_escaped(row.set) : "") + "</td><td>" +
+                html_escaped(row.solver) + "</td><td class=\"number\">" +
+                std::to_string(row.pairs) + "</td>";
+        for (size_t i = 0; i < figures.size(); ++i) {
+            std::string text = !figures[i] ? "&#8212;"
+                               : i == 0    ? std::to_string(row.solved)
+                               : i >= 5    ? printed("%.0f", *figures[i])
+                                           : printed("%.3f", *figures[i]);
+            html += std::string("<td class=\"number") + (best[i] ? " best" : "") + "\">" + text +
+                    "</td>";
+        }
+        html += "</tr>\n";
+    }
+    std::string note = "Solved means " + html_escaped(solved_rule_text(table.rule)) + "; ";
+    note += table.time_limit ? "PAR-2 counts an unsolved pair as 2 &#215; " +
+                                   html_escaped(printed("%g", *table.time_limit)) + " s"
+                             : std::string("PAR-2 needs a time limit (--timeout SECONDS)");
+    return html + "</tbody>\n</table>\n<p class=\"built\">" + note +
+           "; in bold, the best of its set.</p>\n</section>\n";
+}
+
+// The rules that fold each configuration's group to its compact columns
+// until its button opens it.
+std::string folding_style(size_t configurations) {
+    std::string style;
+    for (size_t c = 0; c < configurations; ++c) {
+        std::string g = std::to_string(c);
+        style += "table.results.open-g" + g + " .x.g" + g + " { display: table-cell; }\n";
+    }
+    return style;
 }
 
 std::string picture_html(const ReportPicture &picture) {
@@ -258,8 +394,8 @@ std::string report_page(const Report &report, const std::vector<ReportPicture> &
         "\">\n<meta name=\"viewport\" content=\"width=device-width, "
         "initial-scale=1\">\n<title>" +
         html_escaped(text.title) + "</title>\n<style>" + kStyle +
-        "</style>\n</head>\n<body>\n<header>\n<h1>" + html_escaped(text.title) +
-        "</h1>\n<ul class=\"sources\">\n";
+        folding_style(report.configurations.size()) + "</style>\n</head>\n<body>\n<header>\n<h1>" +
+        html_escaped(text.title) + "</h1>\n<ul class=\"sources\">\n";
     // Labels that are not the file's name say which file they name.
     for (const ReportSource &source : text.sources)
         if (source.label != source.file)
@@ -280,7 +416,10 @@ std::string report_page(const Report &report, const std::vector<ReportPicture> &
         "a click on a column's heading sorts by it; solved means " +
         html_escaped(solved_rule_text(report.rule)) + ". Written by " +
         html_escaped(text.velk_build) + ".</p>\n</header>\n";
-    for (size_t i = 0; i < report.sets.size(); ++i) html += set_table(report.sets[i], i, report);
+    html += solver_table_html(report.solvers);
+    std::vector<std::vector<const Figure *>> figures = figures_shown(report);
+    for (size_t i = 0; i < report.sets.size(); ++i)
+        html += set_table(report.sets[i], i, report, figures);
     if (!pictures.empty()) {
         html += "<section class=\"pictures\">\n<h2>Plots</h2>\n";
         for (const ReportPicture &picture : pictures) html += picture_html(picture);

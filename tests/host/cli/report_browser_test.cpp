@@ -109,9 +109,11 @@ int run_program(std::vector<std::string> args, const std::string &out, const std
 }
 
 // The page's DOM once loaded, as headless Chromium prints it.
-std::string loaded_page(const ScratchDirectory &scratch, const std::string &page) {
+std::string loaded_page(const ScratchDirectory &scratch, const std::string &page,
+                        const std::string &window = "1280,900") {
     std::vector<std::string> args = {chromium(),
                                      "--headless",
+                                     "--window-size=" + window,
                                      "--disable-gpu",
                                      "--disable-quic",
                                      "--no-first-run",
@@ -185,6 +187,113 @@ TEST(VelkReportInBrowser, RendersWithoutErrorsWithARowPerPairAndSortsByAColumn) 
     EXPECT_EQ(result["shown"], 3);
     EXPECT_EQ(result["count"], "3 of 14 pairs");
     EXPECT_GE(result["pictures"].get<int>(), 2);
+}
+
+// Five configurations side by side, as a paper compares them: at 1,400
+// pixels every configuration's group is in view without scrolling, each
+// group folded to its status and wall time until its button opens it, the
+// columns no line of a configuration fills left out, and the table of all
+// solvers on top.
+constexpr char kFitCheck[] = R"(<script>
+window.addEventListener("load", function () {
+  var out = { errors: velkErrors, width: window.innerWidth, groups: [], fuel: 0, flips: 0 };
+  try {
+    var scroll = document.querySelector("div.scroll");
+    out.scrolls = scroll.scrollWidth > scroll.clientWidth;
+    document.querySelectorAll("th.configuration").forEach(function (th) {
+      var box = th.getBoundingClientRect();
+      out.groups.push({ name: th.textContent, left: box.left, right: box.right,
+                        shown: box.width > 0 && box.height > 0 });
+    });
+    document.querySelectorAll("table.results thead th[data-col]").forEach(function (th) {
+      if (th.textContent === "fuel") out.fuel++;
+      if (th.textContent === "flips") out.flips++;
+    });
+    var hidden = document.querySelector("table.results td.x.g1");
+    out.folded = hidden ? hidden.offsetWidth : -1;
+    document.querySelector('button.toggle[data-group="1"]').click();
+    out.opened = hidden ? hidden.offsetWidth : -1;
+    out.span = document.querySelector('th.configuration[data-group="1"]').colSpan;
+    out.solvers = document.querySelectorAll("table.solvers tbody tr").length;
+    out.best = document.querySelectorAll("table.solvers td.best").length;
+    out.set = document.querySelector("section.set h2").textContent;
+  } catch (error) {
+    out.errors.push("check: " + error.message);
+  }
+  var pre = document.createElement("pre");
+  pre.id = "velk-check";
+  pre.textContent = JSON.stringify(out);
+  document.body.appendChild(pre);
+});
+</script>)";
+
+std::string five_configurations() {
+    std::string text;
+    const char *solvers[] = {"yalsat", "probSAT", "walksat", "cadical"};
+    for (int runner = 0; runner < 5; ++runner)
+        for (int instance = 0; instance < 6; ++instance)
+            for (int seed = 0; seed < 2; ++seed) {
+                nlohmann::json line;
+                line["set"] = "../inst/uf50";
+                line["instance"] = "../inst/uf50/uf50-0" + std::to_string(instance) + ".cnf";
+                line["seed_number"] = seed;
+                line["seed"] = std::string(1, char('0' + seed)) + std::string(63, '0');
+                line["status"] = instance < 5 ? "satisfied" : "timeout";
+                line["wall_seconds"] = 0.01 * (runner + 1) * (instance + 1) + 0.001 * seed;
+                line["cpu_seconds"] = line["wall_seconds"];
+                line["peak_rss_bytes"] = 5000000 + 1000 * instance;
+                line["timeout"] = 10;
+                if (runner == 0) {
+                    line["fuel_used"] = 123456789012 + instance;
+                    line["module"] = "/build/bin/sat_maximize.so";
+                    line["module_sha256"] = std::string(64, 'a');
+                    line["flips"] = 1000000 * (instance + 1);
+                } else {
+                    std::string name = solvers[runner - 1];
+                    line["solver_command"] = name + " --seed={seed} {file}";
+                    line["solver_program"] = "/usr/bin/" + name;
+                    line["solver_sha256"] = std::string(64, char('a' + runner));
+                    // The complete solver reports no flips.
+                    if (name != "cadical") line["flips"] = 900000 * runner * (instance + 1);
+                }
+                text += line.dump() + "\n";
+            }
+    return text;
+}
+
+TEST(VelkReportInBrowser, FiveConfigurationsFitAtFourteenHundredPixels) {
+    ScratchDirectory scratch;
+    std::string results = scratch.write("five.jsonl", five_configurations());
+    std::string page = scratch.file("report.html");
+    VelkRun run = run_velk({"report", results, "--output", page});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string html = read_text_file(page);
+    size_t head = html.find("<head>") + 6, end = html.rfind("</body>");
+    html.insert(end, kFitCheck);
+    html.insert(head, kWatch);
+    std::string checked = scratch.write("checked.html", html);
+    nlohmann::json result = check_result(loaded_page(scratch, checked, "1400,900"));
+    ASSERT_TRUE(result.is_object()) << "the page's check did not run";
+    EXPECT_EQ(result["errors"], nlohmann::json::array());
+    EXPECT_EQ(result["width"], 1400);
+    EXPECT_EQ(result["scrolls"], false) << result.dump();
+    ASSERT_EQ(result["groups"].size(), 5u) << result.dump();
+    for (const auto &group : result["groups"]) {
+        EXPECT_TRUE(group["shown"].get<bool>()) << group.dump();
+        EXPECT_GE(group["left"].get<double>(), 0) << group.dump();
+        EXPECT_LE(group["right"].get<double>(), 1400) << group.dump();
+    }
+    // Fuel is the module's alone, flips every solver's but cadical's.
+    EXPECT_EQ(result["fuel"], 1);
+    EXPECT_EQ(result["flips"], 4);
+    // A folded group's CPU column takes no room until its button opens it.
+    EXPECT_EQ(result["folded"], 0);
+    EXPECT_GT(result["opened"].get<double>(), 0);
+    EXPECT_EQ(result["span"], 5);  // yalsat: status, wall, CPU, memory, flips
+    EXPECT_EQ(result["solvers"], 5);
+    EXPECT_GT(result["best"].get<int>(), 0);
+    // The set named relative to the sets' common folder.
+    EXPECT_EQ(result["set"], "Instance set uf50");
 }
 
 }  // namespace

@@ -36,9 +36,11 @@ TEST(VelkReport, WritesOnePageThatLoadsNothingAndEscapesEveryText) {
     EXPECT_EQ(count_of(html, "<tr data-solved=\"10\">"), 3u);  // instance 2
     EXPECT_NE(html.find("solved <b>11</b> of 14"), std::string::npos);
     EXPECT_NE(html.find("solved <b>8</b> of 14"), std::string::npos);
-    EXPECT_NE(html.find("fuel &#8212;"), std::string::npos);  // no fuel median for the solver
+    // No fuel column, nor median, for the solver, which has none.
+    EXPECT_EQ(count_of(html, ">fuel</th>"), 1u);
     // The solver's wrong answer stands out, in its cell and in the heading.
-    EXPECT_EQ(count_of(html, "<td class=\"first status-wrong\" data-v=\"wrong\">wrong</td>"), 1u);
+    EXPECT_EQ(count_of(html, "<td class=\"first g1 status-wrong\" data-v=\"wrong\">wrong</td>"),
+              1u);
     EXPECT_NE(html.find("<span class=\"status-wrong\">wrong 1</span>"), std::string::npos);
     // What each configuration ran.
     EXPECT_NE(html.find("<dd>solver /usr/local/bin/othersat</dd>"), std::string::npos);

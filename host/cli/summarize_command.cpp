@@ -117,6 +117,52 @@ void check_one_configuration(const std::vector<host::ResultLine> &lines) {
     }
 }
 
+// The lines of each configuration, for the table of all solvers, each named
+// by its runner, with what sets it apart where two share a runner (two
+// budgets of one module, say).
+std::vector<host::LabelledResults> by_configuration(std::vector<host::ResultLine> lines) {
+    std::vector<host::Configuration> order;
+    std::map<host::Configuration, std::vector<host::ResultLine>> groups;
+    for (host::ResultLine &line : lines) {
+        host::Configuration configuration = host::result_configuration(line.value);
+        auto [group, added] = groups.try_emplace(configuration);
+        if (added) order.push_back(configuration);
+        group->second.push_back(std::move(line));
+    }
+    std::map<std::string, std::vector<host::Configuration>> by_name;
+    for (const host::Configuration &configuration : order)
+        by_name[host::runner_short_name(groups[configuration].front().value)].push_back(
+            configuration);
+    std::vector<host::LabelledResults> results;
+    for (const host::Configuration &configuration : order) {
+        std::string name = host::runner_short_name(groups[configuration].front().value);
+        const std::vector<host::Configuration> &namesakes = by_name[name];
+        auto differs = [&](std::string host::Configuration::*field) {
+            for (const host::Configuration &other : namesakes)
+                if (other.*field != configuration.*field) return true;
+            return false;
+        };
+        auto shown = [](const std::string &text, size_t length) {
+            return text.empty() ? std::string("none") : text.substr(0, length);
+        };
+        std::string label = name;
+        if (namesakes.size() > 1) {
+            if (differs(&host::Configuration::budget))
+                label += ", budget " + shown(configuration.budget, 32);
+            else if (differs(&host::Configuration::hyperparameters_sha256))
+                label += ", settings " + shown(configuration.hyperparameters_sha256, 8);
+            else if (differs(&host::Configuration::timeout))
+                label += ", timeout " + shown(configuration.timeout, 32);
+            else if (differs(&host::Configuration::max_tries))
+                label += ", tries " + shown(configuration.max_tries, 32);
+            else
+                label += ", build " + shown(configuration.module, 8);
+        }
+        results.push_back({label, std::move(groups[configuration])});
+    }
+    return results;
+}
+
 // The lines of one table: a set, and with --mixed a configuration.
 struct Group {
     std::vector<host::ResultFigures> records;
@@ -136,7 +182,7 @@ ExitStatus run_summarize(const SummarizeOptions &options) {
     print_view_notes("summarize", judged, {&lines}, rules.solved);
     if (options.table) {
         host::TableForm form = host::parse_table_form(*options.table);
-        std::vector<host::LabelledResults> results = {{"", std::move(lines)}};
+        std::vector<host::LabelledResults> results = by_configuration(std::move(lines));
         host::write_standard_output(host::solver_table_text(
             host::build_solver_table(results, rules.solved, options.timeout_seconds), form));
         return ExitStatus::Unknown;

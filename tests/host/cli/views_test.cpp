@@ -198,5 +198,23 @@ TEST(VelkViews, TheSolvedRuleReachesEveryView) {
     }
 }
 
+// The table of all solvers keeps two configurations of one module apart,
+// named by what differs.
+TEST(VelkViews, TheSolversTableHasARowPerConfiguration) {
+    Fixture f;
+    std::string module = f.module_file();
+    std::string text = read_text_file(module), small;
+    for (const std::string &line : lines(text))
+        small += line.substr(0, line.size() - 1) + ",\"fuel_budget\":5}\n";
+    std::string budget = f.scratch.write("small.jsonl", small);
+    VelkRun run = run_velk({"summarize", module, budget, f.liar_file(), "--table"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> rows = lines(run.out);
+    ASSERT_EQ(rows.size(), 5u) << run.out;
+    EXPECT_EQ(rows[1].substr(0, 37), "set  m.so, budget none      4    2/4*") << run.out;
+    EXPECT_EQ(rows[2].substr(0, 37), "set  m.so, budget 5         4    2/4*") << run.out;
+    EXPECT_EQ(rows[3].substr(0, 28), "set  liar                   ") << run.out;
+}
+
 }  // namespace
 }  // namespace velk::testing

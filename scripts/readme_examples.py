@@ -114,6 +114,11 @@ EXAMPLES = [
         'build/bin/velk report small.jsonl big.jsonl --label "budget 2000000" '
         '--label "budget 100000000000" \\\n      --title "uf50 and uf100, two budgets" --output report.html',
     ], ()),
+    ("table", [
+        "build/bin/velk summarize small.jsonl big.jsonl --table --timeout 60",
+        'build/bin/velk plot small.jsonl big.jsonl --label "budget 2000000" '
+        '--label "budget 100000000000" \\\n      --kind rld --output rld.png',
+    ], ("timings", "marks")),
     ("bench", [
         "build/bin/velk bench --track num_variables=1000,clause_ratio_permille=4500 "
         "--seeds 0..1 --rounds 2",
@@ -125,7 +130,7 @@ EXAMPLES = [
 
 # Pictures an example draws that a document shows: (file in the scratch
 # folder, file in the repository). --update copies them.
-PICTURES = [("cactus.png", "docs/cactus.png")]
+PICTURES = [("cactus.png", "docs/cactus.png"), ("rld.png", "docs/rld.png")]
 # Pages an example writes whose screenshot a document shows: (page in the
 # scratch folder, picture in the repository, browser window's size).
 # --update takes them with headless Chromium.
@@ -178,6 +183,9 @@ def mask(text, masks):
             line = pattern.sub(replacement, line)
         if "timings" in masks:
             line = TIMING_MASK[0].sub(TIMING_MASK[1], line)
+        # Which of two close figures is the best of its set may change.
+        if "marks" in masks:
+            line = line.replace("*", "")
         if "fuel" in masks:
             line = FUEL_MASK[0].sub(FUEL_MASK[1], line)
         # Masked figures change a column's width.

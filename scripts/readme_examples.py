@@ -56,8 +56,8 @@ def instances(folder, prefix, variables, count):
 # (name, commands, masks): the commands run in order by bash in one scratch
 # folder shared by all examples, so that a later example reads what an
 # earlier one wrote. `timings` masks every decimal figure (the bench's
-# speeds and ratios) and `fuel` the fuel range of check-module, beyond the
-# masks every example gets.
+# speeds and ratios) and `fuel` the module's fuel and memory figures,
+# beyond the masks every example gets.
 EXAMPLES = [
     ("solve", ["build/bin/velk solve examples/small.json"], ()),
     ("broken", [r"printf 'p cnf 5 3\n1 -2 3 0\nc a comment\n4 5 0\n-7 1 0\n' > broken.cnf",
@@ -122,7 +122,7 @@ EXAMPLES = [
     ("bench", [
         "build/bin/velk bench --track num_variables=1000,clause_ratio_permille=4500 "
         "--seeds 0..1 --rounds 2",
-    ], ("timings",)),
+    ], ("timings", "fuel")),
     ("check-module", [
         "build/bin/velk check-module build/bin/sat_maximize.so",
     ], ("fuel",)),
@@ -171,9 +171,11 @@ MASKS = [
      r"\1 <timing>"),
 ]
 TIMING_MASK = (re.compile(r"\b\d+\.\d+(e[-+]\d+)?\b"), "<figure>")
-# `fuel` masks the range of fuel the module's calls charged, which any
-# change of the module's code moves.
-FUEL_MASK = (re.compile(r"charged fuel, from \d+ to \d+"), "charged fuel, from <fuel> to <fuel>")
+# `fuel` masks what any change of the module's code moves: the range of
+# fuel check-module's calls charged, and the bench's fuel and memory
+# figures (every whole number of five digits or more).
+FUEL_MASKS = [(re.compile(r"charged fuel, from \d+ to \d+"), "charged fuel, from <fuel> to <fuel>"),
+              (re.compile(r"(?<![.\d])\d{5,}(?![.\d])"), "<figure>")]
 
 
 def mask(text, masks):
@@ -187,7 +189,8 @@ def mask(text, masks):
         if "marks" in masks:
             line = line.replace("*", "")
         if "fuel" in masks:
-            line = FUEL_MASK[0].sub(FUEL_MASK[1], line)
+            for pattern, replacement in FUEL_MASKS:
+                line = pattern.sub(replacement, line)
         # Masked figures change a column's width.
         lines.append(re.sub(r"  +", " ", line).rstrip())
     return "\n".join(lines)

@@ -24,11 +24,14 @@ const KnownSolver *solver_of(const BenchRequest &request, int side) {
 // Whose figures max_flips and the set-up clock are.
 std::string solver_text(const BenchRequest &request) {
     auto name = [](const KnownSolver *solver) {
-        return solver != nullptr ? std::string(solver->name())
-                                 : std::string("unknown to velk (no flip budget, set-up or rate)");
+        return solver != nullptr ? std::string(solver->name()) : std::string("unknown to velk");
     };
-    return "solver    A " + name(request.solver_a) + ", B " + name(request.solver_b) +
-           ": max_flips and the set-up clock are the solver's own\n";
+    std::string out = "solver    A " + name(request.solver_a) + ", B " + name(request.solver_b);
+    if (request.solver_a == nullptr && request.solver_b == nullptr)
+        return out +
+               ": neither has a flip budget or set-up clock velk knows, so no flips/s, set-up "
+               "or fuel/flip; the boundary's figures above are every module's\n";
+    return out + ": max_flips and the set-up clock are the solver's own\n";
 }
 
 }  // namespace
@@ -143,7 +146,24 @@ BenchFigures bench_figures(const std::vector<BenchRun> &runs) {
             column.fuel_per_flip.push_back(*fuel);
             all.fuel_per_flip.push_back(*fuel);
         }
-        if (run.call_seconds) all.calls.push_back(*run.call_seconds);
+        // The boundary's figures, of every call that returned.
+        if (run.kind != BenchRunKind::Failed && run.call_seconds) {
+            for (BenchColumn *into : {&column, &all}) {
+                into->calls.push_back(*run.call_seconds);
+                if (run.fuel_used && *run.fuel_used > 0) {
+                    into->fuel.push_back(static_cast<double>(*run.fuel_used));
+                    if (*run.call_seconds > 0)
+                        into->fuel_rates.push_back(static_cast<double>(*run.fuel_used) /
+                                                   *run.call_seconds);
+                }
+                if (run.after) {
+                    into->max_memory.push_back(static_cast<double>(run.after->max_memory_usage));
+                    into->total_memory.push_back(
+                        static_cast<double>(run.after->total_memory_usage));
+                }
+            }
+        }
+        column.walls.push_back(run.wall_seconds);
         all.walls.push_back(run.wall_seconds);
         if (run.kind == BenchRunKind::Solved) ++figures.solved[run.side];
         if (run.kind == BenchRunKind::Failed) ++figures.failed[run.side];
@@ -159,6 +179,20 @@ BenchFigures bench_figures(const std::vector<BenchRun> &runs) {
             pairs.rate_ratios.push_back(ratio);
             figures.all_pairs.rate_ratios.push_back(ratio);
         }
+        if (a->kind != BenchRunKind::Failed && b.kind != BenchRunKind::Failed) {
+            auto add = [&](std::vector<double> BenchPairs::*ratios, double from, double to) {
+                if (from <= 0 || to <= 0) return;
+                (pairs.*ratios).push_back(from / to);
+                (figures.all_pairs.*ratios).push_back(from / to);
+            };
+            double fuel_a = static_cast<double>(a->fuel_used.value_or(0));
+            double fuel_b = static_cast<double>(b.fuel_used.value_or(0));
+            double call_a = a->call_seconds.value_or(0), call_b = b.call_seconds.value_or(0);
+            add(&BenchPairs::fuel_ratios, fuel_a, fuel_b);
+            add(&BenchPairs::call_ratios, call_a, call_b);
+            if (call_a > 0 && call_b > 0)
+                add(&BenchPairs::fuel_rate_ratios, fuel_a / call_a, fuel_b / call_b);
+        }
         if (a->kind == BenchRunKind::BudgetSpent && b.kind == BenchRunKind::BudgetSpent &&
             a->setup_seconds && b.setup_seconds && *b.setup_seconds > 0) {
             double ratio = *a->setup_seconds / *b.setup_seconds;
@@ -171,15 +205,11 @@ BenchFigures bench_figures(const std::vector<BenchRun> &runs) {
     return figures;
 }
 
-std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs) {
-    BenchFigures figures = bench_figures(runs);
+namespace {
+
+// The table of a known solver's figures.
+std::string solver_table(const BenchRequest &request, const BenchFigures &figures) {
     std::string out;
-    out += printf_text("A %-9s %s\nB %-9s %s\n", request.name_a.c_str(),
-                       request.run.module_path.c_str(), request.name_b.c_str(),
-                       request.module_b.c_str());
-    out += request.challenges_description + ", " + std::to_string(request.rounds) +
-           " runs of each module per challenge, alternating\n";
-    out += solver_text(request);
     out +=
         "flips/s = max_flips / search time; set-up = from the call's start to the module's last "
         "allocation of 4 bytes per clause or more, search = from there to its first release of "
@@ -202,6 +232,62 @@ std::string bench_table(const BenchRequest &request, const std::vector<BenchRun>
              challenge.max_flips ? std::to_string(*challenge.max_flips) : std::string("-"),
              challenge.sides[0], challenge.sides[1], challenge.pairs);
     line("median", "", figures.all[0], figures.all[1], figures.all_pairs);
+    return out;
+}
+
+// The tables of the boundary's figures, which every module has.
+std::string boundary_tables(const BenchRequest &request, const BenchFigures &figures) {
+    std::string out =
+        "\nfuel = what a call charged (none unmetered); fuel/s = fuel over the call's time; call = "
+        "the entry_point call; ratio = A/B of the same round\n\n";
+    const char *row = "%-22s %12s %12s %7s %10s %10s %7s %10s %10s %7s\n";
+    out += printf_text(row, "challenge", "A fuel", "B fuel", "ratio", "A fuel/s", "B fuel/s",
+                       "ratio", "A call", "B call", "ratio");
+    auto line = [&](const std::string &name, const BenchColumn &a, const BenchColumn &b,
+                    const BenchPairs &pairs) {
+        out += printf_text(
+            row, name.c_str(), median_text(a.fuel, "%.0f").c_str(),
+            median_text(b.fuel, "%.0f").c_str(), median_text(pairs.fuel_ratios, "%.4g").c_str(),
+            median_text(a.fuel_rates, "%.4g").c_str(), median_text(b.fuel_rates, "%.4g").c_str(),
+            median_text(pairs.fuel_rate_ratios, "%.4g").c_str(),
+            median_text(a.calls, "%#.4g s").c_str(), median_text(b.calls, "%#.4g s").c_str(),
+            median_text(pairs.call_ratios, "%.4g").c_str());
+    };
+    for (const BenchFigures::Challenge &challenge : figures.challenges)
+        line(request.challenges[challenge.index].name, challenge.sides[0], challenge.sides[1],
+             challenge.pairs);
+    line("median", figures.all[0], figures.all[1], figures.all_pairs);
+    out +=
+        "\nmemory = the figures after the call: max = __max_memory_usage (most bytes held at "
+        "once), total = __total_memory_usage (bytes ever obtained)\n\n";
+    const char *memory_row = "%-22s %12s %12s %12s %12s\n";
+    out += printf_text(memory_row, "challenge", "A max", "B max", "A total", "B total");
+    for (const BenchFigures::Challenge &challenge : figures.challenges) {
+        const BenchColumn &a = challenge.sides[0], &b = challenge.sides[1];
+        out += printf_text(memory_row, request.challenges[challenge.index].name.c_str(),
+                           median_text(a.max_memory, "%.0f").c_str(),
+                           median_text(b.max_memory, "%.0f").c_str(),
+                           median_text(a.total_memory, "%.0f").c_str(),
+                           median_text(b.total_memory, "%.0f").c_str());
+    }
+    out += "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs) {
+    BenchFigures figures = bench_figures(runs);
+    std::string out;
+    out += printf_text("A %-9s %s\nB %-9s %s\n", request.name_a.c_str(),
+                       request.run.module_path.c_str(), request.name_b.c_str(),
+                       request.module_b.c_str());
+    out += request.challenges_description + ", " + std::to_string(request.rounds) +
+           " runs of each module per challenge, alternating\n";
+    out += boundary_tables(request, figures);
+    out += solver_text(request);
+    if (request.solver_a != nullptr || request.solver_b != nullptr)
+        out += solver_table(request, figures);
     out += "\n";
     out +=
         printf_text("runs counted            A %llu, B %llu\n",

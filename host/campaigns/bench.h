@@ -12,7 +12,8 @@
 // the size the solver's allocations call for: the set-up runs from the
 // call's start to its last allocation of that size, the search from there
 // to its first release of that size. The search rate is max_flips over the
-// search time. A module velk knows nothing of has call and wall times only.
+// search time. A module velk knows nothing of has the boundary's figures
+// only: fuel, call and wall times, memory figures.
 #pragma once
 
 #include <cstdint>
@@ -112,11 +113,18 @@ std::vector<std::string> bench_disagreements(const BenchRequest &request,
 
 // The figures of one side (A or B), or of the pairs of a round, over some
 // runs: what each median of the table is taken over.
+// The first three are the figures of a known solver (max_flips and the
+// set-up clock); the rest are the boundary's, which every module has: the
+// fuel a returned call charged (none for an unmetered module), that fuel
+// over the call's time, the call's and the run's times, and the memory
+// figures after the call (__max_memory_usage and __total_memory_usage).
 struct BenchColumn {
-    std::vector<double> rates, setups, fuel_per_flip, calls, walls;
+    std::vector<double> rates, setups, fuel_per_flip;
+    std::vector<double> fuel, fuel_rates, calls, walls, max_memory, total_memory;
 };
 struct BenchPairs {
     std::vector<double> rate_ratios, setup_ratios;
+    std::vector<double> fuel_ratios, fuel_rate_ratios, call_ratios;
 };
 
 // What the table shows, computed from the runs.
@@ -138,10 +146,12 @@ struct BenchFigures {
 
 BenchFigures bench_figures(const std::vector<BenchRun> &runs);
 
-// The table: per challenge the median search rate of each module, the
-// median of the per-round ratios A/B, the median set-up time of each and
-// their ratio, and fuel per flip; then the medians over all counted runs,
-// the runs counted apart, and the median call and wall times.
+// The tables: the boundary's figures of any module, per challenge the
+// median fuel, fuel per second and call time of each module with the
+// median of the per-round ratios A/B, and the memory figures; then, when
+// either module is a solver velk knows, that solver's own: the search rate
+// and set-up time of each and their ratios, and fuel per flip; then the
+// runs counted apart, and the median call and wall times.
 std::string bench_table(const BenchRequest &request, const std::vector<BenchRun> &runs);
 
 }  // namespace velk::host

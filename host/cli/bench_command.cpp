@@ -40,9 +40,13 @@ allocation of at least 4 bytes per challenge clause, the search from there
 to its first release of that size (sat_maximize allocates nothing while it
 searches, and its last set-up allocation takes 8 bytes per clause). These
 are sat_maximize's figures, applied to a module velk recognises as a build
-of it (the "solver" line says so); another module gets call and wall times
-only. flips/s is max_flips over the search time; fuel/flip is the call's fuel over max_flips (metered
-modules only). Solves that find a solution stop at an unknown flip count
+of it (the "solver" line says so). flips/s is max_flips over the search
+time; fuel/flip is the call's fuel over max_flips (metered modules only).
+
+Every module, known to velk or not, gets what the boundary gives: the fuel
+each call charged, that fuel per second of the call, the call's time (each
+with the ratios A/B of the same round), and the memory figures after the
+call, in the first two tables. Solves that find a solution stop at an unknown flip count
 and are counted apart: pick challenges that mostly exhaust the budget (a
 clause ratio above about 4300 permille). Every round's two runs must agree
 on their reports, and with --against on the three memory figures too; velk
@@ -51,7 +55,8 @@ says where they do not and exits with status 8.
 Examples:
   velk bench --track num_variables=1000,clause_ratio_permille=4500 --seeds 0..4
   velk bench --track num_variables=5000,clause_ratio_permille=4267 --seeds 0..2 --against old/sat_maximize.so
-  velk bench c5000.cnf c50000.cnf --rounds 5 --module build/bin/sat_maximize_unmetered.so --against old/sat_maximize_unmetered.so)";
+  velk bench c5000.cnf c50000.cnf --rounds 5 --module build/bin/sat_maximize_unmetered.so --against old/sat_maximize_unmetered.so
+  velk bench c5000.cnf --module my_module.so --against build/bin/sat_maximize.so)";
 
 constexpr uint64_t kMostRounds = 1000000;
 

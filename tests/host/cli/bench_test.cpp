@@ -24,19 +24,53 @@ TEST(VelkBench, AModuleAgainstItselfAgreesAndShowsEachFigure) {
         run_velk({"bench", challenge, "--rounds", "1", "--against", VELK_BENCH_METERED_MODULE});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("1 challenge file, 1 runs of each module"), std::string::npos);
-    std::vector<std::string> rows = lines(run.out);
-    bool found = false;
-    for (const std::string &row : rows) {
-        if (row.rfind(challenge, 0) != 0) continue;
-        found = true;
-        // Name, max_flips, two rates and their ratio, two set-up times and
-        // their ratio, and the fuel per flip of each: every one measured.
-        EXPECT_NE(row.find("3142212"), std::string::npos) << row;
-        EXPECT_EQ(row.find(" - "), std::string::npos) << row;
-    }
-    EXPECT_TRUE(found) << run.out;
+    // The challenge's row of each table: the boundary's fuel and call
+    // times, the memory figures, and sat_maximize's own.
+    std::vector<std::string> rows;
+    for (const std::string &row : lines(run.out))
+        if (row.rfind(challenge, 0) == 0) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    // Every figure measured: the fuel, fuel/s and call time of each and
+    // their ratios; the memory figures; max_flips, two rates and their
+    // ratio, two set-up times and their ratio, and the fuel per flip of each.
+    for (const std::string &row : rows) EXPECT_EQ(row.find(" - "), std::string::npos) << row;
+    EXPECT_NE(rows[2].find("3142212"), std::string::npos) << rows[2];
     EXPECT_NE(run.out.find("reports and memory figures agree in every round"), std::string::npos)
         << run.out;
+}
+
+// A module velk does not know gets what the boundary gives: its fuel,
+// fuel per second and call time, with the ratios against the other module,
+// and its memory figures; sat_maximize's own figures stay labelled as its.
+TEST(VelkBench, AModuleVelkDoesNotKnowGetsTheBoundarysFigures) {
+    ScratchDirectory scratch;
+    std::string challenge = unsatisfiable_challenge(scratch);
+    std::string hand_metered = std::string(VELK_HOSTILE_MODULES) + "/ignores_budget.so";
+    VelkRun against = run_velk({"bench", challenge, "--rounds", "1", "--module", hand_metered,
+                                "--against", VELK_BENCH_METERED_MODULE});
+    // The two modules report different assignments.
+    EXPECT_EQ(against.exit_status, 8) << against.err;
+    std::vector<std::string> rows;
+    for (const std::string &row : lines(against.out))
+        if (row.rfind(challenge, 0) == 0) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 3u) << against.out;
+    // The module charges 1000 fuel and one per variable.
+    EXPECT_NE(rows[0].find(" 1010 "), std::string::npos) << rows[0];
+    EXPECT_EQ(rows[0].find(" - "), std::string::npos) << rows[0];
+    EXPECT_NE(against.out.find("solver    A unknown to velk, B sat_maximize: max_flips and the "
+                               "set-up clock are the solver's own"),
+              std::string::npos)
+        << against.out;
+
+    std::string leaking = std::string(VELK_HOSTILE_MODULES) + "/leak.so";
+    VelkRun neither = run_velk(
+        {"bench", challenge, "--rounds", "1", "--module", hand_metered, "--against", leaking});
+    // Both report every variable false, and neither counts memory.
+    EXPECT_EQ(neither.exit_status, 0) << neither.err;
+    EXPECT_NE(neither.out.find("solver    A unknown to velk, B unknown to velk: neither has"),
+              std::string::npos)
+        << neither.out;
+    EXPECT_EQ(neither.out.find("flips/s ="), std::string::npos) << neither.out;
 }
 
 TEST(VelkBench, ModulesThatDisagreeAreNamedAndFailTheCommand) {

@@ -130,6 +130,10 @@ foreach(language IN ITEMS c c++)
   if(NOT twin_fuel EQUAL 0)
     message(FATAL_ERROR "${name}_unmetered charged fuel ${twin_fuel}")
   endif()
+  # The twin passes check-module too, told it is unmetered.
+  run(${velk} check-module ${project}/build/${name}_unmetered.so)
+  expect_output(": 10 passed, 0 failed, 2 skipped\n" "check-module of ${name}_unmetered")
+  expect_output("skip  metering [^\n]*it is unmetered" "check-module of ${name}_unmetered")
 endforeach()
 # Link-time optimisation asked for by the project changes nothing: the
 # metered code is what the plugin compiled.

@@ -129,7 +129,8 @@ CheckLine exports_check(const std::string &path) {
             problems.add(std::string("it does not export the global ") + global);
         else if (symbol->type != STT_OBJECT)
             problems.add(std::string(global) + " is exported, but not as a variable");
-        else if (symbol->size != 8)
+        // A sanitizer's build pads each global with a guard zone after it.
+        else if (symbol->size < 8)
             problems.add(std::string(global) + " is " + std::to_string(symbol->size) +
                          " bytes, where it is a 64-bit word");
     }

@@ -106,6 +106,38 @@ std::string pairs_text(size_t count) {
     return std::to_string(count) + (count == 1 ? " pair" : " pairs");
 }
 
+// The figures of a curve's solved pairs that a log axis can show, sorted;
+// a note in `notes` for a curve left out, or for the pairs it leaves out.
+std::vector<double> solved_figures(const ResultCurve &curve, const MeasureNames &names,
+                                   SolvedRule rule, std::vector<std::string> &notes) {
+    std::vector<double> measured;
+    size_t solved_pairs = 0;
+    for (const ResultLine *line : curve.lines) {
+        if (!solved(line->value, rule)) continue;
+        ++solved_pairs;
+        if (auto value = drawable(line->value, names.field)) measured.push_back(*value);
+    }
+    if (solved_pairs == 0) {
+        notes.push_back("the curve '" + curve.label +
+                        "' is not drawn: none of its pairs was solved.");
+        return {};
+    }
+    if (measured.empty()) {
+        notes.push_back("the curve '" + curve.label + "' is not drawn: its " +
+                        pairs_text(solved_pairs) + " solved have no " + names.what +
+                        " to put on the log axis (an unmetered module or another solver uses "
+                        "no fuel; an older velk records no CPU time; a solver may report no "
+                        "flips).");
+        return {};
+    }
+    if (measured.size() < solved_pairs)
+        notes.push_back("the curve '" + curve.label + "' leaves out " +
+                        pairs_text(solved_pairs - measured.size()) + " of its " +
+                        std::to_string(solved_pairs) + " solved: they have no " + names.what + ".");
+    std::sort(measured.begin(), measured.end());
+    return measured;
+}
+
 }  // namespace
 
 Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure measure,
@@ -119,32 +151,8 @@ Chart cactus_chart(const std::vector<LabelledResults> &results, PlotMeasure meas
     chart.x_label = "solved (instance, seed) pairs";
     chart.y_label = names.axis;
     for (const ResultCurve &curve : result_curves(results)) {
-        std::vector<double> measured;
-        size_t solved_pairs = 0;
-        for (const ResultLine *line : curve.lines) {
-            if (!solved(line->value, rule)) continue;
-            ++solved_pairs;
-            if (auto value = drawable(line->value, names.field)) measured.push_back(*value);
-        }
-        if (solved_pairs == 0) {
-            chart.notes.push_back("the curve '" + curve.label +
-                                  "' is not drawn: none of its pairs was solved.");
-            continue;
-        }
-        if (measured.empty()) {
-            chart.notes.push_back("the curve '" + curve.label + "' is not drawn: its " +
-                                  pairs_text(solved_pairs) + " solved have no " + names.what +
-                                  " to put on the log axis (an unmetered module or another "
-                                  "solver uses no fuel; an older velk records no CPU time; a "
-                                  "solver may report no flips).");
-            continue;
-        }
-        if (measured.size() < solved_pairs)
-            chart.notes.push_back("the curve '" + curve.label + "' leaves out " +
-                                  pairs_text(solved_pairs - measured.size()) + " of its " +
-                                  std::to_string(solved_pairs) + " solved: they have no " +
-                                  names.what + ".");
-        std::sort(measured.begin(), measured.end());
+        std::vector<double> measured = solved_figures(curve, names, rule, chart.notes);
+        if (measured.empty()) continue;
         ChartSeries series;
         series.label = curve.label;
         for (size_t k = 0; k < measured.size(); ++k)
@@ -282,27 +290,8 @@ Chart run_length_chart(const std::vector<LabelledResults> &results, PlotMeasure 
     chart.caption = "solved: " + solved_rule_text(rule);
     chart.guides.push_back({ChartGuide::Kind::AtY, 1, "all pairs"});
     for (const ResultCurve &curve : result_curves(results)) {
-        std::vector<double> measured;
-        size_t solved_pairs = 0;
-        for (const ResultLine *line : curve.lines) {
-            if (!solved(line->value, rule)) continue;
-            ++solved_pairs;
-            if (auto value = drawable(line->value, names.field)) measured.push_back(*value);
-        }
-        if (measured.empty()) {
-            chart.notes.push_back("the curve '" + curve.label + "' is not drawn: " +
-                                  (solved_pairs == 0
-                                       ? std::string("none of its pairs was solved.")
-                                       : "its " + pairs_text(solved_pairs) + " solved have no " +
-                                             names.what + " (a solver may report no flips)."));
-            continue;
-        }
-        if (measured.size() < solved_pairs)
-            chart.notes.push_back("the curve '" + curve.label + "' leaves out " +
-                                  pairs_text(solved_pairs - measured.size()) + " of its " +
-                                  std::to_string(solved_pairs) + " solved: they have no " +
-                                  names.what + ".");
-        std::sort(measured.begin(), measured.end());
+        std::vector<double> measured = solved_figures(curve, names, rule, chart.notes);
+        if (measured.empty()) continue;
         ChartSeries series;
         series.label = curve.label;
         double n = double(curve.lines.size());

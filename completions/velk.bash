@@ -18,8 +18,8 @@ _velk() {
             COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module check-module help' -- "$cur"))
             return ;;
         solve)
-            options='-h --help --challenge --seed --track --module --fuel --hyperparameters --timeout --memory-limit --input-limit --tries --total-fuel --json --solution'
-            value_options='--seed --track --fuel --hyperparameters --timeout --memory-limit --input-limit --tries --total-fuel'
+            options='-h --help --challenge --seed --track --module --fuel --hyperparameters --timeout --cpu-limit --memory-limit --input-limit --tries --total-fuel --json --solution'
+            value_options='--seed --track --fuel --hyperparameters --timeout --cpu-limit --memory-limit --input-limit --tries --total-fuel'
             file_options='--challenge --module --solution'
             files=yes ;;
         generate)
@@ -33,8 +33,8 @@ _velk() {
             file_options=''
             files=yes ;;
         batch)
-            options='-h --help --list --track --seeds --set --seed-prefix --jobs --shard --module --fuel --hyperparameters --timeout --memory-limit --tries --solver --solver-binary --solver-command --solver-flips --solver-profiles --max-flips --format --resume --input-limit --progress'
-            value_options='--track --seeds --set --seed-prefix --jobs --shard --fuel --hyperparameters --timeout --memory-limit --tries --solver --solver-command --solver-flips --max-flips --format --input-limit --progress'
+            options='-h --help --list --track --seeds --set --seed-prefix --jobs --shard --module --fuel --hyperparameters --timeout --cpu-limit --memory-limit --tries --solver --solver-binary --solver-command --solver-flips --solver-profiles --max-flips --format --resume --input-limit --progress'
+            value_options='--track --seeds --set --seed-prefix --jobs --shard --fuel --hyperparameters --timeout --cpu-limit --memory-limit --tries --solver --solver-command --solver-flips --max-flips --format --input-limit --progress'
             file_options='--list --module --solver-binary --solver-profiles --resume'
             files=yes ;;
         summarize)
@@ -58,8 +58,8 @@ _velk() {
             file_options='--output --expect'
             files=yes ;;
         bench)
-            options='-h --help --track --seeds --rounds --module --fuel --hyperparameters --timeout --memory-limit --unmetered --against'
-            value_options='--track --seeds --rounds --fuel --hyperparameters --timeout --memory-limit --against'
+            options='-h --help --track --seeds --rounds --module --fuel --hyperparameters --timeout --cpu-limit --memory-limit --unmetered --against'
+            value_options='--track --seeds --rounds --fuel --hyperparameters --timeout --cpu-limit --memory-limit --against'
             file_options='--module --unmetered'
             files=yes ;;
         module-help)

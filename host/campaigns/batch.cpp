@@ -346,6 +346,8 @@ PoolJob start_external_run(const BatchRequest &request, const BatchCallbacks &ca
     // The pair's tries share its time limit.
     run_request.timeout_seconds = request.solve.timeout_seconds;
     if (run_request.timeout_seconds) *run_request.timeout_seconds -= job->earlier.wall_seconds;
+    run_request.cpu_limit_seconds = request.solve.cpu_limit_seconds;
+    run_request.output_limit = external_output_limit(job->challenge.num_variables);
     run_request.memory_limit = request.solve.memory_limit;
     auto child = std::make_unique<ExternalSolve>(run_request, job->challenge.num_variables);
     ExternalSolve *running = child.get();

@@ -40,8 +40,11 @@ constexpr const char *kColumns[] = {"set",
                                     "read_seconds",
                                     "call_seconds",
                                     "peak_rss_bytes",
+                                    "processes",
                                     "memory_limit",
                                     "timeout",
+                                    "cpu_limit",
+                                    "limit_met",
                                     "hyperparameters",
                                     "hyperparameters_sha256",
                                     "max_tries",
@@ -139,10 +142,14 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     line["call_seconds"] = pair.call_seconds ? ordered_json(*pair.call_seconds) : nullptr;
     line["peak_rss_bytes"] =
         outcome.peak_rss_bytes ? ordered_json(*outcome.peak_rss_bytes) : nullptr;
+    line["processes"] = outcome.processes != 0 ? ordered_json(outcome.processes) : nullptr;
     line["memory_limit"] =
         identity.memory_limit ? ordered_json(*identity.memory_limit) : ordered_json(nullptr);
     line["timeout"] =
         identity.timeout_seconds ? ordered_json(*identity.timeout_seconds) : ordered_json(nullptr);
+    line["cpu_limit"] = identity.cpu_limit_seconds ? ordered_json(*identity.cpu_limit_seconds)
+                                                   : ordered_json(nullptr);
+    line["limit_met"] = outcome.limit_met ? ordered_json(*outcome.limit_met) : nullptr;
     line["hyperparameters"] =
         identity.hyperparameters ? ordered_json(*identity.hyperparameters) : nullptr;
     line["hyperparameters_sha256"] =
@@ -178,6 +185,7 @@ ordered_json campaign_fields(const CampaignIdentity &identity) {
     fields["fuel_budget"] = optional(identity.fuel);
     fields["memory_limit"] = optional(identity.memory_limit);
     fields["timeout"] = optional(identity.timeout_seconds);
+    fields["cpu_limit"] = optional(identity.cpu_limit_seconds);
     fields["hyperparameters"] = optional(identity.hyperparameters);
     fields["max_tries"] = optional(identity.max_tries);
     // A module's line has neither: null, as an external solver's line has
@@ -193,13 +201,14 @@ namespace {
 
 // The kinds of value a result line's fields hold.
 enum class FieldKind {
-    Text,     // a string
-    Digest,   // 64 hexadecimal digits
-    Count,    // a whole number, at least 0
-    Integer,  // a whole number (a figure that may fall below 0)
-    Seconds,  // a finite number from 0 to kMostSeconds
-    Status,   // one of the solve statuses
-    Flag,     // true or false
+    Text,      // a string
+    Digest,    // 64 hexadecimal digits
+    Count,     // a whole number, at least 0
+    Integer,   // a whole number (a figure that may fall below 0)
+    Seconds,   // a finite number from 0 to kMostSeconds
+    Status,    // one of the solve statuses
+    Flag,      // true or false
+    LimitMet,  // "wall" or "cpu"
 };
 
 // More than any solve could have run: 317 years.
@@ -238,8 +247,11 @@ constexpr FieldRule kFieldRules[] = {
     {"read_seconds", FieldKind::Seconds, true},
     {"call_seconds", FieldKind::Seconds, true},
     {"peak_rss_bytes", FieldKind::Count, true},
+    {"processes", FieldKind::Count, true},
     {"memory_limit", FieldKind::Count, true},
     {"timeout", FieldKind::Seconds, true},
+    {"cpu_limit", FieldKind::Seconds, true},
+    {"limit_met", FieldKind::LimitMet, true},
     {"hyperparameters", FieldKind::Text, true},
     {"max_tries", FieldKind::Count, true},
     {"tries", FieldKind::Count, false},
@@ -298,6 +310,8 @@ std::string kind_problem(FieldKind kind, const nlohmann::json &value) {
         }
         case FieldKind::Flag:
             return value.is_boolean() ? "" : "true or false";
+        case FieldKind::LimitMet:
+            return value == "wall" || value == "cpu" ? "" : "\"wall\" or \"cpu\"";
         case FieldKind::Status: {
             if (is_status(value)) return "";
             std::string names;
@@ -357,11 +371,15 @@ ordered_json external_result_line_json(const CampaignPair &pair, const ExternalO
     line["read_seconds"] = nullptr;
     line["call_seconds"] = nullptr;
     line["peak_rss_bytes"] = outcome.peak_memory_bytes;
+    line["processes"] = outcome.processes != 0 ? ordered_json(outcome.processes) : nullptr;
     ordered_json campaign = campaign_fields(identity);
+    line["memory_limit"] = campaign["memory_limit"];
+    line["timeout"] = campaign["timeout"];
+    line["cpu_limit"] = campaign["cpu_limit"];
+    line["limit_met"] = outcome.limit_met ? ordered_json(*outcome.limit_met) : nullptr;
     // The campaign's fields, hyperparameters null: the module's alone.
-    for (const char *field :
-         {"memory_limit", "timeout", "hyperparameters", "hyperparameters_sha256", "module",
-          "module_sha256", "velk", "solver_command"})
+    for (const char *field : {"hyperparameters", "hyperparameters_sha256", "module",
+                              "module_sha256", "velk", "solver_command"})
         line[field] = campaign.contains(field) ? campaign[field] : ordered_json(nullptr);
     if (identity.max_tries) {
         line["max_tries"] = *identity.max_tries;

@@ -26,6 +26,9 @@ struct CampaignIdentity {
     std::optional<uint64_t> memory_limit;
     // The time each solve may take (--timeout); absent for none.
     std::optional<double> timeout_seconds;
+    // The CPU time each run's process tree may take (--cpu-limit); absent
+    // for none.
+    std::optional<double> cpu_limit_seconds;
     // The module's solver, when velk knows it: max_flips is its figure.
     std::optional<std::string> solver;
     // For a campaign of an external solver (module_path and module_sha256
@@ -48,7 +51,8 @@ struct CampaignIdentity {
 
 // The fields of a result line that say which campaign it belongs to, as
 // result_line_json writes them for `identity`: module, module_sha256, velk,
-// fuel_budget, memory_limit, timeout, hyperparameters (null where absent).
+// fuel_budget, memory_limit, timeout, cpu_limit, hyperparameters (null
+// where absent).
 nlohmann::ordered_json campaign_fields(const CampaignIdentity &identity);
 
 // Checks what every reader of result lines relies on: `line` is an object

@@ -38,6 +38,7 @@ const char *setting_of(const std::string &field) {
     if (field == "fuel_budget") return "the same --fuel";
     if (field == "memory_limit") return "the same --memory-limit";
     if (field == "timeout") return "the same --timeout";
+    if (field == "cpu_limit") return "the same --cpu-limit";
     if (field == "solver_command") return "the same --solver-command";
     if (field == "solver_sha256") return "the same build of the solver program";
     if (field == "hyperparameters") return "the same --hyperparameters";

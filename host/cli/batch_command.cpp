@@ -85,8 +85,9 @@ max_flips, runtime_signature, the memory figures, num_reports,
 reports_sha256, wall_seconds, memory_limit, module, module_sha256, velk, and error,
 signature or signal where they apply), or with --format csv a header and one
 row per pair. Standard error: a progress line when it is a terminal, else a
-progress line every --progress seconds; a summary at the end. Ctrl-C ends
-the running solves and still prints the summary (exit status 130).
+progress line every --progress seconds; a summary at the end. Ctrl-C (or
+SIGTERM, SIGHUP, SIGPIPE) ends the running solves and every process they
+started and still prints the summary (exit status 128 + N: 130 for Ctrl-C).
 
 Examples:
   velk batch --track num_variables=500,clause_ratio_permille=4267 --seeds 0..99 --fuel 1000000000 > results.jsonl
@@ -259,6 +260,7 @@ host::CampaignIdentity external_identity(const BatchOptions &options,
     identity.velk_build = host::velk_build_description();
     identity.memory_limit = request.solve.memory_limit;
     identity.timeout_seconds = request.solve.timeout_seconds;
+    identity.cpu_limit_seconds = request.solve.cpu_limit_seconds;
     const host::ExternalSolver &solver = *request.external_solver;
     identity.solver_command = solver.program.command.text;
     identity.solver_program = solver.program.path;
@@ -306,6 +308,7 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     identity.fuel = request.solve.fuel;
     identity.memory_limit = request.solve.memory_limit;
     identity.timeout_seconds = request.solve.timeout_seconds;
+    identity.cpu_limit_seconds = request.solve.cpu_limit_seconds;
     identity.hyperparameters = request.solve.hyperparameters;
     if (request.tries > 1) identity.max_tries = request.tries;
     return identity;

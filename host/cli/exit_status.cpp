@@ -61,7 +61,9 @@ std::string_view exit_status_meaning(ExitStatus status) {
             return "internal error: a fault of velk itself, not of the input or the module\n"
                    "(velk says so and how to report it)";
         case ExitStatus::Interrupted:
-            return "interrupted: SIGINT or SIGTERM; velk printed what it had";
+            return "interrupted by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE\n"
+                   "and any other that ends a process): velk ended its runs and printed what\n"
+                   "it had";
     }
     return "";
 }
@@ -69,11 +71,15 @@ std::string_view exit_status_meaning(ExitStatus status) {
 std::string exit_status_help() {
     std::string help = "Exit status:\n";
     for (ExitStatus status : kExitStatuses) {
-        std::string number = std::to_string(static_cast<int>(status));
+        // A signal's status is 128 + N (main, interrupted_status).
+        std::string number = status == ExitStatus::Interrupted
+                                 ? std::string("128+N")
+                                 : std::to_string(static_cast<int>(status));
         std::string meaning(exit_status_meaning(status));
         for (size_t at = 0; (at = meaning.find('\n', at)) != std::string::npos; at += 8)
             meaning.insert(at + 1, "       ");
-        help += std::string(4 - number.size(), ' ') + number + "   " + meaning + "\n";
+        std::string pad(number.size() < 4 ? 4 - number.size() : 0, ' ');
+        help += pad + number + (number.size() < 5 ? "   " : " ") + meaning + "\n";
     }
     return help;
 }

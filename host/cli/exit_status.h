@@ -25,7 +25,10 @@ enum class ExitStatus : int {
     // disagree; check-module: a check failed
     NotVerified = 8,
     InternalError = 70,  // a fault of velk itself (the sysexits.h EX_SOFTWARE)
-    Interrupted = 130,   // SIGINT or SIGTERM: velk stopped and printed what it had
+    // A signal N that ends a process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, ...):
+    // velk stopped and printed what it had. The process exits with 128 + N
+    // (main, interrupted_status); 130 is SIGINT's.
+    Interrupted = 130,
 };
 
 // Every exit status, in the order the help's table lists them.

@@ -24,6 +24,7 @@
 #include "host/run/allocator.h"
 #include "host/run/build_identity.h"
 #include "host/run/start_memory.h"
+#include "host/supervise/interrupt_signals.h"
 #include "reference_files.h"
 
 namespace {
@@ -171,6 +172,14 @@ int main(int argc, char **argv) {
 
 namespace {
 
+// A signal that ended the command (SIGTERM, SIGHUP, a closed pipe's
+// SIGPIPE, ...) is told as a shell tells it, 128 + N, whatever failed
+// after it (a write to the closed pipe).
+int interrupted_status(int status) {
+    int signal_number = velk::host::interrupting_signal();
+    return signal_number != 0 ? 128 + signal_number : status;
+}
+
 int run_velk(int argc, char **argv) {
     using velk::cli::ExitStatus;
     CLI::App app{
@@ -233,11 +242,11 @@ int run_velk(int argc, char **argv) {
         for (const velk::cli::Command &command : commands)
             if (command.app->parsed()) status = command.run();
         velk::host::flush_standard_output();
-        return static_cast<int>(status);
+        return interrupted_status(static_cast<int>(status));
     } catch (...) {
         velk::cli::CommandFailure failure = velk::cli::failure_of(std::current_exception());
         std::fprintf(stderr, "velk: %s\n", failure.message.c_str());
-        return static_cast<int>(failure.status);
+        return interrupted_status(static_cast<int>(failure.status));
     }
 }
 

@@ -89,6 +89,12 @@ void add_run_options(CLI::App &command, host::SolveRequest &request) {
         ->type_name("SECONDS")
         ->check(positive_seconds());
     command
+        .add_option("--cpu-limit", request.cpu_limit_seconds,
+                    "Kill a solve once its processes together have used SECONDS of CPU time "
+                    "(checked every 0.1 s)")
+        ->type_name("SECONDS")
+        ->check(positive_seconds());
+    command
         .add_option_function<std::string>(
             "--memory-limit",
             [&request](const std::string &text) {

@@ -68,8 +68,9 @@ otherwise than unknown or fuel_exhausted ends the tries. The output shows
 the last try, with a "c try" line for each and the totals ("tries",
 "solved_on_try", "total_fuel_used", ... with --json).
 
-Ctrl-C or SIGTERM stops the solve and prints what is known so far with
-"s UNKNOWN" (status interrupted, exit status 130).
+Ctrl-C, SIGTERM or another signal that ends a process stops the solve and
+prints what is known so far with "s UNKNOWN" (status interrupted, exit
+status 128 + N: 130 for Ctrl-C).
 
 Examples:
   velk solve uf20-01.cnf --fuel 100000000

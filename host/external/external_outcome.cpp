@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include "host/formats/verify.h"
+#include "host/supervise/child_process.h"
 
 namespace velk::host {
 
@@ -58,6 +59,7 @@ ExternalOutcome classify_external_outcome(const ExternalEnd &end, const Competit
     outcome.cpu_seconds = end.cpu_seconds;
     outcome.peak_memory_bytes = end.peak_memory_bytes;
     outcome.flips = answer.flips;
+    outcome.processes = end.processes;
     int status = end.wait_status;
     auto error = [&outcome](const std::string &why) {
         outcome.status = SolveStatus::Error;
@@ -71,8 +73,17 @@ ExternalOutcome classify_external_outcome(const ExternalEnd &end, const Competit
         outcome.status = SolveStatus::Interrupted;
         return outcome;
     }
-    if (end.timed_out) {
+    if (end.signal_from_run != 0) {
+        error(run_signal_text(end.signal_from_run, end.signal_sender));
+        return outcome;
+    }
+    if (end.supervisor_lost) {
+        error(kSupervisorLostText);
+        return outcome;
+    }
+    if (end.timed_out || end.cpu_limited) {
         outcome.status = SolveStatus::Timeout;
+        outcome.limit_met = end.cpu_limited ? "cpu" : "wall";
         return outcome;
     }
     if (end.memory_exceeded) {

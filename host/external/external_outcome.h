@@ -20,6 +20,14 @@ struct ExternalEnd {
     bool interrupted = false;
     bool timed_out = false;
     bool memory_exceeded = false;
+    bool cpu_limited = false;
+    // A process of its tree sent velk (or the run's keeper) a signal, which
+    // velk took for the run's fault; the keeper was killed by the run.
+    int signal_from_run = 0;
+    int signal_sender = 0;
+    bool supervisor_lost = false;
+    // The processes of its tree velk saw.
+    uint64_t processes = 0;
     // Its standard output passed the bound and was cut (velk then ended it).
     bool output_cut = false;
     // Whether velk killed processes of the run's group left after its end.
@@ -58,6 +66,9 @@ struct ExternalOutcome {
     double wall_seconds = 0;
     double cpu_seconds = 0;
     uint64_t peak_memory_bytes = 0;
+    // Which limit ended it (a timeout): "wall" or "cpu".
+    std::optional<std::string> limit_met;
+    uint64_t processes = 0;
 };
 
 // The outcome of a run that left `end` and printed `answer`, its model

@@ -20,20 +20,6 @@ constexpr int kExecFailedStatus = 127;
 // Of the solver's standard error, the first line is quoted when it fails
 // without a status line.
 constexpr size_t kQuotedDiagnostic = 200;
-constexpr auto kMemorySampleInterval = std::chrono::milliseconds(100);
-
-// The resident set of process `pid` in bytes, 0 when it cannot be read.
-uint64_t resident_bytes(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
-    FILE *file = std::fopen(path, "re");
-    if (file == nullptr) return 0;
-    unsigned long long size = 0, resident = 0;
-    int read = std::fscanf(file, "%llu %llu", &size, &resident);
-    std::fclose(file);
-    if (read != 2) return 0;
-    return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
 
 ChildStart exec_start(const ExternalRunRequest &request, const std::string &program,
                       char *const *argv, char *const *envp,
@@ -59,6 +45,8 @@ ChildStart exec_start(const ExternalRunRequest &request, const std::string &prog
     };
     start.timeout_seconds = request.timeout_seconds;
     start.memory_limit = request.memory_limit.value_or(0);
+    start.limits.resident_bytes = request.memory_limit;
+    start.limits.cpu_seconds = request.cpu_limit_seconds;
     start.output_sink = sink;
     return start;
 }
@@ -98,7 +86,6 @@ ExternalSolve::ExternalSolve(const ExternalRunRequest &request, uint64_t num_var
       environment_(solver_environment(request.environment)),
       envp_(argument_vector(environment_)),
       memory_limit_(request.memory_limit),
-      next_memory_sample_(std::chrono::steady_clock::now()),
       reader_(num_variables, request.output_limit, "a solver's model", request.patterns),
       child_(exec_start(request, program_, argv_.data(), envp_.data(), standard_input_,
                         [this](std::string_view piece) { return reader_.feed(piece); })) {}
@@ -107,31 +94,9 @@ void ExternalSolve::add_poll_entries(std::vector<pollfd> &entries) const {
     child_.add_poll_entries(entries);
 }
 
-int ExternalSolve::poll_timeout_ms() const {
-    int limit = child_.poll_timeout_ms();
-    if (!memory_limit_ || memory_exceeded_ || limit == 0) return limit;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    next_memory_sample_ - std::chrono::steady_clock::now())
-                    .count();
-    int until_sample = left <= 0 ? 0 : static_cast<int>(left + 1);
-    return limit < 0 ? until_sample : std::min(limit, until_sample);
-}
+int ExternalSolve::poll_timeout_ms() const { return child_.poll_timeout_ms(); }
 
-void ExternalSolve::check_memory() {
-    if (!memory_limit_ || memory_exceeded_) return;
-    auto now = std::chrono::steady_clock::now();
-    if (now < next_memory_sample_) return;
-    next_memory_sample_ = now + kMemorySampleInterval;
-    if (resident_bytes(child_.pid()) > *memory_limit_) {
-        memory_exceeded_ = true;
-        child_.cancel();
-    }
-}
-
-bool ExternalSolve::advance() {
-    check_memory();
-    return child_.advance();
-}
+bool ExternalSolve::advance() { return child_.advance(); }
 
 void ExternalSolve::interrupt() { child_.interrupt(); }
 
@@ -155,10 +120,17 @@ ExternalOutcome ExternalSolve::outcome(const ChallengeValue &challenge,
     end.descendants_killed = child.descendants_killed;
     end.wall_seconds = child.wall_seconds;
     end.cpu_seconds = child.cpu_seconds;
-    end.peak_memory_bytes = child.peak_rss_bytes;
+    // The tree's at once where the keeper's samples saw more than one
+    // process's peak.
+    end.peak_memory_bytes = std::max(child.peak_rss_bytes, child.peak_tree_resident_bytes);
     // A peak past the limit between two samples counts as well.
-    end.memory_exceeded =
-        memory_exceeded_ || (memory_limit_ && child.peak_rss_bytes > *memory_limit_);
+    end.memory_exceeded = child.limit_met == LimitMet::Resident ||
+                          (memory_limit_ && child.peak_rss_bytes > *memory_limit_);
+    end.cpu_limited = child.limit_met == LimitMet::Cpu;
+    end.processes = child.processes;
+    end.signal_from_run = child.signal_from_run;
+    end.signal_sender = child.signal_sender;
+    end.supervisor_lost = child.supervisor_lost;
     std::string_view first_line(child.diagnostics);
     end.first_diagnostic =
         escaped(first_line.substr(0, std::min(first_line.find('\n'), kQuotedDiagnostic)));

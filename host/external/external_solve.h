@@ -23,8 +23,17 @@
 
 namespace velk::host {
 
-// The most a run may print on standard output before it is cut and ended.
+// The most a run may print on standard output before it is cut and ended,
+// for an instance of `num_variables`: 64 MiB, and room for the model twice
+// over (a literal and its blank take at most 12 bytes), so that a model of
+// any instance fits whatever the solver prints beside it.
 constexpr uint64_t kExternalOutputLimit = uint64_t{64} << 20;
+constexpr uint64_t external_output_limit(uint64_t num_variables) {
+    constexpr uint64_t kBytesPerVariable = 2 * 12;
+    return num_variables > (UINT64_MAX - kExternalOutputLimit) / kBytesPerVariable
+               ? UINT64_MAX
+               : kExternalOutputLimit + kBytesPerVariable * num_variables;
+}
 
 struct ExternalRunRequest {
     // The file to execute (resolve_solver_program), and its arguments, the
@@ -32,10 +41,13 @@ struct ExternalRunRequest {
     std::string program;
     std::vector<std::string> arguments;
     std::optional<double> timeout_seconds;
-    // The resident memory the solver's process may hold: velk samples it
-    // every 100 ms, and takes the kernel's peak at the end, and ends the
-    // run (status memory_limit) past it.
+    // The resident memory the run's process tree may hold at once: its
+    // keeper (run_keeper.h) samples it every 100 ms, and velk takes the
+    // kernel's peak of each process at the end, and ends the run (status
+    // memory_limit) past it.
     std::optional<uint64_t> memory_limit;
+    // The CPU seconds the run's whole process tree may use.
+    std::optional<double> cpu_limit_seconds;
     uint64_t output_limit = kExternalOutputLimit;
     // The file the solver reads on standard input ({stdin}); none leaves
     // it /dev/null.
@@ -59,6 +71,10 @@ public:
     void interrupt() override;
     pid_t process_id() const override { return child_.process_id(); }
     void note_descendants_killed() override { child_.note_descendants_killed(); }
+    bool holds_process(pid_t pid) const override { return child_.holds_process(pid); }
+    void blame_signal(int signal_number, pid_t sender) override {
+        child_.blame_signal(signal_number, sender);
+    }
 
     // The outcome, once advance() has returned true or interrupt() was
     // called; `challenge` is the instance's, named `instance_name`. A
@@ -68,8 +84,6 @@ public:
                             const std::string &instance_name) const;
 
 private:
-    void check_memory();
-
     std::string program_;
     // What the child hands to exec, built before the fork: the child may
     // not allocate.
@@ -79,8 +93,6 @@ private:
     std::vector<std::string> environment_;
     std::vector<char *> envp_;
     std::optional<uint64_t> memory_limit_;
-    bool memory_exceeded_ = false;
-    std::chrono::steady_clock::time_point next_memory_sample_;
     CompetitionOutputReader reader_;
     // Declared last: its child feeds the reader above.
     ChildProcess child_;

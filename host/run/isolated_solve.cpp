@@ -169,6 +169,7 @@ ChildStart solve_start(const SolveRequest &request) {
     ChildStart start;
     start.body = [&request](int record_fd) { solve_in_child(request, record_fd); };
     start.timeout_seconds = request.timeout_seconds;
+    start.limits.cpu_seconds = request.cpu_limit_seconds;
     start.memory_limit = request.memory_limit.value_or(0);
     start.records_limit = solve_records_limit(*request.challenge, request.memory_limit);
     return start;

@@ -43,6 +43,10 @@ public:
     void interrupt() override { child_.interrupt(); }
     pid_t process_id() const override { return child_.process_id(); }
     void note_descendants_killed() override { child_.note_descendants_killed(); }
+    bool holds_process(pid_t pid) const override { return child_.holds_process(pid); }
+    void blame_signal(int signal_number, pid_t sender) override {
+        child_.blame_signal(signal_number, sender);
+    }
     // Kills the child now (its outcome is then of no use).
     void cancel() { child_.cancel(); }
 

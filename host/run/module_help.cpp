@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "host/run/allocator.h"
+#include "host/run/memory_limit.h"
 #include "host/run/module.h"
 #include "host/run/solve_outcome.h"
 #include "host/supervise/child_process.h"
@@ -22,6 +24,8 @@ constexpr int kLoadFailed = 3;
 // Loads the module in the child and prints its help there, so that whatever
 // the help does ends only the child.
 void print_help_in_child(const std::string &path, int record_fd) {
+    set_allocation_limit(kHelpMemoryLimit);
+    limit_address_space(kHelpMemoryLimit);
     try {
         Module module(path);
         module.help();
@@ -44,7 +48,13 @@ std::string module_help_text(const std::string &path, double timeout_seconds) {
     ChildStart start;
     start.body = [&path](int record_fd) { print_help_in_child(path, record_fd); };
     start.timeout_seconds = timeout_seconds;
-    start.output_sink = [&text](std::string_view piece) {
+    bool cut = false;
+    start.output_sink = [&text, &cut](std::string_view piece) {
+        if (cut) return false;
+        if (text.size() + piece.size() > kHelpTextLimit) {
+            cut = true;
+            return false;
+        }
         text.append(piece);
         return true;
     };
@@ -53,6 +63,10 @@ std::string module_help_text(const std::string &path, double timeout_seconds) {
         PoolSettings{}, [&start] { return std::make_unique<ChildProcess>(start); },
         [&end](const ChildProcess &child) { end = child.end(); });
     int status = end.wait_status;
+    if (cut)
+        throw ModuleError("the help of module " + path + " printed more than " +
+                          std::to_string(kHelpTextLimit) +
+                          " bytes, the most velk takes of a help; it was killed.");
     if (end.timed_out) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", timeout_seconds);

@@ -103,13 +103,21 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     outcome.residue = records.residue;
     outcome.descendants_killed = end.descendants_killed;
     outcome.counted_flips = records.counted_flips;
+    outcome.processes = end.processes;
 
     int status = end.wait_status;
     bool returned = records.call_seconds.has_value();
     if (end.interrupted) {
         outcome.status = SolveStatus::Interrupted;
-    } else if (end.timed_out) {
+    } else if (end.signal_from_run != 0) {
+        outcome.status = SolveStatus::Error;
+        outcome.error = run_signal_text(end.signal_from_run, end.signal_sender);
+    } else if (end.supervisor_lost) {
+        outcome.status = SolveStatus::Error;
+        outcome.error = kSupervisorLostText;
+    } else if (end.timed_out || end.limit_met == LimitMet::Cpu) {
         outcome.status = SolveStatus::Timeout;
+        outcome.limit_met = end.timed_out ? "wall" : "cpu";
     } else if (end.records_cut) {
         outcome.status = SolveStatus::Error;
         outcome.error = "the module's process wrote more than " +

@@ -69,6 +69,10 @@ struct IsolatedOutcome {
     // tell.
     std::optional<uint64_t> flips;
     std::optional<std::string> flips_note;
+    // Which limit ended a `timeout`: "wall" (timeout_seconds) or "cpu".
+    std::optional<std::string> limit_met;
+    // The processes of the solve's tree velk saw (the child included).
+    uint64_t processes = 0;
 
     // Fuel charged during the call, when both figures are known.
     std::optional<uint64_t> fuel_used() const;

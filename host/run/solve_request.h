@@ -34,6 +34,9 @@ struct SolveRequest {
     std::optional<std::string> hyperparameters;
     // Wall time after which the child is killed (isolated solves only).
     std::optional<double> timeout_seconds;
+    // CPU seconds of the child's whole process tree after which it is
+    // killed (isolated solves only; checked every 0.1 s).
+    std::optional<double> cpu_limit_seconds;
     // Bytes the module may hold at once through the allocation entry points;
     // a request beyond it ends the solve with status memory_limit (isolated
     // solves only: the child enforces it).

@@ -1,10 +1,13 @@
 #include "host/supervise/child_process.h"
 
+#include "host/supervise/interrupt_signals.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,19 +43,21 @@ namespace velk::host {
 
 namespace {
 
+// What the keeper (run_keeper.h) hands the run's own process.
+struct BodyStart {
+    const ChildStart *start = nullptr;
+    int records = -1, output = -1, diagnostics = -1;
+    pid_t keeper = -1;
+};
+
 [[noreturn]] void start_child(const ChildStart &start, int records, int output, int diagnostics,
                               pid_t parent) {
-    // Die with the parent; and stay out of the terminal's process group, so
-    // that Ctrl-C reaches the parent, which ends its children itself.
+    // Die with the keeper, its parent, which ends it with its whole tree;
+    // in a process group of its own, which the keeper ends too.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
-#ifdef VELK_HAS_LEAK_CHECKER
-    leak_check_left_to_parent = true;
-#endif
     setpgid(0, 0);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    for (int number : kInterruptSignals) signal(number, SIG_DFL);
 
     // The record pipe must not be one of the descriptors replaced below.
     int record_fd = records < 3 ? fcntl(records, F_DUPFD, 3) : records;
@@ -66,13 +71,15 @@ namespace {
     close_range(3, static_cast<unsigned>(record_fd) - 1, 0);
     close_range(static_cast<unsigned>(record_fd) + 1, ~0u, 0);
 
-    // The child's own orphans come back to it rather than to velk while it
-    // runs, so that they end with it (below, and as velk reaps it).
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
     start.body(record_fd);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);
+}
+
+void start_body(void *argument) {
+    const BodyStart &body = *static_cast<const BodyStart *>(argument);
+    start_child(*body.start, body.records, body.output, body.diagnostics, body.keeper);
 }
 
 // The children of this process, from every thread's list.
@@ -111,12 +118,38 @@ void make_pipe(int fds[2]) {
                                std::strerror(errno) + ".");
 }
 
+// velk itself needs a few descriptors while its children run: to list the
+// processes it must end (/proc), to read a sender's parents. A child that
+// would leave fewer is not started (the pool runs fewer at once).
+constexpr int kSpareDescriptors = 2;
+
+void keep_descriptors_spare() {
+    int probes[kSpareDescriptors];
+    int made = 0;
+    for (; made < kSpareDescriptors; ++made)
+        if ((probes[made] = fcntl(0, F_DUPFD_CLOEXEC, 0)) < 0) break;
+    for (int i = 0; i < made; ++i) close(probes[i]);
+    if (made < kSpareDescriptors)
+        throw SupervisionError(
+            "cannot start a solve process: too few file descriptors would be left to supervise "
+            "it.");
+}
+
 constexpr size_t kReadChunk = size_t{1} << 16;
 // Read from each pipe per look while the child runs, and once it has ended.
 constexpr int kChunksPerDrain = 16;
 constexpr int kChunksAfterEnd = 1024;
 
 }  // namespace
+
+std::string run_signal_text(int signal_number, pid_t sender) {
+    const char *abbreviation = sigabbrev_np(signal_number);
+    std::string name = abbreviation != nullptr ? std::string("SIG") + abbreviation
+                                               : "signal " + std::to_string(signal_number);
+    return "process " + std::to_string(sender) + " of the run sent " + name +
+           " to velk; a signal from a run's own processes is the run's fault, not an "
+           "interrupt, and velk ended the run";
+}
 
 bool kill_inherited_processes(const std::vector<pid_t> &keep) {
     bool killed = false;
@@ -147,15 +180,23 @@ bool kill_inherited_processes(const std::vector<pid_t> &keep) {
 ChildProcess::ChildProcess(const ChildStart &start)
     : output_sink_(start.output_sink), memory_limit_(start.memory_limit), read_buffer_(kReadChunk) {
     int records[2], output[2] = {-1, -1}, diagnostics[2] = {-1, -1};
+    // The keeper's lifeline, one socket both ways: velk's end shut for
+    // writing (or closed with velk) asks the keeper to end the run, and
+    // the keeper writes its report back on it.
+    int lifeline[2] = {-1, -1};
     make_pipe(records);
     auto close_all = [&] {
-        for (int fd :
-             {records[0], records[1], output[0], output[1], diagnostics[0], diagnostics[1]})
+        for (int fd : {records[0], records[1], output[0], output[1], diagnostics[0], diagnostics[1],
+                       lifeline[0], lifeline[1]})
             if (fd >= 0) close(fd);
     };
     try {
         make_pipe(output);
         make_pipe(diagnostics);
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0)
+            throw SupervisionError(std::string("cannot create a socket for a solve process: ") +
+                                   std::strerror(errno) + ".");
+        keep_descriptors_spare();
     } catch (...) {
         close_all();
         throw;
@@ -176,14 +217,28 @@ ChildProcess::ChildProcess(const ChildStart &start)
                                std::strerror(error) + ".");
     }
     if (pid_ == 0) {
-        close(records[0]);
-        close(output[0]);
-        close(diagnostics[0]);
-        start_child(start, records[1], output[1], diagnostics[1], parent);
+        (void)parent;
+#ifdef VELK_HAS_LEAK_CHECKER
+        leak_check_left_to_parent = true;
+#endif
+        BodyStart body{&start, records[1], output[1], diagnostics[1], getpid()};
+        KeeperStart keeper;
+        keeper.lifeline_fd = lifeline[0];
+        keeper.report_fd = lifeline[0];
+        keeper.keep[0] = records[1];
+        keeper.keep[1] = output[1];
+        keeper.keep[2] = diagnostics[1];
+        keeper.limits = start.limits;
+        keeper.start_body = start_body;
+        keeper.argument = &body;
+        run_keeper(keeper);
     }
     close(records[1]);
     close(output[1]);
     close(diagnostics[1]);
+    close(lifeline[0]);
+    lifeline_open_ = true;
+    report_ = Stream{lifeline[1], {}, sizeof(KeeperReport), false};
     records_ = Stream{records[0],
                       {},
                       start.records_limit != 0 ? start.records_limit : SIZE_MAX,
@@ -192,7 +247,7 @@ ChildProcess::ChildProcess(const ChildStart &start)
     // The signature line comes last; the failure reports first.
     output_ = Stream{output[0], {}, size_t{1} << 16, true};
     diagnostics_ = Stream{diagnostics[0], {}, size_t{1} << 16, false};
-    for (Stream *stream : {&records_, &output_, &diagnostics_})
+    for (Stream *stream : {&records_, &output_, &diagnostics_, &report_})
         fcntl(stream->fd, F_SETFL, fcntl(stream->fd, F_GETFL) | O_NONBLOCK);
     // Readable once the child has ended, whoever holds its pipes.
     exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -203,20 +258,43 @@ ChildProcess::ChildProcess(const ChildStart &start)
 }
 
 ChildProcess::~ChildProcess() {
+    // A run given up (an interrupted campaign) leaves nothing of its tree.
     if (!reaped_) {
-        kill(pid_, SIGKILL);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
-        // A run given up (an interrupted campaign) leaves nothing of its
-        // group either.
-        kill(-pid_, SIGKILL);
+        end_run();
+        reap(true);
     }
-    for (Stream *stream : {&records_, &output_, &diagnostics_})
+    for (Stream *stream : {&records_, &output_, &diagnostics_, &report_})
         if (stream->fd >= 0) close(stream->fd);
     if (exit_fd_ >= 0) close(exit_fd_);
 }
 
+void ChildProcess::end_run() {
+    if (reaped_) return;
+    if (lifeline_open_ && report_.fd >= 0) shutdown(report_.fd, SHUT_WR);
+    lifeline_open_ = false;
+    // A keeper stopped by a process of its tree would never answer.
+    kill(pid_, SIGCONT);
+}
+
+bool ChildProcess::wait_for_keeper() {
+    // The keeper ends its tree at once: one that does not within this long
+    // was stopped or held by the run, and is killed (its tree then comes to
+    // this process, the subreaper, which the pool ends).
+    constexpr int kKeeperGraceMs = 2000;
+    if (exit_fd_ >= 0) {
+        pollfd entry{exit_fd_, POLLIN, 0};
+        while (poll(&entry, 1, kKeeperGraceMs) < 0 && errno == EINTR) {}
+        return entry.revents != 0;
+    }
+    for (int waited = 0; waited < kKeeperGraceMs; waited += 10) {
+        if (ended_already(pid_)) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 void ChildProcess::add_poll_entries(std::vector<pollfd> &entries) const {
-    for (const Stream *stream : {&records_, &output_, &diagnostics_})
+    for (const Stream *stream : {&records_, &output_, &diagnostics_, &report_})
         if (stream->fd >= 0) entries.push_back(pollfd{stream->fd, POLLIN, 0});
     if (exit_fd_ >= 0 && !reaped_) entries.push_back(pollfd{exit_fd_, POLLIN, 0});
 }
@@ -275,6 +353,7 @@ void ChildProcess::drain(Stream &stream, int chunks) {
 }
 
 void ChildProcess::drain_all(int chunks) {
+    drain(report_, chunks);
     drain(records_, chunks);
     drain(output_, chunks);
     drain(diagnostics_, chunks);
@@ -283,6 +362,7 @@ void ChildProcess::drain_all(int chunks) {
 void ChildProcess::reap(bool wait) {
     pid_t done;
     struct rusage usage {};
+    if (wait && !wait_for_keeper()) kill(pid_, SIGKILL);
     do {
         done = wait4(pid_, &wait_status_, wait ? 0 : WNOHANG, &usage);
     } while (done < 0 && errno == EINTR);
@@ -293,13 +373,17 @@ void ChildProcess::reap(bool wait) {
     cpu_seconds_ = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     peak_rss_bytes_ = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-    // Whatever the child started and left in its group ends with it. The
-    // group's identifier is still the child's: the kernel reuses no
-    // identifier that names a group with members.
-    descendants_killed_ = kill(-pid_, SIGKILL) == 0;
     // Everything the child wrote is in its pipes by now; a process that
     // escaped the group may write on, and is not waited for.
     drain_all(kChunksAfterEnd);
+    keeper_report_ = read_keeper_report(report_.data);
+    if (keeper_report_) {
+        wait_status_ = keeper_report_->body_status;
+        descendants_killed_ = descendants_killed_ || keeper_report_->descendants_killed != 0;
+    }
+    // Without its report the keeper was killed (by a process of its tree,
+    // or here when it would not end): its tree comes to this process, the
+    // subreaper, and the pool ends it.
 }
 
 bool ChildProcess::advance() {
@@ -307,20 +391,45 @@ bool ChildProcess::advance() {
     drain_all(kChunksPerDrain);
     if (deadline_ && !timed_out_ && std::chrono::steady_clock::now() >= *deadline_) {
         timed_out_ = true;
-        kill(pid_, SIGKILL);
+        end_run();
     }
     reap(timed_out_);
     return reaped_;
 }
 
-void ChildProcess::cancel() {
-    if (!reaped_) kill(pid_, SIGKILL);
+void ChildProcess::cancel() { end_run(); }
+
+bool ChildProcess::holds_process(pid_t pid) const {
+    if (reaped_) return false;
+    // Up the chain of parents: a process of the tree has the keeper above it.
+    for (int depth = 0; depth < 4096 && pid > 1; ++depth) {
+        if (pid == pid_) return true;
+        std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        FILE *stat = std::fopen(path.c_str(), "re");
+        if (stat == nullptr) return false;
+        char text[1024] = {};
+        size_t got = std::fread(text, 1, sizeof text - 1, stat);
+        std::fclose(stat);
+        const char *close = std::strrchr(text, ')');
+        int parent = 0;
+        if (got == 0 || close == nullptr || std::sscanf(close + 1, " %*c %d", &parent) != 1)
+            return false;
+        pid = parent;
+    }
+    return false;
+}
+
+void ChildProcess::blame_signal(int signal_number, pid_t sender) {
+    if (reaped_ || signal_to_velk_ != 0) return;
+    signal_to_velk_ = signal_number;
+    signal_sender_ = sender;
+    end_run();
 }
 
 void ChildProcess::interrupt() {
     if (reaped_) return;
     interrupted_ = true;
-    kill(pid_, SIGKILL);
+    end_run();
     reap(true);
 }
 
@@ -339,6 +448,18 @@ ChildEnd ChildProcess::end() const {
     end.records_cut = records_.cut;
     end.records_limit = records_.limit;
     end.descendants_killed = descendants_killed_;
+    end.supervisor_lost = reaped_ && !keeper_report_;
+    if (keeper_report_) {
+        end.limit_met = keeper_report_->limit_met;
+        end.processes = keeper_report_->processes;
+        end.peak_tree_resident_bytes = keeper_report_->peak_resident_bytes;
+        end.signal_from_run = keeper_report_->signal_from_run;
+        end.signal_sender = keeper_report_->signal_sender;
+    }
+    if (signal_to_velk_ != 0) {
+        end.signal_from_run = signal_to_velk_;
+        end.signal_sender = signal_sender_;
+    }
     return end;
 }
 

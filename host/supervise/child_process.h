@@ -1,7 +1,11 @@
 // A child process that velk starts and watches: its standard input on
 // /dev/null, its standard output and error captured (bounded), a pipe of
 // records of its own, a time limit, and its end (exit status or signal)
-// once reaped. What the child runs is the caller's: a module solve
+// once reaped. Between velk and the child runs the child's keeper
+// (run_keeper.h), which holds the child's whole process tree: it ends the
+// tree with the child, at a CPU or memory limit of the tree, and when velk
+// ends in any way; and it reaps the tree, so that the CPU time velk reads
+// is the tree's. What the child runs is the caller's: a module solve
 // (isolated_solve.h) or any other program (the body may exec one). A
 // ChildProcess is a SupervisedChild (supervised_child.h), so the solve pool
 // runs it beside others.
@@ -18,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/supervise/run_keeper.h"
 #include "host/supervise/supervised_child.h"
 #include "host/supervise/supervision_error.h"
 
@@ -35,18 +40,34 @@ struct ChildEnd {
     std::string diagnostics;
     // From fork to reaping, seen by the parent.
     double wall_seconds = 0;
-    // The kernel's accounting of the reaped child (and of its own children
-    // it waited for): user plus system time, and its largest resident set.
+    // The kernel's accounting of the child's whole tree (every process of
+    // it, those killed at its end included): user plus system time, and
+    // the largest resident set of one of its processes.
     double cpu_seconds = 0;
     uint64_t peak_rss_bytes = 0;
+    // The most the tree held resident at once, at the keeper's samples
+    // (every kKeeperSampleMs).
+    uint64_t peak_tree_resident_bytes = 0;
+    // The processes of the tree the keeper saw: every one it reaped, and
+    // every one alive at one of its samples.
+    uint64_t processes = 0;
+    // The limit of ChildStart::limits the tree met, when it met one.
+    LimitMet limit_met = LimitMet::None;
+    // A signal that a process of the tree sent its keeper (which takes it
+    // for the run's fault and ends the run), and who sent it.
+    int signal_from_run = 0;
+    int signal_sender = 0;
+    // The keeper ended without its report: a process of the tree killed it
+    // (or stopped it, and velk killed it).
+    bool supervisor_lost = false;
     // The memory limit it ran under (0: none).
     uint64_t memory_limit = 0;
     // It wrote more than ChildStart::records_limit on its record pipe, and
     // was killed then; `records` holds the bytes up to the bound.
     bool records_cut = false;
     uint64_t records_limit = 0;
-    // Processes of the child's group were left when it was reaped, and
-    // were killed then.
+    // Processes of the child's tree were alive when it ended, and were
+    // killed then.
     bool descendants_killed = false;
 };
 
@@ -59,6 +80,8 @@ struct ChildStart {
     std::optional<double> timeout_seconds;
     // Recorded in the child's end.
     uint64_t memory_limit = 0;
+    // The tree's CPU time and resident memory, which its keeper enforces.
+    KeeperLimits limits;
     // The most the parent keeps of the record pipe: past it the child is
     // killed and its end says `records_cut` (0: no bound).
     uint64_t records_limit = 0;
@@ -67,6 +90,14 @@ struct ChildStart {
     // pieces still go to it).
     std::function<bool(std::string_view)> output_sink;
 };
+
+// Why a run ended `error` when a process of its tree sent velk (or the
+// run's keeper) `signal_number`, in words.
+std::string run_signal_text(int signal_number, pid_t sender);
+// Why a run ended `error` when its keeper ended without its report.
+inline constexpr char kSupervisorLostText[] =
+    "a process of the run killed or stopped the run's keeper (velk's process that holds the "
+    "run's process tree); velk ended the run";
 
 // Kills and reaps every child of this process (every thread's) but those of
 // `keep` and the members of their process groups, and what each of them
@@ -92,10 +123,12 @@ public:
     void interrupt() override;
     // Kills the child now (what it leaves is then of no use).
     void cancel();
-    // The child's process identifier, while it is not reaped.
+    // The keeper's process identifier, while it is not reaped.
     pid_t pid() const { return pid_; }
     pid_t process_id() const override { return reaped_ ? -1 : pid_; }
     void note_descendants_killed() override { descendants_killed_ = true; }
+    bool holds_process(pid_t pid) const override;
+    void blame_signal(int signal_number, pid_t sender) override;
 
     // What the child left, complete once advance() has returned true or
     // interrupt() was called.
@@ -114,8 +147,19 @@ private:
     void drain(Stream &stream, int chunks);
     void drain_all(int chunks);
     void reap(bool wait);
+    // Asks the keeper to end the tree (it shuts the lifeline).
+    void end_run();
+    // Waits a while for the keeper to end; false when it did not.
+    bool wait_for_keeper();
 
+    // The keeper's: the child runs below it.
     pid_t pid_ = -1;
+    // The keeper's lifeline (report_'s descriptor) is not yet shut.
+    bool lifeline_open_ = false;
+    std::optional<KeeperReport> keeper_report_;
+    // A signal a process of the tree sent velk itself (blame_signal).
+    int signal_to_velk_ = 0;
+    pid_t signal_sender_ = 0;
     // A process descriptor of the child (-1 where the kernel has none).
     int exit_fd_ = -1;
     bool reaped_ = false;
@@ -130,7 +174,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     double wall_seconds_ = 0;
-    Stream records_, output_, diagnostics_;
+    Stream records_, output_, diagnostics_, report_;
     // On the heap: a small stack (ulimit -s) must not end velk.
     std::vector<char> read_buffer_;
 };

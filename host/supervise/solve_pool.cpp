@@ -78,9 +78,22 @@ PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs) {
         }
     };
 
+    // A signal a run sent velk ends that run, not the pool's.
+    auto sort_signals = [&] {
+        if (settings.interrupts == nullptr || !interrupted()) return;
+        settings.interrupts->sort_out([&running](int signal_number, pid_t sender) {
+            for (PoolJob &job : running)
+                if (job.child->holds_process(sender)) {
+                    job.child->blame_signal(signal_number, sender);
+                    return true;
+                }
+            return false;
+        });
+    };
+
     std::vector<pollfd> entries;
     start_jobs();
-    while (!running.empty() && !interrupted()) {
+    while (!running.empty() && (sort_signals(), !interrupted())) {
         entries.clear();
         if (settings.interrupts != nullptr)
             entries.push_back(pollfd{settings.interrupts->fd(), POLLIN, 0});
@@ -93,12 +106,14 @@ PoolRun run_pool(const PoolSettings &settings, const PoolJobs &jobs) {
         if (poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR)
             throw SupervisionError(std::string("cannot wait for the solve processes: ") +
                                    std::strerror(errno) + ".");
+        sort_signals();
         // A child that ended as the interrupt came keeps its own outcome.
         finish_ended();
         if (interrupted()) break;
         if (jobs.after_wait) jobs.after_wait();
         start_jobs();
     }
+    sort_signals();
     run.interrupted = interrupted();
     if (run.interrupted && settings.finish_interrupted) {
         start_jobs();

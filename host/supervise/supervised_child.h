@@ -28,6 +28,11 @@ public:
     virtual pid_t process_id() const = 0;
     // Processes the child left were found after its end and killed.
     virtual void note_descendants_killed() = 0;
+    // Whether process `pid` is of the child's tree.
+    virtual bool holds_process(pid_t pid) const = 0;
+    // Process `sender` of the child's tree sent velk `signal_number`: the
+    // run is ended as its own fault, and its end says so.
+    virtual void blame_signal(int signal_number, pid_t sender) = 0;
 };
 
 }  // namespace velk::host

@@ -424,7 +424,7 @@ TEST(VelkOutputTargets, ALinkAnotherUserPlantedInAStickyFolderIsRefused) {
 }
 
 // Waiting for a FIFO's reader is a wait like any other: SIGTERM or SIGINT
-// there ends solve with its interrupted status, as during the solve, and
+// there ends solve with its interrupted status (128 + N), as during the solve, and
 // ends generate (which catches neither) by the signal.
 TEST(VelkOutputTargets, ASignalWhileWaitingForAFifoReaderEndsAsAnInterrupt) {
     struct Case {
@@ -433,7 +433,7 @@ TEST(VelkOutputTargets, ASignalWhileWaitingForAFifoReaderEndsAsAnInterrupt) {
         int signal_number;
         int exit_status;  // -1: ended by the signal
     } cases[] = {
-        {"solve, SIGTERM", {"solve", "--track", kSmallTrack, "--solution"}, SIGTERM, 130},
+        {"solve, SIGTERM", {"solve", "--track", kSmallTrack, "--solution"}, SIGTERM, 143},
         {"solve, SIGINT", {"solve", "--track", kSmallTrack, "--solution"}, SIGINT, 130},
         {"generate, SIGTERM", {"generate", "--track", kSmallTrack, "--output"}, SIGTERM, -1},
     };

@@ -107,7 +107,7 @@ TEST(VelkBench, AnInterruptPrintsTheRoundsMeasuredSoFar) {
         options.after_first_child = true;
         options.interrupt_signal = signal_number;
         VelkRun run = run_velk({"bench", challenge, "--rounds", "1000"}, options);
-        EXPECT_EQ(run.exit_status, 130) << run.err;
+        EXPECT_EQ(run.exit_status, 128 + signal_number) << run.err;
         EXPECT_NE(run.out.find("runs counted"), std::string::npos) << run.out;
         EXPECT_NE(run.err.find("velk bench: interrupted; the table holds the "), std::string::npos)
             << run.err;

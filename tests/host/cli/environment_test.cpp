@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "host/module_processes.h"
 #include "host/plot_fixture.h"
 #include "host/run_velk.h"
 
@@ -254,6 +255,69 @@ TEST(VelkEnvironment, AKilledCampaignIsResumedAtOnce) {
         EXPECT_EQ(resumed.err.find("is in use"), std::string::npos) << resumed.err;
         EXPECT_EQ(resumed.exit_status, 0) << resumed.err;
     }
+}
+
+// A campaign of a module whose processes escape its solve's group and
+// session while the solve waits (escape_and_wait), copied to a path of
+// this test's own.
+struct EscapingCampaign {
+    ScratchDirectory scratch;
+    std::string module = scratch.file("escape_and_wait.so");
+    std::vector<std::string> args;
+    EscapingCampaign() {
+        std::filesystem::copy_file(std::string(VELK_HOSTILE_MODULES) + "/escape_and_wait.so",
+                                   module);
+        args = {"batch",    scratch.write("c.cnf", "p cnf 5 2\n1 -2 0\n2 3 0\n"),
+                "--seeds",  "0..100000",
+                "--jobs",   "2",
+                "--module", module};
+    }
+    // Once an escaped process spins beside a solve, velk is signalled.
+    bool escaped_running() const { return processes_mapping(module).size() >= 2; }
+    // None of the module's processes is left within a few seconds of
+    // velk's end; any found is killed, so that a failure does not leave
+    // the machine loaded.
+    void expect_none_left() const {
+        std::vector<pid_t> left = processes_mapping(module);
+        for (int waited = 0; waited < 300 && !left.empty(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            left = processes_mapping(module);
+        }
+        for (pid_t pid : left) kill(pid, SIGKILL);
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes of the module outlived velk";
+    }
+};
+
+// Whatever signal ends a campaign ends it as SIGTERM does: exit status
+// 128 + N, every process its runs started killed, the lines written whole.
+TEST(VelkEnvironment, EverySignalThatEndsACampaignEndsItAsSigtermDoes) {
+    if (emulated()) GTEST_SKIP() << "the emulator does not pass the subreaper request on";
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGUSR1}) {
+        SCOPED_TRACE(signal_number);
+        EscapingCampaign campaign;
+        RunOptions options;
+        options.interrupt_signal = signal_number;
+        options.interrupt_when = [&campaign] { return campaign.escaped_running(); };
+        VelkRun run = run_velk(campaign.args, options);
+        EXPECT_EQ(run.exit_status, 128 + signal_number) << run.err;
+        EXPECT_NE(run.err.find("(interrupted)"), std::string::npos) << run.err;
+        for (const std::string &line : lines(run.out))
+            EXPECT_TRUE(nlohmann::json::parse(line, nullptr, false).is_object()) << line;
+        campaign.expect_none_left();
+    }
+}
+
+// velk killed outright (kill -9) cannot end its runs itself: each run's
+// keeper sees it gone and ends the run's whole tree, the processes that
+// left the solve's group and session included.
+TEST(VelkEnvironment, AKilledVelkLeavesNoneOfItsRunsProcesses) {
+    if (emulated()) GTEST_SKIP() << "the emulator does not pass the subreaper request on";
+    EscapingCampaign campaign;
+    RunOptions options;
+    options.kill_when = [&campaign] { return campaign.escaped_running(); };
+    VelkRun run = run_velk(campaign.args, options);
+    EXPECT_EQ(run.signal, SIGKILL);
+    campaign.expect_none_left();
 }
 
 }  // namespace

@@ -46,8 +46,12 @@ TEST(VelkHelp, ListsEveryExitStatus) {
     for (int value = 0; value < 256; ++value) {
         std::string_view meaning = cli::exit_status_meaning(static_cast<cli::ExitStatus>(value));
         if (meaning.empty()) continue;
-        std::string number = std::to_string(value);
-        std::string line = "\n" + std::string(4 - number.size(), ' ') + number + "   " +
+        // A signal's status is 128 + N, SIGINT's 130.
+        std::string number = value == static_cast<int>(cli::ExitStatus::Interrupted)
+                                 ? std::string("128+N")
+                                 : std::to_string(value);
+        std::string line = "\n" + std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') +
+                           number + (number.size() < 5 ? "   " : " ") +
                            std::string(meaning.substr(0, meaning.find('\n'))) + "\n";
         size_t at = run.out.find(line);
         EXPECT_NE(at, std::string::npos) << "exit status " << value << " in " << run.out;

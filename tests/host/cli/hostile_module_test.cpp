@@ -76,6 +76,11 @@ const Case kCases[] = {
      " bytes of reports and messages to velk, the bound for this challenge and memory limit; "
      "velk ended the solve there",
      "60"},
+    // The signal reaches the process between velk and the module, which
+    // takes it for the run's fault.
+    {"signals_parent", 3, "error", "process ", false,
+     " of the run sent SIGTERM to velk; a signal from a run's own processes is the run's fault, "
+     "not an interrupt, and velk ended the run"},
 };
 
 // Whether the result's error ends as the case says.
@@ -191,11 +196,22 @@ TEST(VelkHostileModules, ModuleHelpIsBoundedAndAnEndedLoaderIsAModuleError) {
          "did not end within 1 s (--timeout sets the bound)"},
         {"exiting_constructor", {}, 3, "ended the process as it was loaded or gave its help"},
         {"crash", {}, 0, ""},
+        // Its text is cut at 1 MiB, and its memory bounded as a solve's.
+        {"endless_help",
+         {"--timeout", "20"},
+         3,
+         "printed more than 1048576 bytes, the most velk takes of a help; it was killed."},
+        {"allocating_help",
+         {"--timeout", "20"},
+         3,
+         "did not end normally: its process was killed by SIGABRT."},
     };
     ScratchDirectory scratch;
     auto module = [&scratch](const char *name) { return module_copy(scratch, name); };
     for (const HelpCase &c : cases) {
         SCOPED_TRACE(c.module);
+        // Without the address-space bound the help would take the machine's memory.
+        if (std::strcmp(c.module, "allocating_help") == 0 && (sanitized() || emulated())) continue;
         std::vector<std::string> args = {"module-help", "--module", module(c.module)};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         VelkRun run = run_velk(args);

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,10 +43,23 @@ struct Case {
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
     int exit_status;
     Statuses statuses;
-    // Words of velk's standard error, and of the first error line's error.
+    // Words of velk's standard error, and how the first error line's error ends.
     std::string says;
     std::string error = "";
+    // The campaign's seeds and further options, and a check of its first line.
+    const char *seeds = "0..3";
+    std::vector<std::string> options = {};
+    std::function<void(const json &)> check = nullptr;
 };
+
+// What a line says of the CPU time and processes of the run's tree.
+double cpu_of(const json &line) {
+    return line["cpu_seconds"].is_number() ? line["cpu_seconds"].get<double>() : -1;
+}
+
+const char kSignalled[] =
+    " of the run sent SIGTERM to velk; a signal from a run's own processes is the run's fault, not "
+    "an interrupt, and velk ended the run";
 
 TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
     const Case cases[] = {
@@ -88,6 +103,59 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
          {{"unknown", 1}, {"error", 3}},
          "pairs           4 of 4 finished",
          "velk could not execute the solver program ./disappears.sh: No such file or directory"},
+        // The search runs in a child of the wrapper, killed at the limit:
+        // its CPU time is the run's (the wrapper's own is next to none).
+        {"a wrapper whose child spins until the wall-time limit kills it",
+         {"a.cnf"},
+         kFakes + "/wrapper_spin.sh {file}",
+         {},
+         0,
+         {{"timeout", 1}},
+         "pairs           1 of 1 finished",
+         "",
+         "0..0",
+         {"--timeout", "1"},
+         [](const json &line) {
+             EXPECT_EQ(line["limit_met"], "wall");
+             EXPECT_GT(cpu_of(line), 0.05) << line.dump();
+             EXPECT_GE(line["processes"].get<uint64_t>(), 2u) << line.dump();
+         }},
+        {"a solver that spins, under a CPU limit",
+         {"a.cnf"},
+         kFakes + "/spin.sh {file}",
+         {},
+         0,
+         {{"timeout", 1}},
+         "pairs           1 of 1 finished",
+         "",
+         "0..0",
+         {"--cpu-limit", "0.3", "--timeout", "60"},
+         [](const json &line) {
+             EXPECT_EQ(line["limit_met"], "cpu");
+             EXPECT_EQ(line["cpu_limit"], 0.3);
+             EXPECT_GE(cpu_of(line), 0.3) << line.dump();
+             EXPECT_LT(cpu_of(line), 2) << line.dump();
+         }},
+        // A signal to its parent (kill -TERM $PPID), or to velk past it, is
+        // the run's fault: each pair ends error and the campaign goes on.
+        {"a solver that sends SIGTERM to its parent",
+         {"a.cnf"},
+         kFakes + "/signals_parent.sh {file}",
+         {},
+         0,
+         {{"error", 2}},
+         "pairs           2 of 2 finished",
+         kSignalled,
+         "0..1"},
+        {"a solver that sends SIGTERM to velk",
+         {"a.cnf"},
+         kFakes + "/signals_velk.sh {file}",
+         {},
+         0,
+         {{"error", 2}},
+         "pairs           2 of 2 finished",
+         kSignalled,
+         "0..1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,9 +167,10 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
         RunOptions options;
         options.environment = c.environment;
         options.working_directory = scratch.file("");
-        VelkRun run = run_velk(
-            {"batch", "--solver-command", c.command, "*.cnf", "--seeds", "0..3", "--jobs", "1"},
-            options);
+        std::vector<std::string> args = {"batch", "--solver-command", c.command, "*.cnf", "--seeds",
+                                         c.seeds, "--jobs",           "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        VelkRun run = run_velk(args, options);
         EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
         EXPECT_EQ(statuses(run.out), c.statuses) << run.out;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
@@ -109,12 +178,15 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
         for (const std::string &line : lines(run.out)) {
             json value = json::parse(line, nullptr, false);
             if (value.is_object() && value["status"] == "error") {
-                EXPECT_EQ(value["error"], c.error);
+                std::string error = value["error"].get<std::string>();
+                EXPECT_EQ(error.substr(error.size() - std::min(error.size(), c.error.size())),
+                          c.error);
                 error_seen = true;
                 break;
             }
         }
         EXPECT_TRUE(error_seen) << run.out;
+        if (c.check && !lines(run.out).empty()) c.check(json::parse(lines(run.out)[0]));
         EXPECT_FALSE(std::filesystem::exists(scratch.file("PWNED"))) << "the file name ran";
     }
 }

@@ -18,22 +18,24 @@ using nlohmann::json;
 constexpr char kLongTrack[] = "num_variables=20000,clause_ratio_permille=4800";
 constexpr char kSmallTrack[] = "num_variables=20,clause_ratio_permille=4267";
 
+// Every signal that ends a process ends a solve the one way, its exit
+// status 128 + N.
 TEST(VelkLimits, InterruptStopsTheSolveAndPrintsWhatIsKnown) {
-    for (int signal_number : {SIGINT, SIGTERM}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
         RunOptions options;
         options.interrupt_after = std::chrono::milliseconds(200);
         options.after_first_child = true;
         options.interrupt_signal = signal_number;
         VelkRun text = run_velk({"solve", "--track", kLongTrack}, options);
-        EXPECT_EQ(text.exit_status, 130) << text.err;
+        EXPECT_EQ(text.exit_status, 128 + signal_number) << text.err;
         EXPECT_NE(text.out.find("c status             interrupted\n"), std::string::npos)
             << text.out;
         EXPECT_NE(text.out.find("c fuel budget"), std::string::npos) << text.out;
         EXPECT_NE(text.out.find("\ns UNKNOWN\n"), std::string::npos) << text.out;
 
         VelkRun run = run_velk({"solve", "--track", kLongTrack, "--json"}, options);
-        EXPECT_EQ(run.exit_status, 130) << run.err;
+        EXPECT_EQ(run.exit_status, 128 + signal_number) << run.err;
         json outcome = json::parse(run.out);
         EXPECT_EQ(outcome["status"], "interrupted");
         EXPECT_TRUE(outcome["reports"].is_array());

@@ -110,6 +110,14 @@ TEST(FakeSolvers, NothingARunStartedOutlivesIt) {
     EXPECT_TRUE(ended(left)) << "process " << left << " outlived its run";
 }
 
+// The output bound grows with the instance: a model of 8 million
+// variables (70.9 MB as one solver printed it) is no cut output.
+TEST(FakeSolvers, TheOutputBoundScalesWithTheInstance) {
+    EXPECT_EQ(external_output_limit(3), kExternalOutputLimit + 72);
+    EXPECT_GT(external_output_limit(8'000'000), uint64_t{71'000'000} + kExternalOutputLimit);
+    EXPECT_EQ(external_output_limit(UINT64_MAX / 2), UINT64_MAX);
+}
+
 TEST(FakeSolvers, ACrashIsItsSignalAndTheTimesAreTheKernels) {
     testing::ScratchDirectory folder;
     std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");

@@ -1,0 +1,3 @@
+#!/bin/sh
+# Spins until it is killed.
+while :; do :; done

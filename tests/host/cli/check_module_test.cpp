@@ -87,8 +87,9 @@ const std::vector<Case> &cases() {
           kTextKept}},
         {"exiting_constructor",
          "10",
-         {{"help", "ended the process as it was loaded or gave its help, with exit status 0"},
-          {"calls return", "the module ended the process with exit status 0"}}},
+         // The status is exit()'s, or a sanitizer's own where it reports at exit.
+         {{"help", "ended the process as it was loaded or gave its help, with exit status "},
+          {"calls return", "the module ended the process with exit status "}}},
         {"looping_help", "0.5", {{"help", "did not end within 0.5 s"}, kTextKept}},
         {"clock_draw", "10", {{"deterministic", "two fresh processes differ in reports"}}},
         {"leak",
@@ -98,7 +99,8 @@ const std::vector<Case> &cases() {
         {"stdout_print",
          "10",
          {{"standard output", "the module wrote \"solving\\x0a\" on standard output"}}},
-        {"thread_left", "10", {{"threads and processes", "1 thread outlived the call"}}},
+        // ThreadSanitizer's own thread comes with the module's.
+        {"thread_left", "10", {{"threads and processes", "outlived the call"}}},
         {"ignores_budget",
          "10",
          {{"fuel exhaustion", "(the fuel it used less one), the call returned"}},

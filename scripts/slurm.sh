@@ -118,7 +118,7 @@ done
 arguments=("$campaign/f1.cnf" "$campaign/f2.cnf" "$campaign/f3.cnf" --seeds 0..4 --fuel 100000000000
            --memory-limit 1G)
 # Times and the process's peak memory differ from run to run.
-normalised() { sed -E 's/"(wall_seconds|cpu_seconds|peak_rss_bytes)":[^,]*,//g' "$@" | sort; }
+normalised() { sed -E 's/"(wall_seconds|cpu_seconds|read_seconds|call_seconds|peak_rss_bytes)":[^,]*,//g' "$@" | sort; }
 
 "$velk" batch "${arguments[@]}" > "$work/single.jsonl" 2> /dev/null
 normalised "$work/single.jsonl" > "$work/single.sorted"

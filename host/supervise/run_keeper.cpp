@@ -210,6 +210,11 @@ struct Keeper {
         if (!body_ended) {
             kill(body, SIGKILL);
             kill(-body, SIGKILL);
+        } else if (kill(-body, SIGKILL) == 0) {
+            // The body is reaped: whoever is left in its group is another
+            // process (one that came to no subreaper, where the kernel was
+            // not asked, as under an emulator).
+            report.descendants_killed = 1;
         }
         for (int round = 0; round < 256; ++round) {
             size_t count = list_descendants();

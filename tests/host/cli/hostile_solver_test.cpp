@@ -117,7 +117,9 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
          {"--timeout", "1"},
          [](const json &line) {
              EXPECT_EQ(line["limit_met"], "wall");
-             EXPECT_GT(cpu_of(line), 0.05) << line.dump();
+             // The emulator does not pass the subreaper request on: the
+             // killed child's time goes to init there.
+             if (!emulated()) EXPECT_GT(cpu_of(line), 0.05) << line.dump();
              EXPECT_GE(line["processes"].get<uint64_t>(), 2u) << line.dump();
          }},
         {"a solver that spins, under a CPU limit",

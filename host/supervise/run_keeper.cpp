@@ -207,6 +207,14 @@ struct Keeper {
     // Kills the body (when it runs) and every process of the tree, reaps
     // them, reports and ends.
     [[noreturn]] void end_all() {
+        // Looked for before the body is killed: where no subreaper takes
+        // them (an emulator), its children leave the tree as it dies.
+        size_t before = list_descendants();
+        for (size_t i = 0; i < before; ++i) {
+            ProcessStat stat;
+            if (listed[i] != body && read_stat(listed[i], stat) && stat.state != 'Z')
+                report.descendants_killed = 1;
+        }
         if (!body_ended) {
             kill(body, SIGKILL);
             kill(-body, SIGKILL);

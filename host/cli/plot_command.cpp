@@ -119,27 +119,8 @@ ExitStatus run_plot(const PlotOptions &options) {
                      labels.files.size(), labels.files.size() == 1 ? "name" : "names",
                      options.files.size(), labels.files.size());
     ViewRules rules = view_rules(options.view, options.input_limit);
-    std::vector<host::LabelledResults> results;
-    uint64_t repeated = 0;
-    for (size_t i = 0; i < options.files.size(); ++i) {
-        host::ResultLines lines = host::read_result_file(options.files[i], options.input_limit);
-        if (lines.last_line_cut)
-            std::fprintf(stderr, "velk plot: the last line of %s was cut short; left out.\n",
-                         host::input_name(options.files[i]).c_str());
-        std::string label =
-            i < labels.files.size() ? labels.files[i] : host::input_name(options.files[i]);
-        // One verdict per pair, as summarize and compare read it.
-        results.push_back({label, host::one_line_per_pair(std::move(lines.lines), repeated)});
-    }
-    if (repeated != 0)
-        std::fprintf(stderr, "velk plot: %llu repeated lines counted once.\n",
-                     (unsigned long long)repeated);
-    apply_runner_labels(labels, results);
-    std::vector<std::vector<host::ResultLine> *> files;
-    for (host::LabelledResults &file : results) files.push_back(&file.lines);
-    host::JudgedClaims judged = judge_views(rules, files);
-    select_views(rules, files);
-    print_view_notes("plot", judged, files, rules.solved);
+    std::vector<host::LabelledResults> results =
+        read_viewed_results("plot", options.files, labels, rules, options.input_limit);
     std::optional<host::Chart> chart = chart_of_kind(options, results, rules.solved);
     if (!chart)
         throw host::InputError(

@@ -108,29 +108,14 @@ ExitStatus run_report(const ReportOptions &options) {
                      labels.files.size(), labels.files.size() == 1 ? "name" : "names",
                      options.files.size(), labels.files.size());
     ViewRules rules = view_rules(options.view, options.input_limit);
-    std::vector<host::LabelledResults> results;
-    uint64_t repeated = 0;
+    std::vector<host::LabelledResults> results =
+        read_viewed_results("report", options.files, labels, rules, options.input_limit);
+    // The page names each file beside its label as given, before any runner's.
     host::ReportPageText text{options.title, {}, host::velk_build_description()};
     for (size_t i = 0; i < options.files.size(); ++i) {
-        host::ResultLines lines = host::read_result_file(options.files[i], options.input_limit);
         std::string file = host::input_name(options.files[i]);
-        if (lines.last_line_cut)
-            std::fprintf(stderr, "velk report: the last line of %s was cut short; left out.\n",
-                         file.c_str());
-        std::string label = i < labels.files.size() ? labels.files[i] : file;
-        text.sources.push_back({label, file});
-        // One verdict per pair, as summarize and compare read it.
-        results.push_back({label, host::one_line_per_pair(std::move(lines.lines), repeated)});
+        text.sources.push_back({i < labels.files.size() ? labels.files[i] : file, file});
     }
-    if (repeated != 0)
-        std::fprintf(stderr, "velk report: %llu repeated lines counted once.\n",
-                     (unsigned long long)repeated);
-    apply_runner_labels(labels, results);
-    std::vector<std::vector<host::ResultLine> *> files;
-    for (host::LabelledResults &file : results) files.push_back(&file.lines);
-    host::JudgedClaims judged = judge_views(rules, files);
-    select_views(rules, files);
-    print_view_notes("report", judged, files, rules.solved);
     host::Report report = host::build_report(results, rules.solved, options.timeout_seconds);
     if (options.by == "instance") report = host::report_by_instance(std::move(report));
     std::vector<host::ReportPicture> pictures =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/campaigns/result_file.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 #include "host/formats/input_file.h"
@@ -137,6 +138,33 @@ void print_view_notes(const char *command, const host::JudgedClaims &judged,
         for (const host::ResultLine &line : *file) shown.push_back(&line);
     for (const std::string &note : host::view_notes(judged, shown, rule))
         std::fprintf(stderr, "velk %s: note: %s\n", command, note.c_str());
+}
+
+std::vector<host::LabelledResults> read_viewed_results(const char *command,
+                                                       const std::vector<std::string> &paths,
+                                                       const Labels &labels, ViewRules &rules,
+                                                       uint64_t input_limit) {
+    std::vector<host::LabelledResults> results;
+    uint64_t repeated = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        host::ResultLines lines = host::read_result_file(paths[i], input_limit);
+        std::string name = host::input_name(paths[i]);
+        if (lines.last_line_cut)
+            std::fprintf(stderr, "velk %s: the last line of %s was cut short; left out.\n", command,
+                         name.c_str());
+        std::string label = i < labels.files.size() ? labels.files[i] : name;
+        results.push_back({label, host::one_line_per_pair(std::move(lines.lines), repeated)});
+    }
+    if (repeated != 0)
+        std::fprintf(stderr, "velk %s: %llu repeated lines counted once.\n", command,
+                     (unsigned long long)repeated);
+    apply_runner_labels(labels, results);
+    std::vector<std::vector<host::ResultLine> *> files;
+    for (host::LabelledResults &file : results) files.push_back(&file.lines);
+    host::JudgedClaims judged = judge_views(rules, files);
+    select_views(rules, files);
+    print_view_notes(command, judged, files, rules.solved);
+    return results;
 }
 
 }  // namespace velk::cli

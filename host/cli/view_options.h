@@ -65,6 +65,17 @@ Labels split_labels(const std::vector<std::string> &labels);
 // of any line (a file label with '=' in it reads as one).
 void apply_runner_labels(const Labels &labels, std::vector<host::LabelledResults> &results);
 
+// The result files of plot and report, each read with `input_limit` as one
+// verdict per pair (as summarize and compare read them) and named by its
+// --label or its file name, with the runner labels given, the claims
+// judged and the selected instances kept. Says on standard error, as "velk
+// COMMAND: ...", which last lines were cut short, how many repeated lines
+// were counted once, and the view notes.
+std::vector<host::LabelledResults> read_viewed_results(const char *command,
+                                                       const std::vector<std::string> &paths,
+                                                       const Labels &labels, ViewRules &rules,
+                                                       uint64_t input_limit);
+
 // The footer paragraph the views' help shares.
 extern const char kViewOptionsHelp[];
 

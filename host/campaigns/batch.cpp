@@ -156,7 +156,11 @@ public:
         } else {
             const LoadedInstance &loaded = file_instance(index);
             std::shared_ptr<std::optional<bool>> &shared = searches_[index];
-            if (!shared) shared = std::make_shared<std::optional<bool>>();
+            if (!shared) {
+                shared = std::make_shared<std::optional<bool>>();
+                if (request_.solver && request_.solver->always_searches(loaded.challenge))
+                    *shared = true;
+            }
             job->instance_search = shared;
             job->challenge = loaded.challenge;
             job->challenge.seed = job->pair.seed;
@@ -168,6 +172,9 @@ public:
             job->pair.max_flips = request_.solver->max_flips(
                 job->challenge.clauses.size(), std::max<uint64_t>(job->challenge.num_variables, 1));
             job->search.max_flips = *job->pair.max_flips;
+            // A file's instance is told once, for all of its pairs (above).
+            if (!job->instance_search && request_.solver->always_searches(job->challenge))
+                job->search.runs = true;
         }
         return job;
     }

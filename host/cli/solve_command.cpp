@@ -213,6 +213,7 @@ ExitStatus run_solve(const SolveOptions &options) {
 
     host::FlipCounter counter(host::counting_build_path(module.path, module.solver));
     host::ChallengeSearch search{record.max_flips.value_or(0), std::nullopt};
+    if (module.solver && module.solver->always_searches(challenge)) search.runs = true;
     std::optional<host::TriesRun> tries;
     host::IsolatedOutcome outcome;
     if (bounds) {

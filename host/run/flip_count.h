@@ -7,7 +7,10 @@
 //   - a satisfied solve, or one whose fuel ran out as its solution was
 //     reported: the whole solve again, counted;
 //   - a solve that ended unknown: its search ran its whole flip budget,
-//     unless simplification found a contradiction and no search ran; a run
+//     unless simplification found a contradiction and no search ran. Where
+//     the challenge alone shows that no contradiction can be found
+//     (KnownSolver::always_searches: every clause names two variables or
+//     more, as in every generated challenge), nothing runs; otherwise a run
 //     of the set-up alone tells which, once per challenge (the seed does
 //     not change it), so that further seeds and tries cost nothing;
 //   - any other end (fuel exhausted before a solution, a timeout, an

@@ -11,6 +11,8 @@
 
 namespace velk::host {
 
+struct ChallengeValue;
+
 class KnownSolver {
 public:
     virtual ~KnownSolver() = default;
@@ -22,6 +24,11 @@ public:
     // budget), for a challenge of `num_clauses` clauses as given, before any
     // simplification, over `num_variables` variables (at least 1).
     virtual uint64_t max_flips(uint64_t num_clauses, uint64_t num_variables) const = 0;
+
+    // Whether its search runs on `challenge` whenever the solve ends
+    // normally, as the challenge alone shows; false where its set-up may end
+    // the solve before any search (only a run of the set-up then tells).
+    virtual bool always_searches(const ChallengeValue &challenge) const = 0;
 
     // The least size of the requests whose times split its call into a
     // set-up (up to its last allocation of that size) and a search (up to

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/formats/challenge_value.h"
 #include "host/run/elf_symbols.h"
 #include "satisfiability/sat_maximize/search_parameters.h"
 
@@ -18,6 +19,11 @@ constexpr char kEntrySymbolPrefix[] =
 // block, its unsatisfied-list position and state).
 constexpr uint64_t kBytesPerVariable = 40;
 constexpr uint64_t kBytesPerClause = 48;
+
+uint32_t variable_of(int32_t literal) {
+    uint32_t bits = static_cast<uint32_t>(literal);
+    return literal < 0 ? 0u - bits : bits;
+}
 
 // a * b + c * d, saturating at the largest value.
 uint64_t saturating_sum(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
@@ -37,6 +43,26 @@ public:
         return velk_algorithms::satisfiability::sat_maximize::search_parameters(num_clauses,
                                                                                 num_variables)
             .max_flips;
+    }
+
+    // Its simplification ends the solve before the search only when it
+    // leaves a clause without literals. A clause loses a literal by a
+    // repeat (the repeat stays), a literal made false, or as a whole (a
+    // tautology or a satisfied clause); literals become false only once a
+    // unit clause has fixed a variable, and only a clause naming a single
+    // variable can be or become a unit while none is fixed. So where every
+    // clause names two variables or more, nothing is ever fixed and the
+    // search runs. One pass over the literals, nothing allocated.
+    bool always_searches(const ChallengeValue &challenge) const override {
+        for (ClauseList::Clause clause : challenge.clauses) {
+            if (clause.empty()) return false;
+            uint32_t first = variable_of(clause[0]);
+            bool another = false;
+            for (size_t i = 1; i < clause.size() && !another; ++i)
+                another = variable_of(clause[i]) != first;
+            if (!another) return false;
+        }
+        return true;
     }
 
     // Its last set-up allocation is its list of unsatisfied clauses'

@@ -113,6 +113,43 @@ TEST(CountingBuildTest, SetUpAloneTellsWhetherTheSearchRuns) {
     }
 }
 
+// Where the host takes the challenge alone to show that the search runs,
+// the set-up says so too; a clause that names one variable leaves it to
+// the set-up.
+TEST(CountingBuildTest, TheChallengeShowsASearchOnlyWhereTheSetUpRunsOne) {
+    std::vector<ChallengeValue> all = challenges();
+    auto with = [](ChallengeValue challenge, std::vector<int32_t> clause) {
+        challenge.clauses.push_back(ClauseList::Clause(clause));
+        return challenge;
+    };
+    ChallengeValue wide = unsatisfiable_wide(1999000, 3);
+    struct Case {
+        const char *name;
+        ChallengeValue challenge;
+        bool always_searches;
+    } cases[] = {
+        {"three variables a clause", wide, true},
+        {"a repeat and a tautology", with(with(wide, {5, 5, -6}), {7, -7, 8}), true},
+        {"a unit that fixes an unused variable", with(wide, {1998999}), false},
+        {"a repeated unit", with(wide, {-9, -9, -9}), false},
+        {"a tautology of one variable", with(wide, {9, -9}), false},
+        {"a contradiction", with(with(wide, {1}), {-1}), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sat_maximize().always_searches(c.challenge), c.always_searches);
+        all.push_back(c.challenge);
+    }
+    unsigned shown = 0;
+    for (const ChallengeValue &challenge : all) {
+        if (!sat_maximize().always_searches(challenge)) continue;
+        ++shown;
+        EXPECT_EQ(count(challenge, FlipCounting::SetUpOnly).flips, kSearchWouldRun)
+            << challenge.num_variables << " variables";
+    }
+    EXPECT_GE(shown, 40u);
+}
+
 TEST(CountingBuildTest, AModuleWithoutTheCountIsRefused) {
     EXPECT_THROW(CountingGlobals(testing::metered_module(), FlipCounting::Whole), ModuleError);
 }

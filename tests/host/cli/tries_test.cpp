@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <map>
 
 #include "host/run_velk.h"
@@ -201,6 +202,38 @@ TEST(VelkBatchTries, FlipsAreEveryTrysTogetherAndTheLastTrysApart) {
     EXPECT_EQ(outcome["flips"], 2 * budget) << tries.out;
     EXPECT_EQ(outcome["last_try_flips"], budget) << tries.out;
     EXPECT_EQ(outcome["tries"][0]["flips"], budget) << tries.out;
+}
+
+// An unknown ending whose challenge shows that the search ran (every
+// clause names two variables or more) takes its budget for its flips
+// without any counting run; one whose clauses could make simplification
+// end the solve is told by the counting build's set-up. Beside a copy of
+// the module, a counting build that crashes shows which ran it.
+TEST(VelkSolveFlips, ACountingRunOnlyWhereTheChallengeLeavesTheSearchInDoubt) {
+    ScratchDirectory scratch;
+    std::string module = scratch.file("sat_maximize.so");
+    std::filesystem::copy_file(VELK_METERED_MODULE, module);
+    std::filesystem::copy_file(VELK_CRASHING_MODULE, scratch.file("sat_maximize_counting.so"));
+    std::string wide = write_wide_unsatisfiable(scratch);
+    // The same with a unit clause of a variable in no other clause: the
+    // search still runs, but only a set-up can tell.
+    std::string with_unit =
+        scratch.write("unit.cnf", read_text_file(wide).replace(0, 16, "p cnf 1999000 9\n") +
+                                      "1998999 1998999 0\n");
+    for (const std::string &instance : {wide, with_unit}) {
+        SCOPED_TRACE(instance);
+        VelkRun run = run_velk({"solve", instance, "--module", module, "--json"});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        json outcome = json::parse(run.out);
+        EXPECT_EQ(outcome["status"], "unknown");
+        if (instance == wide) {
+            EXPECT_EQ(outcome["flips"], outcome["max_flips"]) << run.out;
+            EXPECT_FALSE(outcome.contains("flips_note")) << run.out;
+        } else {
+            EXPECT_TRUE(outcome["flips"].is_null()) << run.out;
+            EXPECT_NE(outcome.value("flips_note", ""), "") << run.out;
+        }
+    }
 }
 
 TEST(VelkSolveTries, RefusesTriesWithoutABoundAndTotalFuelWithoutTries) {

@@ -11,11 +11,11 @@ _velk() {
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-h --help --version' -- "$cur"))
             else
-                COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module check-module help' -- "$cur"))
+                COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module check-module reproduce help' -- "$cur"))
             fi
             return ;;
         help)
-            COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module check-module help' -- "$cur"))
+            COMPREPLY=($(compgen -W 'solve generate verify batch summarize compare plot report bench module-help new-module check-module reproduce help' -- "$cur"))
             return ;;
         solve)
             options='-h --help --challenge --seed --track --module --fuel --hyperparameters --timeout --cpu-limit --memory-limit --input-limit --tries --total-fuel --json --solution'
@@ -76,6 +76,11 @@ _velk() {
             options='-h --help --json --timeout --memory-limit --jobs'
             value_options='--timeout --memory-limit --jobs'
             file_options=''
+            files=yes ;;
+        reproduce)
+            options='-h --help --module --sample --sample-seed --jobs --timeout --input-limit --json'
+            value_options='--sample --sample-seed --jobs --timeout --input-limit'
+            file_options='--module'
             files=yes ;;
         *) return ;;
     esac

@@ -126,6 +126,12 @@ EXAMPLES = [
     ("check-module", [
         "build/bin/velk check-module build/bin/sat_maximize.so",
     ], ("fuel",)),
+    ("reproduce", [
+        "sort results.jsonl > sorted.jsonl",
+        "build/bin/velk reproduce sorted.jsonl --sample 4 --sample-seed 1",
+        "sed '3s/\"runtime_signature\":[0-9]*/\"runtime_signature\":12345/' sorted.jsonl > edited.jsonl",
+        "build/bin/velk reproduce edited.jsonl --jobs 4 | grep -v '^confirmed'",
+    ], ("fuel",)),
 ]
 
 # Pictures an example draws that a document shows: (file in the scratch

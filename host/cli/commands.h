@@ -30,5 +30,6 @@ Command add_report_command(CLI::App &app);
 Command add_bench_command(CLI::App &app);
 Command add_new_module_command(CLI::App &app);
 Command add_check_module_command(CLI::App &app);
+Command add_reproduce_command(CLI::App &app);
 
 }  // namespace velk::cli

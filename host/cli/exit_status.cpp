@@ -40,7 +40,9 @@ std::string_view exit_status_meaning(ExitStatus status) {
         case ExitStatus::Unknown:
             return "done; for solve: the search ended without an answer (unknown)";
         case ExitStatus::BadInput:
-            return "bad input or arguments: nothing was solved";
+            return "bad input or arguments: nothing was solved; for reproduce: a line lacks\n"
+                   "what its re-run needs here (its instance, its module's build), or no line\n"
+                   "can be re-run";
         case ExitStatus::OutputFailed:
             return "an output could not be written, or a solve process not started";
         case ExitStatus::ModuleError:
@@ -55,8 +57,9 @@ std::string_view exit_status_meaning(ExitStatus status) {
             return "memory limit: the solve (or velk) ran out of the memory allowed";
         case ExitStatus::NotVerified:
             return "not verified: the solution does not satisfy the challenge (verify),\n"
-                   "the two modules disagree on a report or memory figure (bench), or a\n"
-                   "check of the module failed (check-module)";
+                   "the two modules disagree on a report or memory figure (bench), a\n"
+                   "check of the module failed (check-module), or a line's re-run differs\n"
+                   "from it (reproduce)";
         case ExitStatus::InternalError:
             return "internal error: a fault of velk itself, not of the input or the module\n"
                    "(velk says so and how to report it)";

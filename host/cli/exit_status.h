@@ -12,9 +12,11 @@ namespace velk::cli {
 // 10 and 0 are the satisfiability competition's; 20 (unsatisfiable) never
 // occurs, since a local search proves nothing unsatisfiable.
 enum class ExitStatus : int {
-    Satisfied = 10,     // solve: the last report satisfies every clause
-    Unknown = 0,        // the command did its work (solve: ended without an answer)
-    BadInput = 1,       // bad input or arguments: nothing was solved
+    Satisfied = 10,  // solve: the last report satisfies every clause
+    Unknown = 0,     // the command did its work (solve: ended without an answer)
+    // bad input or arguments: nothing was solved; reproduce: a line lacks
+    // what its re-run needs here, or none can be re-run
+    BadInput = 1,
     OutputFailed = 2,   // an output could not be written, or a process not started
     ModuleError = 3,    // the module could not be loaded or returned an error
     FuelExhausted = 4,  // the fuel budget ran out
@@ -22,7 +24,8 @@ enum class ExitStatus : int {
     Signal = 6,         // the solve process was killed by a signal (a crash)
     MemoryLimit = 7,    // the solve (or velk) reached its memory limit
     // verify: the solution does not satisfy the challenge; bench: the modules
-    // disagree; check-module: a check failed
+    // disagree; check-module: a check failed; reproduce: a line's re-run
+    // differs from it
     NotVerified = 8,
     InternalError = 70,  // a fault of velk itself (the sysexits.h EX_SOFTWARE)
     // A signal N that ends a process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, ...):

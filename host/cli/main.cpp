@@ -184,8 +184,8 @@ int run_velk(int argc, char **argv) {
     using velk::cli::ExitStatus;
     CLI::App app{
         "velk: drive a metered SAT-solver module: solve, generate, verify, batch, summarize, "
-        "compare, plot, report, bench; write a module of your own (new-module) and check "
-        "it (check-module).",
+        "compare, plot, report, bench, reproduce; write a module of your own (new-module) and "
+        "check it (check-module).",
         "velk"};
     app.set_version_flag("--version", velk::host::velk_build_description());
     app.footer(kFooterStart + std::string(velk::host::kInputForms) + kFooter +
@@ -198,6 +198,7 @@ int run_velk(int argc, char **argv) {
         velk::cli::add_plot_command(app),       velk::cli::add_report_command(app),
         velk::cli::add_bench_command(app),      velk::cli::add_module_help_command(app),
         velk::cli::add_new_module_command(app), velk::cli::add_check_module_command(app),
+        velk::cli::add_reproduce_command(app),
     };
     // The manual pages and completions, from this command tree
     // (scripts/reference_files.sh); not in the help, as no user needs it.

@@ -1,7 +1,8 @@
 # Installs BUILD_DIR into WORK_DIR/prefix, builds the consumer project against
 # it and runs its programs, checks the exports of its module, then writes a C
 # and a C++ module with the installed velk's new-module, builds them with
-# the kit, runs their tests (a solve through velk) and check-module on them.
+# the kit, runs their tests (a solve through velk), check-module on them and
+# bench against sat_maximize.so, whose fuel and call-time ratios it checks.
 #   cmake -DBUILD_DIR=... -DCONSUMER_SOURCE=... -DWORK_DIR=... -DGENERATOR=...
 #         -DC_COMPILER=... -DCXX_COMPILER=... -DEXAMPLE=examples/small.json
 #         -DNM=... "-DEXPORTS=<the boundary's symbols>" -P consumer_test.cmake
@@ -108,6 +109,28 @@ foreach(language IN ITEMS c c++)
   set(module ${project}/build/${name}.so)
   run(${velk} check-module ${module})
   expect_output(": 12 passed, 0 failed, 0 skipped\n" "check-module of ${name}")
+  # The fifth command of docs/module.md, as written there: the boundary's
+  # figures of both modules, with the ratios of fuel, fuel per second and
+  # call time. The searches report different assignments, which bench
+  # says (status 8).
+  execute_process(COMMAND ${velk} bench --module ${module} --against sat_maximize.so
+                          --track num_variables=1000,clause_ratio_permille=4000 --seeds 0..4
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 AND NOT status EQUAL 8)
+    message(FATAL_ERROR "velk bench of ${name} against sat_maximize.so failed (${status}):\n"
+                        "${output}${errors}")
+  endif()
+  set(figure "[0-9][0-9.e+-]*")
+  set(ratio "([0-9][0-9.e+-]*)")
+  expect_output("\nmedian +${figure} +${figure} +${ratio} +${figure} +${figure} +${ratio} +"
+                "${figure} s +${figure} s +${ratio}\n" "bench of ${name}: the median row")
+  foreach(index 1 2 3)
+    if(CMAKE_MATCH_${index} MATCHES "^[0.]+$")
+      message(FATAL_ERROR "bench of ${name}: a ratio of 0 in\n${output}")
+    endif()
+  endforeach()
+  expect_output("\nsolver +A unknown to velk, B sat_maximize:" "bench of ${name}: the solvers")
   velk_dynamic_symbol_names(found ${NM} ${module} --defined-only)
   list(SORT found)
   if(NOT found STREQUAL expected)

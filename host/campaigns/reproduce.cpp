@@ -1,6 +1,7 @@
 #include "host/campaigns/reproduce.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -334,6 +335,11 @@ private:
             if (!present)
                 return Refusal{Verdict::NotHere, std::string("the line records no ") + name +
                                                      ", which a re-run needs"};
+        // A budget is stored as a signed 64-bit number.
+        if (auto budget = recorded.find("fuel_budget");
+            budget->is_number_unsigned() && budget->get<uint64_t>() > uint64_t(INT64_MAX))
+            return Refusal{Verdict::NotHere, "its fuel_budget " + budget->dump() +
+                                                 " is beyond any budget a module stores"};
         auto plan = std::make_unique<RerunPlan>();
         plan->recorded = recorded;
         std::optional<std::string> hyperparameters = text_field(recorded, "hyperparameters");

@@ -119,6 +119,43 @@ EXAMPLES = [
         'build/bin/velk plot small.jsonl big.jsonl --label "budget 2000000" '
         '--label "budget 100000000000" \\\n      --kind rld --output rld.png',
     ], ("timings", "marks")),
+    # The campaign of the guide's "a campaign for a paper": the module, a
+    # local search of ours and the four complete solvers through their
+    # profiles, every one with the same restarts and CPU limit. Flips,
+    # tries, seeds and solved counts are exact; times are masked.
+    ("paper", [
+        "mkdir -p paper && for i in 1 2 3; do build/bin/velk generate --model uniform --vars 60 \\\n"
+        "      --ratio 4 --seed $i --output paper/u60-$i.cnf; done",
+        "build/bin/velk generate --model uniform --vars 100 --ratio 4.26 --seed 7 --planted "
+        "--output paper/p100.cnf",
+        "build/bin/velk generate --seed 3 --track num_variables=5,clause_ratio_permille=8000 "
+        "--format dimacs \\\n      --output paper/contradiction.cnf",
+        "echo 'paper/contradiction.cnf unsat' > expected.txt",
+        "build/bin/velk batch 'paper/*.cnf' --seeds 0..4 --tries 100 --cpu-limit 10 "
+        "> module.jsonl 2> /dev/null",
+        "build/bin/velk batch 'paper/*.cnf' --seeds 0..4 --tries 100 --cpu-limit 10 "
+        "--max-flips 10000 \\\n      --solver noisy-walk --solver-binary build/bin/noisy-walk \\\n"
+        "      --solver-profiles examples/local_search/profile.json > noisy-walk.jsonl 2> /dev/null",
+        "for solver in cadical minisat picosat cryptominisat; do build/bin/velk batch 'paper/*.cnf' \\\n"
+        "      --seeds 0..4 --tries 100 --cpu-limit 10 --solver $solver > $solver.jsonl 2> /dev/null; done",
+        "cat module.jsonl noisy-walk.jsonl cadical.jsonl minisat.jsonl picosat.jsonl "
+        "cryptominisat.jsonl > paper.jsonl",
+        "jq -r 'select(.instance == \"paper/u60-2.cnf\" and .seed_number == 3) | [.solver_profile // .solver,\n"
+        "      .status, .tries, .flips, .last_try_flips, .solver_seed] | map(. // \"-\") | @tsv' paper.jsonl",
+        "jq -s -r 'group_by(.solver_profile // .solver)[] | [.[0].solver_profile // .[0].solver, length,\n"
+        "      (map([.instance, .solver_seed // .seed]) | unique | length), (map(select(.flips)) | length)]\n"
+        "      | @tsv' paper.jsonl",
+        "build/bin/velk summarize paper.jsonl --table --expect expected.txt --solved sat+unsat",
+        "build/bin/velk compare paper.jsonl paper.jsonl --a-solver sat_maximize.so --b-solver cadical \\\n"
+        "      --expect expected.txt --solved sat+unsat 2> /dev/null | grep '^solved'",
+        "build/bin/velk report paper.jsonl --expect expected.txt --solved sat+unsat --output paper.html "
+        "2> /dev/null",
+        "grep -o 'solved <b>[0-9]*</b> of [0-9]*' paper.html",
+        "build/bin/velk plot paper.jsonl --kind rld --expect expected.txt --only sat "
+        "--output paper-rld.png",
+        "build/bin/velk plot paper.jsonl --kind rld-cpu --expect expected.txt --solved sat+unsat "
+        "--output paper-rld-cpu.png",
+    ], ("timings", "marks")),
     ("bench", [
         "build/bin/velk bench --track num_variables=1000,clause_ratio_permille=4500 "
         "--seeds 0..1 --rounds 2",
@@ -136,7 +173,15 @@ EXAMPLES = [
 
 # Pictures an example draws that a document shows: (file in the scratch
 # folder, file in the repository). --update copies them.
-PICTURES = [("cactus.png", "docs/cactus.png"), ("rld.png", "docs/rld.png")]
+PICTURES = [("cactus.png", "docs/cactus.png"), ("rld.png", "docs/rld.png"),
+            ("paper-rld.png", "docs/paper-rld.png"),
+            ("paper-rld-cpu.png", "docs/paper-rld-cpu.png")]
+# Programs an example runs beyond velk's build, and what provides them:
+# without one, its transcript would differ for a reason the diff would not
+# tell.
+NEEDS = {"paper": [(("cadical",), "cadical"), (("minisat",), "minisat"),
+                   (("picosat",), "picosat"), (("cryptominisat5", "cryptominisat"), "cryptominisat"),
+                   (("jq",), "jq")]}
 # Pages an example writes whose screenshot a document shows: (page in the
 # scratch folder, picture in the repository, browser window's size).
 # --update takes them with headless Chromium.
@@ -191,9 +236,10 @@ def mask(text, masks):
             line = pattern.sub(replacement, line)
         if "timings" in masks:
             line = TIMING_MASK[0].sub(TIMING_MASK[1], line)
-        # Which of two close figures is the best of its set may change.
+        # Which of two close times is the best of its set may change; the
+        # marks of whole figures (solved counts, flips) may not.
         if "marks" in masks:
-            line = line.replace("*", "")
+            line = re.sub(r"(\d\.\d+|<figure>)\*", r"\1", line)
         if "fuel" in masks:
             for pattern, replacement in FUEL_MASKS:
                 line = pattern.sub(replacement, line)
@@ -217,6 +263,13 @@ def run_examples(build, scratch):
     os.symlink(os.path.join(ROOT, "examples"), os.path.join(scratch, "examples"))
     environment = dict(os.environ, LC_ALL="C")
     environment.pop("VELK_MODULE", None)
+    for name, needs in NEEDS.items():
+        missing = [package for programs, package in needs
+                   if not any(shutil.which(program) for program in programs)]
+        if missing:
+            sys.exit(f"readme_examples.py: the example {name} runs programs this machine lacks; "
+                     f"install the Debian packages {' '.join(missing)} (scripts/packages.sh's "
+                     "test packages).")
     transcripts = {}
     for name, commands, _ in EXAMPLES:
         text = ""

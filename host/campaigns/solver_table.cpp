@@ -30,11 +30,12 @@ std::string text_of(const nlohmann::json &line, const char *name) {
     return field != line.end() && field->is_string() ? field->get<std::string>() : std::string();
 }
 
-std::optional<double> common_timeout(const std::vector<LabelledResults> &results) {
+// The limit `name` every line records, when they all record the same.
+std::optional<double> common_limit(const std::vector<LabelledResults> &results, const char *name) {
     std::optional<double> limit;
     for (const LabelledResults &file : results)
         for (const ResultLine &line : file.lines) {
-            auto field = line.value.find("timeout");
+            auto field = line.value.find(name);
             if (field == line.value.end() || !field->is_number()) return std::nullopt;
             if (limit && *limit != field->get<double>()) return std::nullopt;
             limit = field->get<double>();
@@ -53,7 +54,7 @@ std::optional<double> median_or_none(const std::vector<double> &values) {
 }
 
 SolverTableRow row_of(const std::vector<const ResultLine *> &lines, SolvedRule rule,
-                      std::optional<double> limit) {
+                      std::optional<double> wall_limit, std::optional<double> cpu_limit) {
     SolverTableRow row;
     std::vector<double> wall, flips;
     double par_wall = 0, par_cpu = 0;
@@ -67,19 +68,18 @@ SolverTableRow row_of(const std::vector<const ResultLine *> &lines, SolvedRule r
             if (figures.wall_seconds) wall.push_back(*figures.wall_seconds);
             if (figures.flips) flips.push_back(*figures.flips);
         }
-        if (!limit) continue;
-        auto charge = [&](std::optional<double> time, double &sum) {
-            if (!solved) return sum += 2 * *limit, true;
+        auto charge = [&](std::optional<double> time, double limit, double &sum) {
+            if (!solved) return sum += 2 * limit, true;
             if (!time) return false;
-            sum += *time > *limit ? 2 * *limit : *time;
+            sum += *time > limit ? 2 * limit : *time;
             return true;
         };
-        charge(figures.wall_seconds, par_wall);
-        cpu_known = charge(figures.cpu_seconds, par_cpu) && cpu_known;
+        if (wall_limit) charge(figures.wall_seconds, *wall_limit, par_wall);
+        if (cpu_limit) cpu_known = charge(figures.cpu_seconds, *cpu_limit, par_cpu) && cpu_known;
     }
-    if (limit && row.pairs != 0) {
-        row.par2_wall = par_wall / double(row.pairs);
-        if (cpu_known) row.par2_cpu = par_cpu / double(row.pairs);
+    if (row.pairs != 0) {
+        if (wall_limit) row.par2_wall = par_wall / double(row.pairs);
+        if (cpu_limit && cpu_known) row.par2_cpu = par_cpu / double(row.pairs);
     }
     row.median_wall = median_or_none(wall);
     row.mean_wall = mean_of(wall);
@@ -159,11 +159,8 @@ std::string csv_cell(const std::string &text) {
 
 std::string footnote(const SolverTable &table) {
     std::string text = "solved: " + solved_rule_text(table.rule) + "; ";
-    if (table.time_limit)
-        text += printf_text("PAR-2: an unsolved pair counts 2 x %g s; times in seconds",
-                            *table.time_limit);
-    else
-        text += "PAR-2: none (no time limit: give --timeout SECONDS)";
+    text += par2_rule_text(table);
+    if (table.time_limit || table.cpu_time_limit) text += "; times in seconds";
     return text;
 }
 
@@ -173,7 +170,9 @@ SolverTable build_solver_table(const std::vector<LabelledResults> &results, Solv
                                std::optional<double> time_limit) {
     SolverTable table;
     table.rule = rule;
-    table.time_limit = time_limit ? time_limit : common_timeout(results);
+    table.time_limit = time_limit ? time_limit : common_limit(results, "timeout");
+    table.cpu_time_limit = common_limit(results, "cpu_limit");
+    if (!table.cpu_time_limit) table.cpu_time_limit = table.time_limit;
     std::vector<ResultCurve> curves = result_curves(results);
     std::vector<ResultLine> every;
     std::vector<std::string> sets;
@@ -187,12 +186,23 @@ SolverTable build_solver_table(const std::vector<LabelledResults> &results, Solv
             for (const ResultLine *line : curve.lines)
                 if (text_of(line->value, "set") == set) lines.push_back(line);
             if (lines.empty()) continue;
-            SolverTableRow row = row_of(lines, rule, table.time_limit);
+            SolverTableRow row = row_of(lines, rule, table.time_limit, table.cpu_time_limit);
             row.set = shown[set].empty() ? "(unnamed)" : shown[set];
             row.solver = curve.label;
             table.rows.push_back(std::move(row));
         }
     return table;
+}
+
+std::string par2_rule_text(const SolverTable &table) {
+    const std::optional<double> &wall = table.time_limit, &cpu = table.cpu_time_limit;
+    if (!wall && !cpu) return "PAR-2: none (no time limit: give --timeout SECONDS)";
+    if (wall == cpu) return printf_text("PAR-2: an unsolved pair counts 2 x %g s", *wall);
+    std::string text = "PAR-2: an unsolved pair counts ";
+    if (wall) text += printf_text("2 x %g s of wall time, ", *wall);
+    if (cpu) text += printf_text("2 x %g s of CPU time (the CPU limit)", *cpu);
+    if (!wall) text += "; none of wall time (no time limit: give --timeout SECONDS)";
+    return text;
 }
 
 TableForm parse_table_form(const std::string &name) {

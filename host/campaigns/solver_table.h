@@ -27,16 +27,19 @@ struct SolverTableRow {
 
 struct SolverTable {
     SolvedRule rule = kDefaultSolvedRule;
-    // The limit PAR-2 charges twice for an unsolved pair.
-    std::optional<double> time_limit;
+    // The limits PAR-2 charges twice for an unsolved pair: of wall time, and
+    // of CPU time (the CPU limit the lines record, else the wall-time limit).
+    std::optional<double> time_limit, cpu_time_limit;
     // By set in the order the sets first appear, then by solver in the
     // curves' order.
     std::vector<SolverTableRow> rows;
 };
 
 // The table of `results` (a row per set and curve of result_curves) under
-// `rule`. PAR-2 is against `time_limit`, else the timeout every line
-// records when they all record one; without either it is absent.
+// `rule`. PAR-2 of wall time is against `time_limit`, else the timeout
+// every line records when they all record one; PAR-2 of CPU time against
+// the CPU limit every line records when they all record one (--cpu-limit),
+// else the same as wall time's. Without a limit it is absent.
 SolverTable build_solver_table(const std::vector<LabelledResults> &results, SolvedRule rule,
                                std::optional<double> time_limit);
 
@@ -51,6 +54,10 @@ TableForm parse_table_form(const std::string &name);
 // "best" naming the row's best columns), and a last line saying what
 // solved means and what PAR-2 charged (a comment in CSV and LaTeX).
 std::string solver_table_text(const SolverTable &table, TableForm form);
+
+// What PAR-2 charged, for the table's last line: "PAR-2: an unsolved pair
+// counts 2 x 60 s", naming wall and CPU time apart when their limits differ.
+std::string par2_rule_text(const SolverTable &table);
 
 // Which figures of `row` are the best of its set: in the order solved,
 // PAR-2 wall, PAR-2 CPU, median wall, mean wall, median flips, mean flips.

@@ -354,9 +354,7 @@ std::string solver_table_html(const SolverTable &table) {
         html += "</tr>\n";
     }
     std::string note = "Solved means " + html_escaped(solved_rule_text(table.rule)) + "; ";
-    note += table.time_limit ? "PAR-2 counts an unsolved pair as 2 &#215; " +
-                                   html_escaped(printed("%g", *table.time_limit)) + " s"
-                             : std::string("PAR-2 needs a time limit (--timeout SECONDS)");
+    note += html_escaped(par2_rule_text(table));
     return html + "</tbody>\n</table>\n<p class=\"built\">" + note +
            "; in bold, the best of its set.</p>\n</section>\n";
 }

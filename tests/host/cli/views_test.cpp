@@ -216,5 +216,38 @@ TEST(VelkViews, TheSolversTableHasARowPerConfiguration) {
     EXPECT_EQ(rows[3].substr(0, 28), "set  liar                   ") << run.out;
 }
 
+// Under a CPU limit the lines record, PAR-2 of CPU time charges an
+// unsolved pair twice that limit, and PAR-2 of wall time needs a timeout.
+TEST(VelkViews, PenalisedCpuTimeChargesTheCpuLimitTheLinesRecord) {
+    Fixture f;
+    std::string text = read_text_file(f.module_file()), limited;
+    for (const std::string &line : lines(text)) {
+        std::string changed = line;
+        changed.replace(changed.find("\"timeout\":10"), 12, "\"timeout\":null,\"cpu_limit\":2");
+        limited += changed + "\n";
+    }
+    std::string file = f.scratch.write("limited.jsonl", limited);
+    struct Case {
+        std::vector<std::string> extra;
+        const char *row, *rule;
+    } cases[] = {
+        // x's two pairs took 0.5 s each, y's two count 2 x 2 s of CPU time.
+        {{},
+         "set  m.so        4     2/4           -      2.250",
+         "PAR-2: an unsolved pair counts 2 x 2 s of CPU time (the CPU limit); none of wall time"},
+        {{"--timeout", "10"},
+         "set  m.so        4     2/4      10.250      2.250",
+         "PAR-2: an unsolved pair counts 2 x 10 s of wall time, 2 x 2 s of CPU time"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"summarize", file, "--table"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        VelkRun run = run_velk(args);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.row), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.rule), std::string::npos) << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace velk::testing

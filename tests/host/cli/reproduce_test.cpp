@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,14 +21,13 @@ namespace {
 
 using nlohmann::json;
 
-// Easy instances: every seed satisfies them within a few hundred thousand
-// fuel, so that a budget near the median leaves some lines satisfied and
-// the others with their fuel exhausted.
+// Easy instances: every seed satisfies them quickly, so that a budget of
+// the median fuel leaves some lines satisfied and the others with their
+// fuel exhausted.
 constexpr char kTrack[] = "num_variables=30,clause_ratio_permille=3500";
-constexpr char kFuel[] = "69000";
 
-// Fewer lines where each solve is slow: under an emulator or a sanitizer.
-int campaign_seeds() { return emulated() || sanitized() ? 3 : 10; }
+// Fewer lines under an emulator, where each solve is slow.
+int campaign_seeds() { return emulated() ? 3 : 10; }
 
 // A campaign of ten instance files × campaign_seeds() seeds (100 lines
 // natively) of a copy of the shipped module, its result file, and the
@@ -44,10 +44,20 @@ public:
             EXPECT_EQ(made.exit_status, 0) << made.err;
             instances_.push_back(path);
         }
+        // The median fuel of the first instance's seeds, in this build (a
+        // sanitizer's charges more).
+        VelkRun probe = run_velk(
+            {"batch", instances_[0], "--seeds", "0..9", "--module", module_path(), "--jobs", "4"});
+        EXPECT_EQ(probe.exit_status, 0) << probe.err;
+        std::vector<uint64_t> fuel;
+        for (const std::string &line : lines(probe.out))
+            fuel.push_back(json::parse(line)["fuel_used"].get<uint64_t>());
+        std::sort(fuel.begin(), fuel.end());
         std::vector<std::string> args{"batch"};
         args.insert(args.end(), instances_.begin(), instances_.end());
         args.insert(args.end(), {"--seeds", "0.." + std::to_string(campaign_seeds() - 1), "--fuel",
-                                 kFuel, "--module", module_path(), "--jobs", "4"});
+                                 std::to_string(fuel.at(fuel.size() / 2)), "--module",
+                                 module_path(), "--jobs", "4"});
         VelkRun batch = run_velk(args);
         EXPECT_EQ(batch.exit_status, 0) << batch.err;
         results_ = lines(batch.out);

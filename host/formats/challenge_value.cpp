@@ -63,12 +63,22 @@ int32_t *ClauseList::place(size_t count) {
 }
 
 void ClauseList::push_back(Clause clause) {
-    records_.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
-    if (clause.empty()) return;
-    int32_t *at = place(clause.size());
-    std::copy(clause.begin(), clause.end(), at);
-    records_.back() = VelkLiteralList{clause.size(), at, clause.size()};
-    literal_count_ += clause.size();
+    size_t size = clause.size();
+    if (size == 0) {
+        records_.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
+        return;
+    }
+    int32_t *at = place(size);
+    // The common clause of three is copied in place, not by a call.
+    if (size == 3) {
+        at[0] = clause[0];
+        at[1] = clause[1];
+        at[2] = clause[2];
+    } else {
+        std::copy(clause.begin(), clause.end(), at);
+    }
+    records_.push_back(VelkLiteralList{size, at, size});
+    literal_count_ += size;
 }
 
 void ClauseList::open_clause() {

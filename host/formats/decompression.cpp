@@ -15,7 +15,7 @@ namespace velk::host {
 
 namespace {
 
-constexpr size_t kPieceSize = size_t{1} << 16;
+constexpr size_t kPieceSize = size_t{1} << 18;
 // zlib and bzip2 count their input in 32-bit units.
 constexpr size_t kLargestSlice = size_t{1} << 30;
 // A decoder's own tables (the xz dictionary, mostly); the files velk reads

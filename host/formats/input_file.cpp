@@ -23,7 +23,7 @@ namespace velk::host {
 
 namespace {
 
-constexpr size_t kReadSize = size_t{1} << 16;
+constexpr size_t kReadSize = size_t{1} << 18;
 // Enough of the file's start to tell its format.
 constexpr size_t kHeadSize = 8;
 
@@ -64,6 +64,18 @@ public:
         return fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)
                    ? static_cast<uint64_t>(status.st_size)
                    : 0;
+    }
+
+    // What a regular gzip file's last four bytes say its text's size is
+    // (its last member's, modulo 2^32), else 0: only a hint, since a file
+    // may hold several members, or say anything.
+    uint64_t gzip_size_hint() const {
+        uint64_t size = regular_size();
+        unsigned char trailer[4];
+        if (size < 18 || pread(fd_, trailer, sizeof trailer, static_cast<off_t>(size - 4)) != 4)
+            return 0;
+        return uint64_t{trailer[0]} | uint64_t{trailer[1]} << 8 | uint64_t{trailer[2]} << 16 |
+               uint64_t{trailer[3]} << 24;
     }
 
     // Up to `size` bytes into `buffer`; 0 at the end of the file.
@@ -173,13 +185,16 @@ void stream_input_file(const std::string &path, uint64_t limit, TextReceiver &re
     refuse_foreign_format(head, name);
     std::optional<Compression> compression = compression_of(head);
     CheckedText text(name, limit, compression ? compression_name(*compression) : nullptr, receiver);
+    // No hint beyond the limit: a larger text fails at the limit anyway.
     if (!compression) {
-        receiver.expect(input.regular_size());
+        receiver.expect(std::min(input.regular_size(), limit));
         for (size_t got = held; got != 0; got = input.read_some(buffer.data(), buffer.size()))
             text.append(std::string_view(buffer.data(), got));
         return;
     }
-    receiver.expect(0);
+    // The text's size, where the file says it, spares the reader's room
+    // the copies of growing with the text.
+    receiver.expect(compression == Compression::Gzip ? std::min(input.gzip_size_hint(), limit) : 0);
     // The compressed bytes are bounded too: zero padding or empty members
     // could otherwise run on without end.
     uint64_t compressed = 0;

@@ -29,7 +29,9 @@ class TextReceiver {
 public:
     virtual ~TextReceiver() = default;
     // Before the first piece: the text's size when the file says it in
-    // advance (a plain regular file), else 0. It is a hint, not a promise.
+    // advance (a plain regular file, or the size a gzip file's trailer
+    // gives), at most the input limit, else 0. It is a hint, not a
+    // promise.
     virtual void expect(uint64_t) {}
     // The next piece of the text, checked as read_input_file checks it.
     virtual void take(std::string_view piece) = 0;

@@ -69,9 +69,8 @@ void check_fits(uint64_t num_variables, uint64_t num_clauses, uint64_t num_liter
 
 void check_solve_fits(const ChallengeValue &challenge, uint64_t limit, const std::string &source,
                       const KnownSolver *solver) {
-    uint64_t literals = 0;
-    for (const auto &clause : challenge.clauses) literals += clause.size();
-    check_fits(challenge.num_variables, challenge.clauses.size(), literals, limit, source, solver);
+    check_fits(challenge.num_variables, challenge.clauses.size(), challenge.clauses.literal_count(),
+               limit, source, solver);
 }
 
 void check_track_solve_fits(const Track &track, uint64_t limit, const KnownSolver *solver) {

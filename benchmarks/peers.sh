@@ -25,6 +25,14 @@
 #     4,200 as `velk bench` splits the call, and velk's over it (above 1:
 #     velk slower).
 #
+# The reading of a file is measured against benchmarks/plain_reader.c, a
+# plain fast reader of DIMACS (the file mapped, its SHA-256, the same
+# clause records), built into the work folder at run time (gcc, -lcrypto
+# -lz): velk's figure is the whole `velk solve FILE --fuel 1` (reading,
+# hashing and handing the challenge to a child whose call ends at its
+# first block, and exit), the plain reader's its whole process, both for
+# the file at 1,000,000 / 4,200 and its gzip form.
+#
 # Figures, velk's and each peer's side by side, each peer's with its ratio
 # (above 1: velk ahead):
 #   - search flips/s at 5,000 / 4,267, 50,000 / 4,200 and 200,000 / 4,000
@@ -146,6 +154,9 @@ for name in "${peer_order[@]}"; do
 done
 echo "rounds     $rounds; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for size in "${search_sizes[@]}" "$setup_size"; do prepare $size; done
+set -- $setup_size
+[[ -s $work/c_$1_$2.cnf.gz ]] || gzip -k "$work/c_$1_$2.cnf"
+gcc -O2 "$root/benchmarks/plain_reader.c" -lcrypto -lz -o "$work/plain_reader"
 if [[ -n $floors ]]; then
     echo "floors     $floors"
     gcc -O3 -DCACHED=1 -DHUGE=1 -DPREFETCH=1 -DSTRIDE4=1 "$floors/floor.c" -lm -o "$work/floor"
@@ -162,7 +173,8 @@ for size in "${search_sizes[@]}"; do
     file=$work/c_$1_$2.cnf
     for ((round = 1; round <= rounds; round++)); do
         bench=$("$velk" bench "$file" --rounds 1 "${module_args[@]}" 2> /dev/null)
-        line=$(awk -v f="$file" '$1 == f' <<< "$bench")
+        # The file's last line is its search's (max_flips, flips/s, set-up, ...).
+        line=$(awk -v f="$file" '$1 == f {last = $0} END {print last}' <<< "$bench")
         max_flips=$(awk '{print $2}' <<< "$line")
         flips_per_second=$(awk '{print $3}' <<< "$line")
         [[ $flips_per_second =~ ^[0-9] ]] || { echo "peers.sh: velk bench measured no search on $file (solved?):" >&2; echo "$line" >&2; exit 1; }
@@ -175,7 +187,7 @@ for size in "${search_sizes[@]}"; do
         fi
         for name in "${peer_order[@]}"; do
             if [[ $name == velk-before ]]; then
-                theirs=$(awk -v f="$file" '$1 == f {print $3}' <<< "$("${peers[$name]}" bench "$file" --rounds 1 2> /dev/null)")
+                theirs=$(awk -v f="$file" '$1 == f {last = $3} END {print last}' <<< "$("${peers[$name]}" bench "$file" --rounds 1 2> /dev/null)")
                 add "$name $1" "${theirs:-0}"
                 continue
             fi
@@ -192,7 +204,7 @@ file=$work/c_$1_$2.cnf
 for ((round = 1; round <= rounds; round++)); do
     if [[ -n $floors ]]; then
         bench=$("$velk" bench "$file" --rounds 1 "${module_args[@]}" 2> /dev/null)
-        mine=$(awk -v f="$file" '$1 == f {print $6}' <<< "$bench")
+        mine=$(awk -v f="$file" '$1 == f {last = $6} END {print last}' <<< "$bench")
         [[ $mine =~ ^[0-9] ]] || { echo "peers.sh: velk bench measured no set-up on $file:" >&2; echo "$bench" >&2; exit 1; }
         theirs=$("$work/replay" run "$work/replay.ops" 1 | sed -n 's/.* setup \([0-9.]*\) s .*/\1/p')
         [[ -n $theirs ]] || { echo "peers.sh: replay printed no set-up time." >&2; exit 1; }
@@ -200,6 +212,19 @@ for ((round = 1; round <= rounds; round++)); do
         add "replay setup" "$theirs"
         add "replay setup ratio" "$(awk -v v="$mine" -v p="$theirs" 'BEGIN {print v / p}')"
     fi
+    for form in cnf cnf.gz; do
+        start=$(now)
+        "$velk" solve "$work/c_$1_$2.$form" --fuel 1 "${module_args[@]}" > /dev/null 2>&1 || true
+        end=$(now)
+        mine=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
+        start=$(now)
+        "$work/plain_reader" "$work/c_$1_$2.$form" > /dev/null
+        end=$(now)
+        theirs=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
+        add "velk reading $form" "$mine"
+        add "plain reading $form" "$theirs"
+        add "plain reading $form ratio" "$(awk -v v="$mine" -v p="$theirs" 'BEGIN {print v / p}')"
+    done
     start=$(now)
     /usr/bin/time -f '%M' -o "$work/velk.time" "$velk" solve "$file" "${module_args[@]}" > /dev/null 2>&1 || true
     end=$(now)
@@ -273,5 +298,10 @@ echo "$row |"
 row="| its peak memory, MiB | $(cell "velk peak" '%.0f' $(awk 'BEGIN {print 1 / 1024}'))$no_floor"
 for name in "${peer_order[@]}"; do row+=" | $(cell "$name peak" '%.0f' $(awk 'BEGIN {print 1 / 1024}')) | $(cell "$name peak ratio" '%.2f' 1)"; done
 echo "$row |"
+echo
+echo "| reading, $1 / $2 (read, hash, hand over), s | velk | plain reader | velk / plain reader |"
+echo "|---|---|---|---|"
+echo "| DIMACS | $(cell "velk reading cnf" '%.3f' 1) | $(cell "plain reading cnf" '%.3f' 1) | $(cell "plain reading cnf ratio" '%.2f' 1) |"
+echo "| DIMACS, gzip | $(cell "velk reading cnf.gz" '%.3f' 1) | $(cell "plain reading cnf.gz" '%.3f' 1) | $(cell "plain reading cnf.gz ratio" '%.2f' 1) |"
 echo
 echo "Medians of $rounds rounds (ratios: the median of the rounds' own ratios); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."

@@ -341,13 +341,51 @@ bool tries_again(const BatchRequest &request, const Job &job, const ExternalOutc
     return !request.solve.timeout_seconds || wall_so_far < *request.solve.timeout_seconds;
 }
 
+// The outcome of a pair's run made of other files than the campaign's
+// (SolverFiles::change): `error`, saying which changed, with the times of
+// what ran.
+ExternalOutcome changed_files_outcome(const ExternalOutcome &ran, const std::string &change,
+                                      const char *when) {
+    ExternalOutcome outcome;
+    outcome.status = SolveStatus::Error;
+    outcome.error = change + when;
+    outcome.wall_seconds = ran.wall_seconds;
+    outcome.cpu_seconds = ran.cpu_seconds;
+    outcome.peak_memory_bytes = ran.peak_memory_bytes;
+    outcome.processes = ran.processes;
+    outcome.descendants_killed = ran.descendants_killed;
+    return outcome;
+}
+
+// Hands on a pair's last outcome, the times of its earlier tries added.
+void end_external_pair(const BatchCallbacks &callbacks, ProgressCounter &progress, Job &job,
+                       ExternalOutcome outcome) {
+    const EarlierTries &earlier = job.earlier;
+    outcome.wall_seconds += earlier.wall_seconds;
+    outcome.cpu_seconds += earlier.cpu_seconds;
+    outcome.peak_memory_bytes = std::max(outcome.peak_memory_bytes, earlier.peak_rss_bytes);
+    if (callbacks.on_external_result) callbacks.on_external_result(job.pair, outcome);
+    progress.count(outcome.status);
+}
+
 // A pair's run of the external solver, started; its end hands the outcome
-// on, or with tries left, queues the pair's next try in `retries`.
-PoolJob start_external_run(const BatchRequest &request, const BatchCallbacks &callbacks,
-                           ProgressCounter &progress, std::shared_ptr<Job> job,
-                           std::deque<std::shared_ptr<Job>> &retries) {
+// on, or with tries left, queues the pair's next try in `retries`. None
+// when a file the runs are made of changed since the campaign began: the
+// pair's outcome is handed on then, and nothing runs.
+std::optional<PoolJob> start_external_run(const BatchRequest &request,
+                                          const BatchCallbacks &callbacks,
+                                          ProgressCounter &progress, std::shared_ptr<Job> job,
+                                          std::deque<std::shared_ptr<Job>> &retries) {
     const std::string &file = job->pair.instance->name;
     uint64_t seed_number = job->pair.seed_number + (job->pair.tries - 1) * request.range.size();
+    job->pair.last_seed = seed_for_number(seed_number, request.seed_prefix);
+    SolverFiles &files = *request.external_solver->files;
+    if (std::optional<std::string> change = files.change()) {
+        end_external_pair(
+            callbacks, progress, *job,
+            changed_files_outcome({}, *change, ": velk did not run it for this pair"));
+        return std::nullopt;
+    }
     ExternalRunRequest run_request = request.external_solver->run_request(file, seed_number);
     job->pair.solver_seed = request.external_solver->solver_seed(seed_number);
     // The pair's tries share its time limit.
@@ -362,9 +400,10 @@ PoolJob start_external_run(const BatchRequest &request, const BatchCallbacks &ca
         std::move(child), [&request, &callbacks, &progress, &retries, job, running, file] {
             ExternalOutcome outcome = running->outcome(job->challenge, input_name(file));
             EarlierTries &earlier = job->earlier;
-            job->pair.last_seed = seed_for_number(
-                job->pair.seed_number + (job->pair.tries - 1) * request.range.size(),
-                request.seed_prefix);
+            // A change during the run: what ran is not known.
+            if (std::optional<std::string> change = request.external_solver->files->change())
+                outcome = changed_files_outcome(outcome, *change,
+                                                ", during the run: velk keeps no result of it");
             if (tries_again(request, *job, outcome, earlier.wall_seconds + outcome.wall_seconds)) {
                 earlier.wall_seconds += outcome.wall_seconds;
                 earlier.cpu_seconds += outcome.cpu_seconds;
@@ -378,11 +417,7 @@ PoolJob start_external_run(const BatchRequest &request, const BatchCallbacks &ca
                 retries.push_back(job);
                 return;
             }
-            outcome.wall_seconds += earlier.wall_seconds;
-            outcome.cpu_seconds += earlier.cpu_seconds;
-            outcome.peak_memory_bytes = std::max(outcome.peak_memory_bytes, earlier.peak_rss_bytes);
-            if (callbacks.on_external_result) callbacks.on_external_result(job->pair, outcome);
-            progress.count(outcome.status);
+            end_external_pair(callbacks, progress, *job, std::move(outcome));
         }};
 }
 
@@ -399,25 +434,30 @@ BatchRun run_batch(const BatchRequest &request, const BatchCallbacks &callbacks)
     std::deque<std::shared_ptr<Job>> retries;
     PoolJobs jobs;
     // Refused by the system, a pair is prepared again when a solve ends.
+    auto start = [&](const std::shared_ptr<Job> &job) -> std::optional<PoolJob> {
+        if (request.external_solver)
+            return start_external_run(request, callbacks, progress, job, retries);
+        if (job->counted_try) return start_counting_run(request, callbacks, progress, job, retries);
+        return start_module_solve(request, callbacks, progress, job, retries);
+    };
+    // A pair that ends without a run (its solver's files changed) is
+    // followed by the next at once.
     jobs.start_next = [&]() -> std::optional<PoolJob> {
-        if (!retries.empty()) {
-            std::shared_ptr<Job> job = retries.front();
-            PoolJob started = request.external_solver
-                                  ? start_external_run(request, callbacks, progress, job, retries)
-                              : job->counted_try
-                                  ? start_counting_run(request, callbacks, progress, job, retries)
-                                  : start_module_solve(request, callbacks, progress, job, retries);
-            retries.pop_front();
-            return started;
+        for (;;) {
+            std::optional<PoolJob> started;
+            if (!retries.empty()) {
+                std::shared_ptr<Job> job = retries.front();
+                started = start(job);
+                retries.pop_front();
+            } else {
+                if (!next) return std::nullopt;
+                std::shared_ptr<Job> job = challenges.job_at(*next);
+                job->pair.last_seed = job->challenge.seed;
+                started = start(job);
+                next = plan.next();
+            }
+            if (started) return started;
         }
-        if (!next) return std::nullopt;
-        std::shared_ptr<Job> job = challenges.job_at(*next);
-        job->pair.last_seed = job->challenge.seed;
-        PoolJob started = request.external_solver
-                              ? start_external_run(request, callbacks, progress, job, retries)
-                              : start_module_solve(request, callbacks, progress, job, retries);
-        next = plan.next();
-        return started;
     };
     if (callbacks.on_progress) jobs.after_wait = [&] { progress.report_if_quiet(); };
 

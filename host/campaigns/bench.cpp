@@ -66,7 +66,10 @@ std::vector<BenchRun> run_bench(const BenchRequest &request,
                 const KnownSolver *solver = solver_of(request, side);
                 SolveRequest solve = request.run;
                 solve.challenge = &challenge;
-                if (side == 1) solve.module_path = request.module_b;
+                if (side == 1) {
+                    solve.module_path = request.module_b;
+                    solve.module_copy = request.module_b_copy;
+                }
                 if (solver)
                     solve.phase_request_bytes =
                         solver->phase_request_bytes(challenge.clauses.size());

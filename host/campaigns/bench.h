@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "host/formats/track_text.h"
 #include "host/run/isolated_solve.h"
 #include "host/run/known_solver.h"
+#include "host/run/module_copy.h"
 
 namespace velk::host {
 
@@ -45,8 +47,11 @@ struct BenchRequest {
     // How each run solves (defaults applied): its module_path is the module
     // measured (A).
     SolveRequest run;
-    // The module A is measured against (B); the names of both in the table.
+    // The module A is measured against (B), and its bytes as read once
+    // before the runs (module_copy.h; A's are run.module_copy); the names
+    // of both in the table.
     std::string module_b;
+    std::shared_ptr<const ModuleCopy> module_b_copy;
     // The solvers of A and B, when velk knows them (known_solver.h): only
     // a known solver's runs have a flip budget and a set-up clock, and so a
     // rate.

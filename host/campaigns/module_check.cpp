@@ -526,7 +526,8 @@ std::vector<CheckChallenge> check_challenges() {
 ModuleCheck check_module(const ModuleCheckRequest &request, const InterruptGuard *interrupts) {
     ModuleCheck check;
     check.module_path = request.module_path;
-    check.checks.push_back(exports_check(request.module_path));
+    check.checks.push_back(exports_check(request.module_copy ? request.module_copy->load_path()
+                                                             : request.module_path));
     check.checks.push_back(help_check(request));
 
     std::vector<CheckChallenge> challenges = check_challenges();
@@ -539,6 +540,7 @@ ModuleCheck check_module(const ModuleCheckRequest &request, const InterruptGuard
         run.kind = kind;
         run.request.challenge = &challenges[challenge].challenge;
         run.request.module_path = request.module_path;
+        run.request.module_copy = request.module_copy;
         run.request.fuel = fuel;
         run.request.timeout_seconds = request.timeout_seconds;
         run.request.memory_limit = request.memory_limit;

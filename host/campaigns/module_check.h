@@ -12,16 +12,21 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/formats/challenge_value.h"
+#include "host/run/module_copy.h"
 #include "host/supervise/interrupt_signals.h"
 
 namespace velk::host {
 
 struct ModuleCheckRequest {
     std::string module_path;
+    // Its bytes as read once before the checks (module_copy.h), which every
+    // call loads and the exports are read from; none: the file.
+    std::shared_ptr<const ModuleCopy> module_copy;
     // The bound of each call and of the help, in seconds.
     double timeout_seconds = 10;
     // The bytes each call may hold through the allocation entry points

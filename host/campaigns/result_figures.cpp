@@ -64,7 +64,17 @@ std::string solved_rule_text(SolvedRule rule) {
 Configuration result_configuration(const nlohmann::json &line) {
     std::string command = text_of(line, "solver_command");
     std::string timeout = text_of(line, "timeout");
-    if (!command.empty()) return {text_of(line, "solver_sha256"), command, "", "", "", timeout, ""};
+    if (!command.empty()) {
+        // The files the command names beyond its program are of its build.
+        std::string files = text_of(line, "solver_files_sha256");
+        return {text_of(line, "solver_sha256") + (files.empty() ? "" : " + files " + files),
+                command,
+                "",
+                "",
+                "",
+                timeout,
+                ""};
+    }
     std::string build = text_of(line, "module_sha256");
     return {build.empty() ? text_of(line, "module") : build,
             "",

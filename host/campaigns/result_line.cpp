@@ -53,10 +53,12 @@ constexpr const char *kColumns[] = {"set",
                                     "finished_tries_fuel",
                                     "module",
                                     "module_sha256",
+                                    "counting_sha256",
                                     "velk",
                                     "solver_command",
                                     "solver_program",
                                     "solver_sha256",
+                                    "solver_files_sha256",
                                     "solver_profile",
                                     "solver_binary",
                                     "solver_seed",
@@ -164,6 +166,8 @@ ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &o
     }
     line["module"] = identity.module_path;
     line["module_sha256"] = identity.module_sha256;
+    line["counting_sha256"] =
+        identity.counting_sha256 ? ordered_json(*identity.counting_sha256) : nullptr;
     line["velk"] = identity.velk_build;
     if (outcome.error) line["error"] = *outcome.error;
     if (outcome.printed_signature) line["signature"] = *outcome.printed_signature;
@@ -181,6 +185,7 @@ ordered_json campaign_fields(const CampaignIdentity &identity) {
     fields["module"] = external ? ordered_json(nullptr) : ordered_json(identity.module_path);
     fields["module_sha256"] =
         external ? ordered_json(nullptr) : ordered_json(identity.module_sha256);
+    fields["counting_sha256"] = optional(identity.counting_sha256);
     fields["velk"] = identity.velk_build;
     fields["fuel_budget"] = optional(identity.fuel);
     fields["memory_limit"] = optional(identity.memory_limit);
@@ -194,6 +199,7 @@ ordered_json campaign_fields(const CampaignIdentity &identity) {
         external ? ordered_json(identity.solver_command) : ordered_json(nullptr);
     fields["solver_sha256"] =
         external ? ordered_json(identity.solver_sha256) : ordered_json(nullptr);
+    fields["solver_files_sha256"] = optional(identity.solver_files_sha256);
     return fields;
 }
 
@@ -259,10 +265,12 @@ constexpr FieldRule kFieldRules[] = {
     {"hyperparameters_sha256", FieldKind::Digest, true},
     {"module", FieldKind::Text, true},
     {"module_sha256", FieldKind::Text, true},
+    {"counting_sha256", FieldKind::Digest, true},
     {"velk", FieldKind::Text, false},
     {"solver_command", FieldKind::Text, true},
     {"solver_program", FieldKind::Text, false},
     {"solver_sha256", FieldKind::Digest, true},
+    {"solver_files_sha256", FieldKind::Digest, false},
     {"solver_profile", FieldKind::Text, true},
     {"solver_binary", FieldKind::Text, false},
     {"solver_seed", FieldKind::Count, true},
@@ -388,6 +396,7 @@ ordered_json external_result_line_json(const CampaignPair &pair, const ExternalO
     }
     line["solver_program"] = identity.solver_program;
     line["solver_sha256"] = campaign["solver_sha256"];
+    if (identity.solver_files_sha256) line["solver_files_sha256"] = *identity.solver_files_sha256;
     line["solver_profile"] =
         identity.solver_profile ? ordered_json(*identity.solver_profile) : ordered_json(nullptr);
     if (identity.solver_binary) line["solver_binary"] = *identity.solver_binary;

@@ -43,6 +43,12 @@ struct CampaignIdentity {
     std::optional<std::string> solver_profile;
     std::optional<std::string> solver_binary;
     std::optional<uint64_t> max_flips;
+    // The SHA-256 of the other files its runs are made of, when there are
+    // any (SolverFiles::other_files_sha256).
+    std::optional<std::string> solver_files_sha256;
+    // For a module's campaign: the SHA-256 of the counting build that
+    // counts its flips (flip_count.h), when there is one.
+    std::optional<std::string> counting_sha256;
     // The hyperparameter text handed to the module; absent for none.
     std::optional<std::string> hyperparameters;
     // Tries per pair (batch --tries), when more than one.
@@ -50,9 +56,10 @@ struct CampaignIdentity {
 };
 
 // The fields of a result line that say which campaign it belongs to, as
-// result_line_json writes them for `identity`: module, module_sha256, velk,
-// fuel_budget, memory_limit, timeout, cpu_limit, hyperparameters (null
-// where absent).
+// result_line_json writes them for `identity`: module, module_sha256,
+// counting_sha256, velk, fuel_budget, memory_limit, timeout, cpu_limit,
+// hyperparameters, max_tries, solver_command, solver_sha256 and
+// solver_files_sha256 (null where absent).
 nlohmann::ordered_json campaign_fields(const CampaignIdentity &identity);
 
 // Checks what every reader of result lines relies on: `line` is an object
@@ -75,8 +82,8 @@ void check_result_line(const nlohmann::json &line, const std::string &where);
 // timeout, hyperparameters (the text; null for none) and
 // hyperparameters_sha256, max_tries, tries, last_seed and, where the last
 // try's fuel is not known, finished_tries_fuel (with tries), module,
-// module_sha256, velk, then error, signature or signal where they
-// apply. Figures the child's end left unknown are null.
+// module_sha256, counting_sha256, velk, then error, signature or signal
+// where they apply. Figures the child's end left unknown are null.
 nlohmann::ordered_json result_line_json(const CampaignPair &pair, const IsolatedOutcome &outcome,
                                         const CampaignIdentity &identity);
 
@@ -84,7 +91,8 @@ nlohmann::ordered_json result_line_json(const CampaignPair &pair, const Isolated
 // order: the module's and fuel's figures null, and wall_seconds followed by
 // cpu_seconds and peak_rss_bytes (the kernel's accounting of the run's
 // process); module and module_sha256 null, and after velk: solver_command
-// (the template as given), solver (the program file), solver_sha256, model
+// (the template as given), solver (the program file), solver_sha256,
+// solver_files_sha256 where the template names other files, model
 // (what the check of a claimed model found, external_outcome.h; null
 // without a claim of satisfiability), then error or signal where they
 // apply, output_cut and descendants_killed where true.

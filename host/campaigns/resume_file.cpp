@@ -34,6 +34,7 @@ bool looks_compressed(std::string_view content) {
 const char *setting_of(const std::string &field) {
     if (field == "module") return "the same --module";
     if (field == "module_sha256") return "the same build of the module";
+    if (field == "counting_sha256") return "the same build of the module's counting build";
     if (field == "velk") return "the same build of velk";
     if (field == "fuel_budget") return "the same --fuel";
     if (field == "memory_limit") return "the same --memory-limit";
@@ -41,6 +42,7 @@ const char *setting_of(const std::string &field) {
     if (field == "cpu_limit") return "the same --cpu-limit";
     if (field == "solver_command") return "the same --solver-command";
     if (field == "solver_sha256") return "the same build of the solver program";
+    if (field == "solver_files_sha256") return "the same files the solver command names, unchanged";
     if (field == "hyperparameters") return "the same --hyperparameters";
     return "the same settings";
 }

@@ -265,6 +265,7 @@ host::CampaignIdentity external_identity(const BatchOptions &options,
     identity.solver_command = solver.program.command.text;
     identity.solver_program = solver.program.path;
     identity.solver_sha256 = solver.search_sha256;
+    identity.solver_files_sha256 = solver.files->other_files_sha256();
     identity.solver_profile = solver.profile;
     if (solver.declared && solver.search_program != solver.program.path)
         identity.solver_binary = solver.search_program;
@@ -295,6 +296,7 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     // line; one that fails to load otherwise is found by its first solve.
     host::check_module_header(module.path);
     request.solver = module.solver;
+    request.solve.module_copy = module.copy;
     request.flip_counter = host::FlipCounter(host::counting_build_path(module.path, module.solver));
     for (const host::CampaignInstance &instance : request.instances)
         if (instance.track)
@@ -303,6 +305,8 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     host::CampaignIdentity identity;
     identity.module_path = module.path;
     identity.module_sha256 = module.sha256;
+    if (request.flip_counter.available())
+        identity.counting_sha256 = request.flip_counter.counting_sha256();
     identity.velk_build = module.velk_build;
     if (module.solver) identity.solver = std::string(module.solver->name());
     identity.fuel = request.solve.fuel;

@@ -107,7 +107,6 @@ ExitStatus run_bench_command(const BenchOptions &options) {
     request.rounds = options.rounds;
     request.run = options.run;
     host::apply_solve_defaults(request.run, {host::kBenchFuelBudget});
-    request.solver_a = host::known_solver(request.run.module_path);
     if (options.against_path) {
         request.against = true;
         request.module_b = *options.against_path;
@@ -117,7 +116,13 @@ ExitStatus run_bench_command(const BenchOptions &options) {
         request.module_b =
             options.unmetered_path.value_or(host::default_unmetered_path(options.run.module_path));
     }
-    request.solver_b = host::known_solver(request.module_b);
+    // Each module is read once: every run of it loads those bytes.
+    host::ModuleIdentity module_a = host::identify_module(request.run.module_path);
+    host::ModuleIdentity module_b = host::identify_module(request.module_b);
+    request.run.module_copy = module_a.copy;
+    request.module_b_copy = module_b.copy;
+    request.solver_a = module_a.solver;
+    request.solver_b = module_b.solver;
 
     bool terminal = isatty(STDERR_FILENO) != 0;
     uint64_t total = request.challenges.size() * request.rounds * 2, done = 0;

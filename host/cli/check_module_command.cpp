@@ -66,9 +66,10 @@ struct CheckModuleOptions {
 
 ExitStatus run_check_module_command(CheckModuleOptions &options) {
     // A module that cannot be read at all is bad input, said at once.
-    host::identify_module(options.module_path);
+    host::ModuleIdentity module = host::identify_module(options.module_path);
     host::InterruptGuard interrupts;
     options.request.module_path = options.module_path;
+    options.request.module_copy = module.copy;
     options.request.jobs =
         options.jobs.value_or(std::min(kDefaultJobs, host::available_processors()));
     host::ModuleCheck check = host::check_module(options.request, &interrupts);

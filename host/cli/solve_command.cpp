@@ -184,6 +184,7 @@ ExitStatus run_solve(const SolveOptions &options) {
     if (!options.solution_path.empty()) host::check_output_file(options.solution_path);
     host::apply_solve_defaults(request);
     host::ModuleIdentity module = host::identify_module(request.module_path);
+    request.module_copy = module.copy;
     host::ReadClock read_clock;
     SolveInput input = build_challenge(options, *request.memory_limit, module.solver);
     double read_seconds = read_clock.wall_seconds(), read_cpu_seconds = read_clock.cpu_seconds();
@@ -212,6 +213,7 @@ ExitStatus run_solve(const SolveOptions &options) {
     record.velk_build = module.velk_build;
 
     host::FlipCounter counter(host::counting_build_path(module.path, module.solver));
+    if (counter.available()) record.counting_sha256 = counter.counting_sha256();
     host::ChallengeSearch search{record.max_flips.value_or(0), std::nullopt};
     if (module.solver && module.solver->always_searches(challenge)) search.runs = true;
     std::optional<host::TriesRun> tries;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "host/formats/content_hash.h"
 #include "host/formats/escaped_text.h"
 #include "host/formats/input_error.h"
 
@@ -128,17 +127,16 @@ ExternalSolver prepare_external_solver(const ExternalSolverOptions &options) {
     if (options.flips_pattern)
         solver.patterns = with_flips_pattern(solver.patterns, *options.flips_pattern);
     solver.search_program = solver.program.path;
-    solver.search_sha256 = solver.program.sha256;
     solver.declared = profile && !options.command;
     if (options.binary && options.command) {
         solver.search_program = resolve_solver_program(*options.binary, search_path());
-        try {
-            solver.search_sha256 = file_sha256_hex(solver.search_program);
-        } catch (const InputError &error) {
-            throw SolverExecError(error.what());
-        }
         solver.declared = true;
     }
+    // The digests the lines record are those of the files watched.
+    solver.files = std::make_shared<SolverFiles>(solver.program.command, solver.program.path,
+                                                 solver.search_program);
+    solver.program.sha256 = solver.files->program_sha256();
+    solver.search_sha256 = solver.files->search_sha256();
     return solver;
 }
 

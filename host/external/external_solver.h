@@ -14,6 +14,7 @@
 
 #include "host/external/external_solve.h"
 #include "host/external/solver_command.h"
+#include "host/external/solver_files.h"
 #include "host/external/solver_profile.h"
 
 namespace velk::host {
@@ -46,6 +47,9 @@ struct ExternalSolver {
     std::string search_program;
     std::string search_sha256;
     bool declared = false;
+    // Those programs and the files the template's words name, as hashed
+    // before the first run, watched for a change at each (solver_files.h).
+    std::shared_ptr<SolverFiles> files;
     // Whether a run's output can give its flips at all.
     bool reads_flips() const { return patterns && patterns->flips; }
 

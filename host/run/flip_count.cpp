@@ -33,9 +33,12 @@ std::optional<std::string> counting_build_path(const std::string &module_path,
     return path;
 }
 
+FlipCounter::FlipCounter(const std::optional<std::string> &counting_path)
+    : copy_(counting_path ? std::make_shared<const ModuleCopy>(*counting_path) : nullptr) {}
+
 FlipCounting FlipCounter::needed(const IsolatedOutcome &metered,
                                  const ChallengeSearch &search) const {
-    if (!counting_path_) return FlipCounting::None;
+    if (!copy_) return FlipCounting::None;
     if (metered.status == SolveStatus::Satisfied || reported_then_ran_out_of_fuel(metered))
         return FlipCounting::Whole;
     if (metered.status == SolveStatus::Unknown && !search.runs) return FlipCounting::SetUpOnly;
@@ -44,7 +47,8 @@ FlipCounting FlipCounter::needed(const IsolatedOutcome &metered,
 
 SolveRequest FlipCounter::request(const SolveRequest &metered, FlipCounting mode) const {
     SolveRequest counting_request = metered;
-    counting_request.module_path = *counting_path_;
+    counting_request.module_path = copy_->path();
+    counting_request.module_copy = copy_;
     counting_request.flip_counting = mode;
     counting_request.phase_request_bytes.reset();
     counting_request.on_report = nullptr;
@@ -56,7 +60,7 @@ void FlipCounter::record(IsolatedOutcome &metered, FlipCounting mode,
     if (mode == FlipCounting::None) {
         if (metered.status == SolveStatus::Unknown && search.runs)
             metered.flips = *search.runs ? search.max_flips : 0;
-        else if (!counting_path_)
+        else if (!copy_)
             metered.flips_note = "no counting build of the module's solver beside it";
         return;
     }

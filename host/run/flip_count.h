@@ -20,10 +20,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "host/run/known_solver.h"
+#include "host/run/module_copy.h"
 #include "host/run/solve_outcome.h"
 #include "host/run/solve_request.h"
 #include "host/supervise/interrupt_signals.h"
@@ -45,12 +47,14 @@ struct ChallengeSearch {
 
 class FlipCounter {
 public:
-    // Counts nothing without a counting build.
-    explicit FlipCounter(std::optional<std::string> counting_path)
-        : counting_path_(std::move(counting_path)) {}
+    // Counts nothing without a counting build. Its bytes are read once,
+    // here (module_copy.h): every counting run loads them. Throws
+    // ModuleError when the counting build cannot be read.
+    explicit FlipCounter(const std::optional<std::string> &counting_path);
 
-    bool available() const { return counting_path_.has_value(); }
-    const std::optional<std::string> &counting_path() const { return counting_path_; }
+    bool available() const { return copy_ != nullptr; }
+    // The counting build's SHA-256; empty without one.
+    std::string counting_sha256() const { return copy_ ? copy_->sha256() : std::string(); }
 
     // The counting run that `metered` needs: none when its flips are known
     // already or cannot be.
@@ -70,7 +74,7 @@ public:
                const InterruptGuard *interrupts) const;
 
 private:
-    std::optional<std::string> counting_path_;
+    std::shared_ptr<const ModuleCopy> copy_;
 };
 
 }  // namespace velk::host

@@ -51,9 +51,14 @@ void report_figures_at_exit() {
     _exit(kMemoryRefusedStatus);
 }
 
+// The file the child loads: the module's copy when there is one.
+const std::string &module_file(const SolveRequest &request) {
+    return request.module_copy ? request.module_copy->load_path() : request.module_path;
+}
+
 LargePageNeed large_page_need(const SolveRequest &request) {
     const ChallengeValue &challenge = *request.challenge;
-    const KnownSolver *solver = known_solver(request.module_path);
+    const KnownSolver *solver = known_solver(module_file(request));
     LargePageNeed need;
     need.num_clauses = challenge.clauses.size();
     need.bytes = least_solve_bytes(challenge.num_variables, challenge.clauses.size(),
@@ -100,7 +105,14 @@ void solve_in_child(const SolveRequest &request, int record_fd) {
             register_error(report_system_refusal, nullptr);
     }
     try {
-        Module module(request.module_path);
+        // The file itself, where the system refused a sealed copy: a
+        // change in place since it was hashed ends the solve here.
+        if (request.module_copy)
+            if (std::optional<std::string> change = request.module_copy->change()) {
+                writer.message(RecordTag::Error, *change);
+                return;
+            }
+        Module module(request.module_path, module_file(request));
         child_module = &module;
         std::atexit(report_figures_at_exit);
         if (request.fuel) module.set_fuel(*request.fuel);
@@ -168,6 +180,7 @@ namespace {
 ChildStart solve_start(const SolveRequest &request) {
     ChildStart start;
     start.body = [&request](int record_fd) { solve_in_child(request, record_fd); };
+    if (request.module_copy) start.kept_fd = request.module_copy->descriptor();
     start.timeout_seconds = request.timeout_seconds;
     start.limits.cpu_seconds = request.cpu_limit_seconds;
     start.memory_limit = request.memory_limit.value_or(0);

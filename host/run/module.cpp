@@ -91,12 +91,15 @@ void check_module_header(const std::string &path) {
         throw ModuleError("cannot load module " + escaped(path) + ": " + escaped(problem) + ".");
 }
 
-Module::Module(const std::string &path) : path_(path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+Module::Module(const std::string &path, const std::string &file) : path_(path) {
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char *reason = dlerror();
-        std::string problem = header_problem(path);
+        std::string problem = header_problem(file);
         if (problem.empty()) problem = reason != nullptr ? reason : "unknown reason";
+        // The loader names the file it read: the user's name for it.
+        if (file != path && problem.rfind(file, 0) == 0)
+            problem = path + problem.substr(file.size());
         throw ModuleError("cannot load module " + escaped(path) + ": " + escaped(problem) + ".");
     }
     try {

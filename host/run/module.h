@@ -42,7 +42,10 @@ class Module {
 public:
     // Loads the module at `path` with every symbol bound now. Throws
     // ModuleError naming the path and the missing file or symbol.
-    explicit Module(const std::string &path);
+    explicit Module(const std::string &path) : Module(path, path) {}
+    // The same for the module named `path` whose bytes this process reads
+    // at `file` (its copy, module_copy.h).
+    Module(const std::string &path, const std::string &file);
     Module(const Module &) = delete;
     Module &operator=(const Module &) = delete;
     // Releases this process's hold on the module (dlclose).

@@ -65,13 +65,10 @@ void apply_solve_defaults(SolveRequest &request, const SolveDefaults &defaults) 
 ModuleIdentity identify_module(const std::string &path) {
     ModuleIdentity identity;
     identity.path = path;
-    try {
-        identity.sha256 = file_sha256_hex(path);
-    } catch (const InputError &error) {
-        throw ModuleError("cannot load module " + path + ": " + error.what());
-    }
+    identity.copy = std::make_shared<const ModuleCopy>(path);
+    identity.sha256 = identity.copy->sha256();
     identity.velk_build = velk_build_description();
-    identity.solver = known_solver(path);
+    identity.solver = known_solver(identity.copy->load_path());
     return identity;
 }
 

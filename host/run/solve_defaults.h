@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/run/known_solver.h"
 #include "host/run/module.h"
+#include "host/run/module_copy.h"
 #include "host/run/solve_request.h"
 
 namespace velk::host {
@@ -63,6 +65,8 @@ struct ModuleIdentity {
     // builds of the same sources on the same toolchain agree; any change of
     // code or metering shows.
     std::string sha256;
+    // Those bytes, which every solve loads (SolveRequest::module_copy).
+    std::shared_ptr<const ModuleCopy> copy;
     // velk's own build (velk_build_description).
     std::string velk_build;
     // The solver the module is a build of, when velk knows it (null
@@ -71,6 +75,7 @@ struct ModuleIdentity {
     const KnownSolver *solver = nullptr;
 };
 
+// Reads the module at `path` once: its copy, and the identity of that.
 // Throws ModuleError naming the path when the module cannot be read.
 ModuleIdentity identify_module(const std::string &path);
 

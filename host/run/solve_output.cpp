@@ -70,6 +70,7 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
     comment(out, "seed", seed_hex(run.seed));
     comment(out, "module", one_line(run.module_path));
     comment(out, "module sha256", run.module_sha256);
+    if (run.counting_sha256) comment(out, "counting sha256", *run.counting_sha256);
     comment(out, "fuel budget", std::to_string(run.fuel_budget));
     if (run.max_flips)
         comment(out, "max flips",
@@ -174,6 +175,7 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
         run.hyperparameters ? ordered_json(sha256_hex(*run.hyperparameters)) : nullptr;
     out["module"] = run.module_path;
     out["module_sha256"] = run.module_sha256;
+    out["counting_sha256"] = run.counting_sha256 ? ordered_json(*run.counting_sha256) : nullptr;
     out["velk"] = run.velk_build;
     return out;
 }

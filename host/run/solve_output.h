@@ -36,8 +36,10 @@ struct RunRecord {
     // The hyperparameter text handed to the module; absent for none.
     std::optional<std::string> hyperparameters;
     std::string module_path;
-    // The module file's SHA-256 (build_identity.h).
+    // The module file's SHA-256 (build_identity.h), and its counting
+    // build's when one counted the flips (flip_count.h).
     std::string module_sha256;
+    std::optional<std::string> counting_sha256;
     std::string velk_build;
     // The challenge's reading (or generation) by velk, which the outcome's
     // wall and CPU times include.
@@ -80,7 +82,8 @@ void add_tries_json(nlohmann::ordered_json &out, const TriesRun &run);
 // kernel gave none), and signature (fuel_exhausted), signal (signal) or
 // refused_bytes (memory_limit) where they apply; then the run record: input,
 // input_sha256, seed, fuel_budget, max_flips, memory_limit, hyperparameters
-// and hyperparameters_sha256 (null for none), module, module_sha256, velk.
+// and hyperparameters_sha256 (null for none), module, module_sha256,
+// counting_sha256 (null without a counting build), velk.
 nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome &outcome);
 
 }  // namespace velk::host

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/formats/challenge_value.h"
+#include "host/run/module_copy.h"
 
 namespace velk::host {
 
@@ -28,6 +30,9 @@ struct SolveRequest {
     // The module to load in the child (an in-process solve is handed the
     // module loaded).
     std::string module_path;
+    // Its bytes as velk hashed them before the solves, which the child
+    // loads in place of the file; none: the file as it is then.
+    std::shared_ptr<const ModuleCopy> module_copy;
     // The fuel budget stored before the call; by default the module's value stands.
     std::optional<int64_t> fuel;
     // The hyperparameter text; absent when empty optional.

@@ -66,10 +66,11 @@ struct BodyStart {
     dup2(output, STDOUT_FILENO);
     dup2(diagnostics, STDERR_FILENO);
 
-    // Only the three standard streams and the record pipe stay open: the
-    // pipes of sibling children, inherited from the parent, are closed.
-    close_range(3, static_cast<unsigned>(record_fd) - 1, 0);
-    close_range(static_cast<unsigned>(record_fd) + 1, ~0u, 0);
+    // Only the three standard streams, the record pipe and the kept
+    // descriptor stay open: the pipes of sibling children, inherited from
+    // the parent, are closed.
+    int keep[] = {record_fd, start.kept_fd};
+    close_descriptors_but(keep, 2);
 
     start.body(record_fd);
     std::fflush(stdout);
@@ -228,6 +229,7 @@ ChildProcess::ChildProcess(const ChildStart &start)
         keeper.keep[0] = records[1];
         keeper.keep[1] = output[1];
         keeper.keep[2] = diagnostics[1];
+        keeper.keep[3] = start.kept_fd;
         keeper.limits = start.limits;
         keeper.start_body = start_body;
         keeper.argument = &body;

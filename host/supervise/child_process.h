@@ -74,9 +74,13 @@ struct ChildEnd {
 struct ChildStart {
     // Runs in the child, the one thread of a forked copy of this process,
     // with the record pipe's descriptor (3 or above; every other descriptor
-    // but the standard three is closed). It must not return: it ends with
-    // _exit (or exec), and the child ends with status 0 if it returns.
+    // but the standard three and `kept_fd` is closed). It must not return:
+    // it ends with _exit (or exec), and the child ends with status 0 if it
+    // returns.
     std::function<void(int records_fd)> body;
+    // A descriptor of this process (3 or above) that the body keeps under
+    // its number, such as the module copy it loads; -1 for none.
+    int kept_fd = -1;
     std::optional<double> timeout_seconds;
     // Recorded in the child's end.
     uint64_t memory_limit = 0;

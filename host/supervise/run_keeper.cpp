@@ -256,8 +256,9 @@ struct Keeper {
     }
 };
 
-// Closes every descriptor from 3 up but those of `keep` (-1 for none).
-void close_all_but(const int *keep, size_t count) {
+}  // namespace
+
+void close_descriptors_but(const int *keep, size_t count) {
     int sorted[8];
     size_t kept = 0;
     for (size_t i = 0; i < count && kept < 8; ++i)
@@ -272,8 +273,6 @@ void close_all_but(const int *keep, size_t count) {
     close_range(from, ~0u, 0);
 }
 
-}  // namespace
-
 void run_keeper(const KeeperStart &start) {
     // Out of the terminal's process group (Ctrl-C reaches velk, which ends
     // its runs itself), and the tree's subreaper.
@@ -286,9 +285,9 @@ void run_keeper(const KeeperStart &start) {
         sigaddset(&watched, number);
     sigprocmask(SIG_BLOCK, &watched, nullptr);
     int signals = signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
-    int keep[] = {start.keep[0],     start.keep[1],   start.keep[2],
+    int keep[] = {start.keep[0],     start.keep[1],   start.keep[2], start.keep[3],
                   start.lifeline_fd, start.report_fd, signals};
-    close_all_but(keep, sizeof keep / sizeof keep[0]);
+    close_descriptors_but(keep, sizeof keep / sizeof keep[0]);
 
     Keeper keeper{start, -1, false, {}};
     keeper.body = fork();

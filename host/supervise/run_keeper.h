@@ -68,19 +68,23 @@ std::optional<KeeperReport> read_keeper_report(std::string_view bytes);
 
 // Runs in the keeper, the one thread of a forked copy of velk: forks the
 // body, whose `start_body` runs in the child (it must not return), and
-// supervises it as above. Every descriptor but `keep` (up to three, the
-// body's pipes, which the keeper closes once the body has them),
-// `lifeline_fd` and `report_fd` (which may be the same) is closed. Never
-// returns.
+// supervises it as above. Every descriptor but `keep` (up to four, the
+// body's pipes and a descriptor it inherits, which the keeper closes once
+// the body has them), `lifeline_fd` and `report_fd` (which may be the
+// same) is closed. Never returns.
 struct KeeperStart {
     int lifeline_fd = -1;
     int report_fd = -1;
-    int keep[3] = {-1, -1, -1};
+    int keep[4] = {-1, -1, -1, -1};
     KeeperLimits limits;
     // Runs in the body with its signals back to their defaults.
     void (*start_body)(void *argument) = nullptr;
     void *argument = nullptr;
 };
 [[noreturn]] void run_keeper(const KeeperStart &start);
+
+// Closes every descriptor from 3 up but the `count` of `keep` (below 3 or
+// -1: none), at most eight.
+void close_descriptors_but(const int *keep, size_t count);
 
 }  // namespace velk::host

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "host/formats/content_hash.h"
 #include "host/module_processes.h"
 #include "host/run_velk.h"
 
@@ -181,6 +182,63 @@ TEST(VelkHostileModules, MemoryAroundTheEntryPointsIsBoundedByTheLimit) {
     EXPECT_LT(outcome["peak_rss_bytes"].get<uint64_t>(), uint64_t{800} << 20);
     EXPECT_NE(run.err.find("the address-space bound that --memory-limit sets"), std::string::npos)
         << run.err;
+}
+
+// A module that another build replaces during the solves (renamed over
+// it, or written into it in place as cp does; rebuilds_itself does either
+// in its first call): every solve still runs the bytes velk hashed before
+// the first, so that each line's module_sha256 is the code that ran. The
+// other build would satisfy the challenge; the hashed one answers nothing.
+TEST(VelkHostileModules, AModuleReplacedDuringItsSolvesRunsAsHashed) {
+    struct RebuildCase {
+        const char *how;
+        std::vector<std::string> command;
+        // Lines of batch, or the one outcome of solve --json.
+        bool batch;
+    } cases[] = {
+        {"rename", {"batch", "--seeds", "0..3", "--jobs", "1"}, true},
+        {"rewrite", {"batch", "--seeds", "0..3", "--jobs", "1"}, true},
+        {"rename", {"solve", "--tries", "4", "--json"}, false},
+        {"rewrite", {"solve", "--tries", "4", "--json"}, false},
+    };
+    for (const RebuildCase &c : cases) {
+        SCOPED_TRACE(c.command[0] + " " + c.how);
+        ScratchDirectory scratch;
+        // Every variable false satisfies it: the other build's answer.
+        std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n-1 -2 0\n-2 3 0\n");
+        std::string module = module_copy(scratch, "rebuilds_itself");
+        std::string hashed = host::sha256_hex(read_text_file(module));
+        std::string new_build = module_copy(scratch, "rebuilt");
+        std::string new_bytes = read_text_file(new_build);
+        RunOptions options;
+        options.environment = {{"VELK_TEST_REBUILD", c.how},
+                               {"VELK_TEST_NEW_BUILD", new_build},
+                               {"VELK_TEST_MODULE", module}};
+        std::vector<std::string> args = c.command;
+        args.insert(args.begin() + 1, cnf);
+        args.insert(args.end(), {"--module", module, "--timeout", "20"});
+        VelkRun run = run_velk(args, options);
+        EXPECT_EQ(read_text_file(module), new_bytes) << "the module file was not replaced";
+        if (c.batch) {
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            std::vector<std::string> results = lines(run.out);
+            EXPECT_EQ(results.size(), 4u) << run.out << run.err;
+            for (const std::string &line : results) {
+                json value = json::parse(line, nullptr, false);
+                ASSERT_TRUE(value.is_object()) << line;
+                EXPECT_EQ(value["status"], "unknown") << line;
+                EXPECT_EQ(value["module_sha256"], hashed) << line;
+            }
+        } else {
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            json outcome = json::parse(run.out, nullptr, false);
+            ASSERT_TRUE(outcome.is_object()) << run.out << run.err;
+            EXPECT_EQ(outcome["status"], "unknown") << run.out;
+            EXPECT_EQ(outcome["tries"].size(), 4u) << run.out;
+            EXPECT_EQ(outcome["module_sha256"], hashed) << run.out;
+        }
+        expect_no_survivors(module);
+    }
 }
 
 TEST(VelkHostileModules, ModuleHelpIsBoundedAndAnEndedLoaderIsAModuleError) {

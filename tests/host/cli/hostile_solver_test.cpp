@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "host/formats/content_hash.h"
 #include "host/run_velk.h"
 
 namespace velk::testing {
@@ -191,6 +193,92 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
         if (c.check && !lines(run.out).empty()) c.check(json::parse(lines(run.out)[0]));
         EXPECT_FALSE(std::filesystem::exists(scratch.file("PWNED"))) << "the file name ran";
     }
+}
+
+// The files a campaign's runs are made of, changed during it: the program
+// renamed over or written in place, the script an interpreter runs edited
+// (each fake changes its own file in its first run). No line records the
+// SHA-256 of other code than what ran: the run during which a file changed
+// and every later one are `error`, saying which file changed, and the
+// campaign goes on.
+TEST(VelkHostileSolvers, AFileChangedDuringTheCampaignEndsItsRunsError) {
+    struct ChangeCase {
+        const char *fake;
+        std::string command;
+        // The file that changes, as the error names it.
+        std::string changed;
+        bool script;
+    } cases[] = {
+        {"rebuilt_by_rename.sh", "./rebuilt_by_rename.sh {file}",
+         "the solver program ./rebuilt_by_rename.sh", false},
+        {"rewritten_in_place.sh", "./rewritten_in_place.sh {file}",
+         "the solver program ./rewritten_in_place.sh", false},
+        {"edits_its_script.sh", "sh ./edits_its_script.sh {file}", "the file ./edits_its_script.sh",
+         true},
+    };
+    for (const ChangeCase &c : cases) {
+        SCOPED_TRACE(c.fake);
+        ScratchDirectory scratch;
+        scratch.write("a.cnf", kFixture);
+        std::string fake = scratch.file(c.fake);
+        std::filesystem::copy_file(kFakes + "/" + c.fake, fake);
+        std::string hashed = host::sha256_hex(read_text_file(fake));
+        RunOptions options;
+        options.working_directory = scratch.file("");
+        VelkRun run = run_velk(
+            {"batch", "--solver-command", c.command, "a.cnf", "--seeds", "0..3", "--jobs", "1"},
+            options);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(statuses(run.out), (Statuses{{"error", 4}})) << run.out;
+        EXPECT_NE(run.err.find("pairs           4 of 4 finished"), std::string::npos) << run.err;
+        std::string now = host::sha256_hex(read_text_file(fake));
+        ASSERT_NE(now, hashed) << "the fake did not change its file";
+        std::vector<std::string> results = lines(run.out);
+        for (size_t index = 0; index < results.size(); ++index) {
+            json line = json::parse(results[index]);
+            // The first run changed the file; each later one found it changed.
+            std::string change =
+                c.changed + " changed since the campaign began (its SHA-256 is now ";
+            EXPECT_EQ(line["error"].get<std::string>().substr(0, change.size()), change);
+            std::string ending = index == 0 ? ", during the run: velk keeps no result of it"
+                                            : ": velk did not run it for this pair";
+            std::string error = line["error"].get<std::string>();
+            EXPECT_EQ(error.substr(error.size() - std::min(error.size(), ending.size())), ending);
+            if (c.script) {
+                EXPECT_EQ(line["solver_files_sha256"],
+                          host::sha256_hex(hashed + "  ./edits_its_script.sh\n"))
+                    << results[index];
+            } else {
+                EXPECT_EQ(line["solver_sha256"], hashed) << results[index];
+            }
+        }
+    }
+}
+
+// A script the template names is of the campaign's identity: resumed after
+// the script was edited, the campaign is refused, as for another program.
+TEST(VelkHostileSolvers, AResumeAfterTheScriptChangedIsRefused) {
+    ScratchDirectory scratch;
+    scratch.write("a.cnf", kFixture);
+    std::filesystem::copy_file(kFakes + "/right_model.sh", scratch.file("solver.sh"));
+    RunOptions options;
+    options.working_directory = scratch.file("");
+    std::vector<std::string> args = {"batch",    "--solver-command", "sh ./solver.sh {file}",
+                                     "a.cnf",    "--seeds",          "0..1",
+                                     "--resume", "results.jsonl"};
+    VelkRun first = run_velk(args, options);
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    std::ofstream(scratch.file("solver.sh"), std::ios::app) << "# edited\n";
+    args[5] = "0..3";
+    VelkRun resumed = run_velk(args, options);
+    EXPECT_EQ(resumed.exit_status, 1) << resumed.err;
+    EXPECT_NE(resumed.err.find("is of another campaign: its solver_files_sha256 is "),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_NE(resumed.err.find("resume with the same files the solver command names, unchanged"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(lines(read_text_file(scratch.file("results.jsonl"))).size(), 2u);
 }
 
 }  // namespace

@@ -193,10 +193,11 @@ TEST(VelkLimits, ASmallStackIsEnough) {
 }
 
 // Too few descriptors for the jobs asked: the batch runs fewer at once and
-// every seed still gets its line.
+// every seed still gets its line. (velk holds two before any solve: the
+// copies of the module and of its counting build.)
 TEST(VelkLimits, BatchUnderALowDescriptorLimitRunsFewerSolvesAtOnce) {
     RunOptions options;
-    options.open_files = 20;
+    options.open_files = 24;
     VelkRun run = run_velk(
         {"batch", "--track", kSmallTrack, "--seeds", "0..19", "--jobs", "15", "--fuel", "1000000"},
         options);

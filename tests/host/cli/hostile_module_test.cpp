@@ -189,20 +189,26 @@ TEST(VelkHostileModules, MemoryAroundTheEntryPointsIsBoundedByTheLimit) {
 // in its first call): every solve still runs the bytes velk hashed before
 // the first, so that each line's module_sha256 is the code that ran. The
 // other build would satisfy the challenge; the hashed one answers nothing.
+// Under a file-size limit below the module's size velk cannot copy it and
+// keeps the file's descriptor: a solve then finds the file written into
+// and ends `error`, saying so.
 TEST(VelkHostileModules, AModuleReplacedDuringItsSolvesRunsAsHashed) {
     struct RebuildCase {
         const char *how;
         std::vector<std::string> command;
         // Lines of batch, or the one outcome of solve --json.
         bool batch;
+        std::optional<rlim_t> file_size_limit = std::nullopt;
     } cases[] = {
         {"rename", {"batch", "--seeds", "0..3", "--jobs", "1"}, true},
         {"rewrite", {"batch", "--seeds", "0..3", "--jobs", "1"}, true},
         {"rename", {"solve", "--tries", "4", "--json"}, false},
         {"rewrite", {"solve", "--tries", "4", "--json"}, false},
+        {"rename", {"batch", "--seeds", "0..3", "--jobs", "1"}, true, 48 << 10},
+        {"rewrite", {"batch", "--seeds", "0..3", "--jobs", "1"}, true, 48 << 10},
     };
     for (const RebuildCase &c : cases) {
-        SCOPED_TRACE(c.command[0] + " " + c.how);
+        SCOPED_TRACE(c.command[0] + " " + c.how + (c.file_size_limit ? " under ulimit -f" : ""));
         ScratchDirectory scratch;
         // Every variable false satisfies it: the other build's answer.
         std::string cnf = scratch.write("c.cnf", "p cnf 3 2\n-1 -2 0\n-2 3 0\n");
@@ -214,6 +220,7 @@ TEST(VelkHostileModules, AModuleReplacedDuringItsSolvesRunsAsHashed) {
         options.environment = {{"VELK_TEST_REBUILD", c.how},
                                {"VELK_TEST_NEW_BUILD", new_build},
                                {"VELK_TEST_MODULE", module}};
+        options.file_size_limit = c.file_size_limit;
         std::vector<std::string> args = c.command;
         args.insert(args.begin() + 1, cnf);
         args.insert(args.end(), {"--module", module, "--timeout", "20"});
@@ -223,11 +230,19 @@ TEST(VelkHostileModules, AModuleReplacedDuringItsSolvesRunsAsHashed) {
             EXPECT_EQ(run.exit_status, 0) << run.err;
             std::vector<std::string> results = lines(run.out);
             EXPECT_EQ(results.size(), 4u) << run.out << run.err;
-            for (const std::string &line : results) {
-                json value = json::parse(line, nullptr, false);
-                ASSERT_TRUE(value.is_object()) << line;
-                EXPECT_EQ(value["status"], "unknown") << line;
-                EXPECT_EQ(value["module_sha256"], hashed) << line;
+            bool refused = c.file_size_limit && std::string(c.how) == "rewrite";
+            for (size_t index = 0; index < results.size(); ++index) {
+                json value = json::parse(results[index], nullptr, false);
+                ASSERT_TRUE(value.is_object()) << results[index];
+                EXPECT_EQ(value["module_sha256"], hashed) << results[index];
+                // The first solve rewrote the file it was mapped from.
+                if (refused && index == 0) continue;
+                EXPECT_EQ(value["status"], refused ? "error" : "unknown") << results[index];
+                if (refused) EXPECT_EQ(error_start(value, "the module "), "the module ");
+                if (refused)
+                    EXPECT_NE(value["error"].get<std::string>().find(
+                                  " was changed in place since velk read it (its SHA-256 is now "),
+                              std::string::npos);
             }
         } else {
             EXPECT_EQ(run.exit_status, 0) << run.err;

@@ -21,6 +21,7 @@
 #include "host/run/isolated_solve.h"
 #include "host/run/memory_limit.h"
 #include "host/run/module.h"
+#include "host/run/module_copy.h"
 #include "host/supervise/solve_pool.h"
 
 namespace velk::host {
@@ -140,14 +141,15 @@ struct Refusal {
     std::string reason;
 };
 
-// Where the lines' modules are: the SHA-256 of each file looked at, once.
+// Where the lines' modules are: each file looked at read once, into the
+// copy its solves load (module_copy.h).
 class ModuleFinder {
 public:
-    // The path of a file of the build `sha256`: the recorded path, else
-    // a file of that name among velk's own modules; a refusal when neither
+    // The copy of a file of the build `sha256`: the recorded path, else a
+    // file of that name among velk's own modules; a refusal when neither
     // is that build.
-    std::variant<std::string, Refusal> find(const std::string &recorded_path,
-                                            const std::string &sha256) {
+    std::variant<std::shared_ptr<const ModuleCopy>, Refusal> find(const std::string &recorded_path,
+                                                                  const std::string &sha256) {
         std::vector<std::string> candidates{recorded_path};
         size_t slash = recorded_path.rfind('/');
         std::string name =
@@ -156,8 +158,8 @@ public:
         if (!name.empty() && own != recorded_path) candidates.push_back(own);
         std::string other;
         for (const std::string &path : candidates) {
-            const std::optional<std::string> &found = digest_of(path);
-            if (found && *found == sha256) return path;
+            const std::shared_ptr<const ModuleCopy> &found = copy_of(path);
+            if (found && found->sha256() == sha256) return found;
             if (found && other.empty()) other = path;
         }
         if (other.empty())
@@ -168,25 +170,25 @@ public:
                     " (--module FILE names one)"};
         return Refusal{Verdict::NotHere,
                        "its module's build is not here: " + escaped(other) + " has SHA-256 " +
-                           *digest_of(other) + ", the line records " + sha256 + " (--module " +
-                           escaped(other) +
+                           copy_of(other)->sha256() + ", the line records " + sha256 +
+                           " (--module " + escaped(other) +
                            " solves it with that build, and what differs is the finding)"};
     }
 
 private:
-    const std::optional<std::string> &digest_of(const std::string &path) {
-        auto known = digests_.find(path);
-        if (known != digests_.end()) return known->second;
-        std::optional<std::string> digest;
+    const std::shared_ptr<const ModuleCopy> &copy_of(const std::string &path) {
+        auto known = copies_.find(path);
+        if (known != copies_.end()) return known->second;
+        std::shared_ptr<const ModuleCopy> copy;
         try {
-            digest = file_sha256_hex(path);
-        } catch (const InputError &) {
+            copy = std::make_shared<const ModuleCopy>(path);
+        } catch (const ModuleError &) {
             // No file there: the next place is looked at.
         }
-        return digests_.emplace(path, std::move(digest)).first->second;
+        return copies_.emplace(path, std::move(copy)).first->second;
     }
 
-    std::map<std::string, std::optional<std::string>> digests_;
+    std::map<std::string, std::shared_ptr<const ModuleCopy>> copies_;
 };
 
 // The instance files' challenges, the last one read kept for the lines
@@ -363,6 +365,7 @@ private:
 
         if (run_.replacement) {
             plan->solve.module_path = run_.replacement->path;
+            plan->solve.module_copy = run_.replacement->copy;
             plan->identity.module_sha256 = run_.replacement->sha256;
             if (run_.replacement->sha256 != *module_sha256)
                 plan->difference_reason = "solved with " + escaped(run_.replacement->path) +
@@ -370,7 +373,8 @@ private:
         } else {
             auto found = modules_.find(*module, *module_sha256);
             if (auto *refusal = std::get_if<Refusal>(&found)) return std::move(*refusal);
-            plan->solve.module_path = std::get<std::string>(found);
+            plan->solve.module_copy = std::get<std::shared_ptr<const ModuleCopy>>(found);
+            plan->solve.module_path = plan->solve.module_copy->path();
             plan->identity.module_sha256 = *module_sha256;
         }
 

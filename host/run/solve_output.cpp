@@ -70,7 +70,7 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
     comment(out, "seed", seed_hex(run.seed));
     comment(out, "module", one_line(run.module_path));
     comment(out, "module sha256", run.module_sha256);
-    if (run.counting_sha256) comment(out, "counting sha256", *run.counting_sha256);
+    if (run.counting_sha256) comment(out, "flip counter", *run.counting_sha256);
     comment(out, "fuel budget", std::to_string(run.fuel_budget));
     if (run.max_flips)
         comment(out, "max flips",

@@ -21,7 +21,12 @@ bool holds_placeholder(const std::string &word) {
     return false;
 }
 
+// Whether `word` names a regular file that a run may be made of. The
+// kernel's own files are none: /dev/stdout, where a solver writes its
+// result, is velk's output, a regular file when that is redirected to one.
 bool names_regular_file(const std::string &word) {
+    for (const char *kernel : {"/dev/", "/proc/"})
+        if (word.rfind(kernel, 0) == 0) return false;
     struct stat status {};
     return !word.empty() && stat(word.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }

@@ -2,7 +2,8 @@
 // when the campaign began: the program velk starts, the program that runs
 // the search when another one is named (--solver-binary, a profile's), and
 // every later word of the template that names an existing regular file
-// (the script of `sh script.sh {file}` or `python3 solver.py {file}`).
+// (the script of `sh script.sh {file}` or `python3 solver.py {file}`),
+// outside /dev/ and /proc/.
 // Before and after each run velk looks at each again, by its fingerprint
 // (file_fingerprint.h), and hashes it anew where that changed: a file whose
 // bytes are no longer those hashed makes the run `error`, so that no line

@@ -97,6 +97,15 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
          {{"unknown", 1}, {"error", 3}},
          "pairs           4 of 4 finished",
          "velk could not execute the solver program ./loses_run_bit.sh: Permission denied"},
+        // velk's standard output is a regular file here, which the run
+        // writes through /dev/stdout: no file the run is made of.
+        {"a result file named /dev/stdout",
+         {"a.cnf"},
+         "./right_model.sh {file} /dev/stdout",
+         {},
+         0,
+         {{"satisfied", 4}},
+         "pairs           4 of 4 finished"},
         {"a program that disappears during the campaign",
          {"a.cnf"},
          "./disappears.sh {file}",

@@ -147,7 +147,7 @@ private:
     PenalisedTimes result_;
 };
 
-Comparison compare_pairs(const Pairs &a, const Pairs &b, const std::optional<Penalty> &penalty,
+Comparison compare_pairs(const Pairs &a, const Pairs &b, const Penalties &penalties,
                          SolvedRule rule) {
     Comparison result;
     result.rule = rule;
@@ -156,10 +156,8 @@ Comparison compare_pairs(const Pairs &a, const Pairs &b, const std::optional<Pen
     FigureTally fuel(&ResultFigures::fuel_used), wall(&ResultFigures::wall_seconds),
         cpu(&ResultFigures::cpu_seconds), flips(&ResultFigures::flips);
     std::optional<PenaltyTally> par_wall, par_cpu;
-    if (penalty) {
-        par_wall.emplace(*penalty, &ResultFigures::wall_seconds, rule);
-        par_cpu.emplace(*penalty, &ResultFigures::cpu_seconds, rule);
-    }
+    if (penalties.wall) par_wall.emplace(*penalties.wall, &ResultFigures::wall_seconds, rule);
+    if (penalties.cpu) par_cpu.emplace(*penalties.cpu, &ResultFigures::cpu_seconds, rule);
     for (const auto &[key, a_side] : a.by_key) {
         auto found = b.by_key.find(key);
         if (found == b.by_key.end()) {
@@ -221,12 +219,14 @@ uint64_t Comparison::unsolved_differently() const {
     return total;
 }
 
-std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
-                                          const std::vector<ResultLine> &b) {
+namespace {
+
+std::optional<double> recorded_limit(const std::vector<ResultLine> &a,
+                                     const std::vector<ResultLine> &b, const char *name) {
     std::optional<double> limit;
     for (const std::vector<ResultLine> *side : {&a, &b})
         for (const ResultLine &line : *side) {
-            auto field = line.value.find("timeout");
+            auto field = line.value.find(name);
             if (field == line.value.end() || !field->is_number()) return std::nullopt;
             if (limit && *limit != field->get<double>()) return std::nullopt;
             limit = field->get<double>();
@@ -234,14 +234,26 @@ std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
     return limit;
 }
 
+}  // namespace
+
+std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
+                                          const std::vector<ResultLine> &b) {
+    return recorded_limit(a, b, "timeout");
+}
+
+std::optional<double> recorded_cpu_limit(const std::vector<ResultLine> &a,
+                                         const std::vector<ResultLine> &b) {
+    return recorded_limit(a, b, "cpu_limit");
+}
+
 Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-                           const std::optional<Penalty> &penalty, SolvedRule rule) {
-    return compare_pairs(pairs_of(a), pairs_of(b), penalty, rule);
+                           const Penalties &penalties, SolvedRule rule) {
+    return compare_pairs(pairs_of(a), pairs_of(b), penalties, rule);
 }
 
 std::vector<std::pair<std::string, Comparison>> compare_by_instance(
-    const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-    const std::optional<Penalty> &penalty, SolvedRule rule) {
+    const std::vector<ResultLine> &a, const std::vector<ResultLine> &b, const Penalties &penalties,
+    SolvedRule rule) {
     Pairs all_a = pairs_of(a), all_b = pairs_of(b);
     std::vector<std::string> order;
     std::map<std::string, std::pair<Pairs, Pairs>> split;
@@ -261,7 +273,7 @@ std::vector<std::pair<std::string, Comparison>> compare_by_instance(
     std::vector<std::pair<std::string, Comparison>> result;
     for (const std::string &instance : order) {
         const auto &[x, y] = split.at(instance);
-        result.emplace_back(instance, compare_pairs(x, y, penalty, rule));
+        result.emplace_back(instance, compare_pairs(x, y, penalties, rule));
     }
     return result;
 }

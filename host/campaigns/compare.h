@@ -27,6 +27,13 @@ struct Penalty {
     std::optional<double> time_limit;
 };
 
+// What the penalised averages of wall and of CPU time charge, apart: a
+// campaign under a CPU limit charges CPU time against that limit, and may
+// have no limit of wall time. Each absent without a penalty.
+struct Penalties {
+    std::optional<Penalty> wall, cpu;
+};
+
 // B against A on one figure (fuel used, wall time, CPU time), over the
 // pairs both solved.
 struct FigureComparison {
@@ -90,16 +97,20 @@ struct Comparison {
 std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
                                           const std::vector<ResultLine> &b);
 
+// The same of the CPU limit (the "cpu_limit" field, --cpu-limit).
+std::optional<double> recorded_cpu_limit(const std::vector<ResultLine> &a,
+                                         const std::vector<ResultLine> &b);
+
 // Pairs the lines by (instance, seed); a pair repeated in one file counts
 // once (the first). Throws std::invalid_argument naming a line that lacks
 // the pair's fields or holds a figure of the wrong kind.
 Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-                           const std::optional<Penalty> &penalty, SolvedRule rule);
+                           const Penalties &penalties, SolvedRule rule);
 
 // The same, instance by instance, in the order the instances first appear
 // in A (then those only B holds).
 std::vector<std::pair<std::string, Comparison>> compare_by_instance(
-    const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,
-    const std::optional<Penalty> &penalty, SolvedRule rule);
+    const std::vector<ResultLine> &a, const std::vector<ResultLine> &b, const Penalties &penalties,
+    SolvedRule rule);
 
 }  // namespace velk::host

@@ -106,7 +106,7 @@ std::string penalised_line(const char *label, const PenalisedTimes &times, const
 }  // namespace
 
 std::string comparison_text(const Comparison &c, const std::string &a_name,
-                            const std::string &b_name, const std::optional<Penalty> &penalty) {
+                            const std::string &b_name, const Penalties &penalties) {
     std::string out;
     out += side_lines("A", a_name, c.a_lines, c.a_configurations);
     out += side_lines("B", b_name, c.b_lines, c.b_configurations);
@@ -137,17 +137,23 @@ std::string comparison_text(const Comparison &c, const std::string &a_name,
     if (c.flips.missing < c.solved_both)
         out += figure_lines("flips ratio B/A", "sign test, flips", "flips", "flips", c.flips,
                             c.solved_both);
-    if (!penalty) {
+    if (!penalties.wall && !penalties.cpu) {
         out += row("PAR-2",
                    "give --timeout SECONDS (the campaigns' time limit; their lines record none, "
                    "or several) or --penalty SECONDS");
     } else {
-        const char *wall_label = penalty->time_limit ? "PAR-2, wall" : "penalised, wall";
-        const char *cpu_label = penalty->time_limit ? "PAR-2, cpu" : "penalised, cpu";
-        if (c.par_wall) out += penalised_line(wall_label, *c.par_wall, *penalty, c.paired);
-        if (c.par_cpu)
-            out += penalised_line(cpu_label, *c.par_cpu, *penalty, c.paired);
-        else if (c.paired != 0)
+        const std::optional<Penalty> &wall = penalties.wall, &cpu = penalties.cpu;
+        const char *wall_label = !wall || wall->time_limit ? "PAR-2, wall" : "penalised, wall";
+        const char *cpu_label = !cpu || cpu->time_limit ? "PAR-2, cpu" : "penalised, cpu";
+        if (!wall)
+            out += row(wall_label,
+                       "none: no time limit of wall time (the lines record none: give --timeout "
+                       "SECONDS)");
+        else if (c.par_wall)
+            out += penalised_line(wall_label, *c.par_wall, *wall, c.paired);
+        if (cpu && c.par_cpu)
+            out += penalised_line(cpu_label, *c.par_cpu, *cpu, c.paired);
+        else if (cpu && c.paired != 0)
             out += row(cpu_label, "none: some lines lack cpu_seconds (lines of an older velk)");
     }
     if (c.a_wrong + c.b_wrong != 0)
@@ -167,15 +173,18 @@ std::string comparison_text(const Comparison &c, const std::string &a_name,
 }
 
 std::string instance_comparison_text(
-    const std::vector<std::pair<std::string, Comparison>> &instances,
-    const std::optional<Penalty> &penalty) {
+    const std::vector<std::pair<std::string, Comparison>> &instances, const Penalties &penalties) {
     int width = 8;
+    // The wall time's, else the CPU time's.
+    bool of_cpu = !penalties.wall && penalties.cpu;
+    const std::optional<Penalty> &penalty = of_cpu ? penalties.cpu : penalties.wall;
     for (const auto &entry : instances) width = std::max(width, int(entry.first.size()));
     auto ratio = [](const FigureComparison &f) {
         return f.ratios.count == 0 ? std::string("-") : printf_text("%.4g", f.ratios.median);
     };
     std::string par_a = penalty && penalty->time_limit ? "A PAR-2" : "A penalised",
                 par_b = penalty && penalty->time_limit ? "B PAR-2" : "B penalised";
+    if (of_cpu) par_a += " cpu", par_b += " cpu";
     std::string out =
         printf_text("%-*s %6s %8s %8s", width, "instance", "pairs", "A solved", "B solved");
     if (penalty) out += printf_text(" %11s %11s", par_a.c_str(), par_b.c_str());
@@ -187,9 +196,10 @@ std::string instance_comparison_text(
                            count(c.solved_both + c.solved_a_only),
                            count(c.solved_both + c.solved_b_only));
         if (penalty) {
+            const std::optional<PenalisedTimes> &times = of_cpu ? c.par_cpu : c.par_wall;
             auto seconds = [&](bool a) {
-                if (!c.par_wall) return std::string("-");
-                return printf_text("%.3f s", a ? c.par_wall->a : c.par_wall->b);
+                if (!times) return std::string("-");
+                return printf_text("%.3f s", a ? times->a : times->b);
             };
             out += printf_text(" %11s %11s", seconds(true).c_str(), seconds(false).c_str());
         }

@@ -36,7 +36,9 @@ Pairs the result lines of A and B by (instance, seed) and prints:
   - the penalised average time (PAR-2) of each side: a solved pair counts
     its time, an unsolved one 2 x --timeout (a pair solved after the timeout
     counts unsolved), or --penalty SECONDS; without either, the timeout
-    that every line records, when they were all run with the same one;
+    that every line records, when they were all run with the same one; CPU
+    time's against the CPU limit every line records (--cpu-limit), when
+    they record one and no --penalty is given;
   - wrong answers, if any; the pairs whose status differs, split into
     "solved by one only" and "both unsolved, different endings" (by ending);
   - the pairs whose reports differ (their number or SHA-256), which for two
@@ -113,11 +115,27 @@ std::optional<host::Penalty> penalty_of(const CompareOptions &options) {
     return std::nullopt;
 }
 
+// The option's penalty, else the time limit the lines record, for wall
+// time; for CPU time the CPU limit the lines record (unless --penalty says
+// what an unsolved pair counts), else the same as wall time's.
+host::Penalties penalties_of(const CompareOptions &options,
+                             const std::optional<host::Penalty> &given, const host::ResultLines &a,
+                             const host::ResultLines &b) {
+    host::Penalties penalties{given, given};
+    if (!given)
+        if (std::optional<double> limit = host::recorded_time_limit(a.lines, b.lines))
+            penalties.wall = penalties.cpu = host::Penalty{2 * *limit, *limit};
+    if (!options.penalty)
+        if (std::optional<double> limit = host::recorded_cpu_limit(a.lines, b.lines))
+            penalties.cpu = host::Penalty{2 * *limit, *limit};
+    return penalties;
+}
+
 ExitStatus run_compare(const CompareOptions &options) {
     if (options.by && *options.by != "instance")
         throw host::InputError("--by: '" + host::escaped(*options.by) +
                                "' is no view of compare; the one there is: instance.");
-    std::optional<host::Penalty> penalty = penalty_of(options);
+    std::optional<host::Penalty> given = penalty_of(options);
     ViewRules rules = view_rules(options.view, options.input_limit);
     host::ResultLines a = read_side(options.a, options.input_limit),
                       b = read_side(options.b, options.input_limit);
@@ -127,18 +145,16 @@ ExitStatus run_compare(const CompareOptions &options) {
     b.lines = one_runner(std::move(b.lines), options.b, options.b_runner, "--b-solver");
     select_views(rules, {&a.lines, &b.lines});
     print_view_notes("compare", judged, {&a.lines, &b.lines}, rules.solved);
-    // Campaigns run with one --timeout say so in every line: PAR-2 needs no
-    // option then.
-    if (!penalty)
-        if (std::optional<double> limit = host::recorded_time_limit(a.lines, b.lines))
-            penalty = host::Penalty{2 * *limit, *limit};
-    host::Comparison comparison = host::compare_results(a.lines, b.lines, penalty, rules.solved);
+    // Campaigns run with one --timeout (or --cpu-limit) say so in every
+    // line: PAR-2 needs no option then.
+    host::Penalties penalties = penalties_of(options, given, a, b);
+    host::Comparison comparison = host::compare_results(a.lines, b.lines, penalties, rules.solved);
     std::string text = host::comparison_text(comparison, host::input_name(options.a),
-                                             host::input_name(options.b), penalty);
+                                             host::input_name(options.b), penalties);
     if (options.by)
-        text +=
-            "\n" + host::instance_comparison_text(
-                       host::compare_by_instance(a.lines, b.lines, penalty, rules.solved), penalty);
+        text += "\n" + host::instance_comparison_text(
+                           host::compare_by_instance(a.lines, b.lines, penalties, rules.solved),
+                           penalties);
     host::write_standard_output(text);
     return ExitStatus::Unknown;
 }

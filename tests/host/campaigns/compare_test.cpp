@@ -39,7 +39,7 @@ const std::vector<PairEnd> kB = {
 
 TEST(Compare, PairsAreCountedOnTheirSideAndFiguresComparedOverThoseBothSolved) {
     std::vector<ResultLine> a = result_lines(kA, "a.jsonl"), b = result_lines(kB, "b.jsonl");
-    Comparison ab = compare_results(a, b, std::nullopt, kDefaultSolvedRule);
+    Comparison ab = compare_results(a, b, Penalties{}, kDefaultSolvedRule);
     EXPECT_EQ(ab.a_lines, 7u);
     EXPECT_EQ(ab.b_lines, 7u);
     EXPECT_EQ(ab.paired, 6u);
@@ -65,7 +65,7 @@ TEST(Compare, PairsAreCountedOnTheirSideAndFiguresComparedOverThoseBothSolved) {
                   {"a.cnf", "timeout, 0"}, {"b.cnf", "satisfied, 1"}, {"b.cnf", "satisfied, 1"}}));
 
     // Turned round, every figure changes sides.
-    Comparison ba = compare_results(b, a, std::nullopt, kDefaultSolvedRule);
+    Comparison ba = compare_results(b, a, Penalties{}, kDefaultSolvedRule);
     EXPECT_EQ(ba.solved_a_only, ab.solved_b_only);
     EXPECT_EQ(ba.solved_b_only, ab.solved_a_only);
     EXPECT_EQ(ba.unsolved_endings, (Endings{{{"timeout", "error"}, 1}}));
@@ -73,7 +73,8 @@ TEST(Compare, PairsAreCountedOnTheirSideAndFiguresComparedOverThoseBothSolved) {
     EXPECT_EQ(ba.mcnemar_p, ab.mcnemar_p);
 
     // A penalty of twice the limit for every pair a side left unsolved.
-    Comparison penalised = compare_results(a, b, Penalty{20, 10}, kDefaultSolvedRule);
+    Comparison penalised =
+        compare_results(a, b, Penalties{Penalty{20, 10}, Penalty{20, 10}}, kDefaultSolvedRule);
     ASSERT_TRUE(penalised.par_wall.has_value());
     EXPECT_DOUBLE_EQ(penalised.par_wall->a, (0.1 + 0.4 + 20 + 0.2 + 20 + 0.3) / 6);
     EXPECT_DOUBLE_EQ(penalised.par_wall->b, (0.05 + 0.8 + 0.3 + 20 + 20 + 20) / 6);
@@ -81,7 +82,7 @@ TEST(Compare, PairsAreCountedOnTheirSideAndFiguresComparedOverThoseBothSolved) {
 
 TEST(Compare, ByInstanceInTheOrderAFirstNamesThem) {
     std::vector<ResultLine> a = result_lines(kA, "a.jsonl"), b = result_lines(kB, "b.jsonl");
-    auto instances = compare_by_instance(a, b, std::nullopt, kDefaultSolvedRule);
+    auto instances = compare_by_instance(a, b, Penalties{}, kDefaultSolvedRule);
     std::vector<std::pair<std::string, uint64_t>> paired;
     for (const auto &[instance, comparison] : instances)
         paired.emplace_back(instance, comparison.paired);

@@ -149,6 +149,24 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
              EXPECT_GE(cpu_of(line), 0.3) << line.dump();
              EXPECT_LT(cpu_of(line), 2) << line.dump();
          }},
+        // The CPU limit is the whole tree's: the wrapper's own time would
+        // never reach it.
+        {"a wrapper whose child spins, under a CPU limit",
+         {"a.cnf"},
+         kFakes + "/wrapper_spin.sh {file}",
+         {},
+         0,
+         {{"timeout", 1}},
+         "pairs           1 of 1 finished",
+         "",
+         "0..0",
+         {"--cpu-limit", "0.3", "--timeout", "20"},
+         [](const json &line) {
+             if (emulated()) return;
+             EXPECT_EQ(line["limit_met"], "cpu") << line.dump();
+             EXPECT_GE(cpu_of(line), 0.3) << line.dump();
+             EXPECT_LT(line["wall_seconds"].get<double>(), 10) << line.dump();
+         }},
         // A signal to its parent (kill -TERM $PPID), or to velk past it, is
         // the run's fault: each pair ends error and the campaign goes on.
         {"a solver that sends SIGTERM to its parent",

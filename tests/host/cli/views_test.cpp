@@ -217,7 +217,8 @@ TEST(VelkViews, TheSolversTableHasARowPerConfiguration) {
 }
 
 // Under a CPU limit the lines record, PAR-2 of CPU time charges an
-// unsolved pair twice that limit, and PAR-2 of wall time needs a timeout.
+// unsolved pair twice that limit, in the table and in compare, and PAR-2
+// of wall time needs a timeout.
 TEST(VelkViews, PenalisedCpuTimeChargesTheCpuLimitTheLinesRecord) {
     Fixture f;
     std::string text = read_text_file(f.module_file()), limited;
@@ -247,6 +248,13 @@ TEST(VelkViews, PenalisedCpuTimeChargesTheCpuLimitTheLinesRecord) {
         EXPECT_NE(run.out.find(c.row), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(c.rule), std::string::npos) << run.out;
     }
+    // compare charges alike.
+    VelkRun compare = run_velk({"compare", file, file});
+    ASSERT_EQ(compare.exit_status, 0) << compare.err;
+    EXPECT_EQ(row_of(compare.out, "PAR-2, cpu"),
+              "PAR-2, cpu        A 2.250 s, B 2.250 s (an unsolved pair counts 2 x 2 s = 4 s)");
+    EXPECT_EQ(row_of(compare.out, "PAR-2, wall").substr(0, 50),
+              "PAR-2, wall       none: no time limit of wall time");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "occurrences.h"
 
+#include <cstring>
+
 namespace velk_algorithms::satisfiability::sat_maximize {
 
 namespace {
@@ -28,31 +30,71 @@ void prefetch_slots(Occurrences &occurrences, const Clause &clause) {
     }
 }
 
-__attribute__((always_inline)) void reserve_list(OccurrenceList &list, uint64_t room) {
-    if (list.capacity() == 0) list = OccurrenceList::with_capacity(room);
-}
+// Which literals occur, found in a pass of their own before any list is
+// reserved: a byte per literal, variable by variable (+v at 2(v - 1), -v
+// after it), so that the pass's scattered accesses fall within 2 bytes a
+// variable rather than over the 48 bytes of its two records. The bytes
+// are borrowed from the end of the negative records' storage, obtained but
+// not yet built, and each variable's pair is read before its records are
+// built (see reserve_marked).
+class OccurringLiterals {
+public:
+    explicit OccurringLiterals(velk::List<OccurrenceList> &neg_storage, uint64_t num_variables)
+        : marks_(reinterpret_cast<uint8_t *>(neg_storage.data()) +
+                 num_variables * (sizeof(OccurrenceList) - 2)) {
+        std::memset(marks_, 0, 2 * num_variables);
+    }
 
-// Reserves, then fills, every list. Reserving in a pass of its own, in
-// literal order, fixes the order in which the lists obtain their storage.
-// Clauses of three literals, nearly all of them, take a straight run
-// without a loop: fewer blocks to charge.
-template <bool kAskAhead>
-void fill_lists(Occurrences &occurrences, const velk::List<Clause> &working_clauses,
-                uint64_t room) {
-    uint64_t num_clauses = working_clauses.size();
-    for (uint64_t c = 0; c < num_clauses; ++c) {
-        if (kAskAhead && c + kAhead < num_clauses)
-            prefetch_records(occurrences, working_clauses[c + kAhead]);
-        const Clause &clause = working_clauses[c];
+    __attribute__((always_inline)) void mark(int32_t literal) {
+        marks_[2 * variable_index(literal) + (literal < 0)] = 1;
+    }
+
+    // Whether +v and -v (0-based v) occur.
+    bool positive(uint64_t v) const { return marks_[2 * v] != 0; }
+    bool negative(uint64_t v) const { return marks_[2 * v + 1] != 0; }
+
+private:
+    uint8_t *marks_;
+};
+
+void mark_occurring(OccurringLiterals &occurring, const velk::List<Clause> &working_clauses) {
+    for (const Clause &clause : working_clauses) {
         if (clause.size() == 3) {
             const int32_t *literals = clause.data();
-            reserve_list(occurrences_of(occurrences, literals[0]), room);
-            reserve_list(occurrences_of(occurrences, literals[1]), room);
-            reserve_list(occurrences_of(occurrences, literals[2]), room);
+            occurring.mark(literals[0]);
+            occurring.mark(literals[1]);
+            occurring.mark(literals[2]);
             continue;
         }
-        for (int32_t literal : clause) reserve_list(occurrences_of(occurrences, literal), room);
+        for (int32_t literal : clause) occurring.mark(literal);
     }
+}
+
+// Builds every record, obtaining room for `room` entries for each literal
+// that occurs, variable by variable. The requests are all of one size, so
+// the allocator sees the same sequence in any order of the literals; in this
+// one the lists of nearby variables lie together. The marks take the
+// storage's last 2 bytes per record, in the records' order, so building
+// -v's record overwrites only marks of variables up to v: v's are read
+// first.
+void reserve_marked(Occurrences &occurrences, const OccurringLiterals &occurring,
+                    uint64_t num_variables, uint64_t room) {
+    for (uint64_t v = 0; v < num_variables; ++v) {
+        bool positive = occurring.positive(v);
+        bool negative = occurring.negative(v);
+        occurrences.pos.push_back(positive ? OccurrenceList::with_capacity(room)
+                                           : OccurrenceList());
+        occurrences.neg.push_back(negative ? OccurrenceList::with_capacity(room)
+                                           : OccurrenceList());
+    }
+}
+
+// Fills every list in clause order, growing each as it fills up. Clauses of
+// three literals, nearly all of them, take a straight run without a loop:
+// fewer blocks to charge.
+template <bool kAskAhead>
+void fill_lists(Occurrences &occurrences, const velk::List<Clause> &working_clauses) {
+    uint64_t num_clauses = working_clauses.size();
     for (uint64_t c = 0; c < num_clauses; ++c) {
         if (kAskAhead && c + 2 * kAhead < num_clauses)
             prefetch_records(occurrences, working_clauses[c + 2 * kAhead]);
@@ -75,15 +117,16 @@ void fill_lists(Occurrences &occurrences, const velk::List<Clause> &working_clau
 Occurrences build_occurrences(const velk::List<Clause> &working_clauses, uint64_t num_variables) {
     Occurrences occurrences;
     occurrences.pos = velk::List<OccurrenceList>::with_capacity(num_variables);
-    for (uint64_t v = 0; v < num_variables; ++v) occurrences.pos.push_back(OccurrenceList());
     occurrences.neg = velk::List<OccurrenceList>::with_capacity(num_variables);
-    for (uint64_t v = 0; v < num_variables; ++v) occurrences.neg.push_back(OccurrenceList());
+    OccurringLiterals occurring(occurrences.neg, num_variables);
+    mark_occurring(occurring, working_clauses);
+    reserve_marked(occurrences, occurring, num_variables,
+                   working_clauses.size() / num_variables + 1);
 
-    uint64_t room = working_clauses.size() / num_variables + 1;
     if (num_variables >= kFarApartVariables)
-        fill_lists<true>(occurrences, working_clauses, room);
+        fill_lists<true>(occurrences, working_clauses);
     else
-        fill_lists<false>(occurrences, working_clauses, room);
+        fill_lists<false>(occurrences, working_clauses);
     return occurrences;
 }
 

@@ -9,9 +9,12 @@ prints what they print. Every example is shown in one document at least.
 
   readme_examples.py --update [--build DIR]   rewrite the documents' blocks
                                               that differ, masked (and
-                                              docs/cactus.png); with
-                                              --screenshots, retake
+                                              the pictures of
+                                              figures that do not change
+                                              per run); with
+                                              --screenshots, also retake
                                               docs/report.png by chromium
+                                              and the pictures of times
   readme_examples.py --check [--build DIR]    compare them, figures that
                                               change per machine or build
                                               masked; exit status 1 and a
@@ -174,8 +177,11 @@ EXAMPLES = [
 # Pictures an example draws that a document shows: (file in the scratch
 # folder, file in the repository). --update copies them.
 PICTURES = [("cactus.png", "docs/cactus.png"), ("rld.png", "docs/rld.png"),
-            ("paper-rld.png", "docs/paper-rld.png"),
-            ("paper-rld-cpu.png", "docs/paper-rld-cpu.png")]
+            ("paper-rld.png", "docs/paper-rld.png")]
+# Pictures of measured times, which differ at every run: --update copies
+# them only with --screenshots, so that regenerating the transcripts leaves
+# them as they were.
+TIMED_PICTURES = [("paper-rld-cpu.png", "docs/paper-rld-cpu.png")]
 # Programs an example runs beyond velk's build, and what provides them:
 # without one, its transcript would differ for a reason the diff would not
 # tell.
@@ -325,7 +331,8 @@ def main():
     mode.add_argument("--update", action="store_true")
     mode.add_argument("--check", action="store_true")
     parser.add_argument("--screenshots", action="store_true",
-                        help="with --update, retake the screenshots too")
+                        help="with --update, retake the screenshots and the pictures of "
+                        "measured times too")
     parser.add_argument("--build", default=os.environ.get("VELK_BUILD_DIR",
                                                           os.path.join(ROOT, "build")))
     arguments = parser.parse_args()
@@ -365,7 +372,7 @@ def main():
                         lines[start:end] = block_text(transcripts[name]).split("\n")
                 with open(path, "w", encoding="utf-8") as text:
                     text.write("\n".join(lines))
-            for made, kept in PICTURES:
+            for made, kept in PICTURES + (TIMED_PICTURES if arguments.screenshots else []):
                 shutil.copyfile(os.path.join(scratch, made), os.path.join(ROOT, kept))
             for page, picture, size in SCREENSHOTS if arguments.screenshots else []:
                 screenshot(os.path.join(scratch, page), picture, size, scratch)

@@ -18,8 +18,8 @@ std::string row(const char *label, const std::string &value) {
 
 std::string configuration_line(const Configuration &c) {
     if (!c.solver_command.empty())
-        return "solver command '" + escaped(c.solver_command) + "' (program sha256 " +
-               c.module.substr(0, 12) + ")";
+        return "solver command " + quoted_command(c.solver_command) + " (program sha256 " +
+               c.module.substr(0, 12) + ")" + limits_text(c);
     std::string module = c.module.empty() ? "unknown" : c.module.substr(0, 12);
     std::string text = "module " + module + ", budget " + (c.budget.empty() ? "unknown" : c.budget);
     if (c.hyperparameters_sha256.empty())
@@ -27,9 +27,7 @@ std::string configuration_line(const Configuration &c) {
     else
         text += ", hyperparameters " + escaped(c.hyperparameters) + " (sha256 " +
                 c.hyperparameters_sha256.substr(0, 12) + ")";
-    if (!c.timeout.empty()) text += ", timeout " + c.timeout + " s";
-    if (!c.max_tries.empty()) text += ", tries " + c.max_tries;
-    return text;
+    return text + limits_text(c);
 }
 
 std::string side_lines(const char *side, const std::string &name, uint64_t lines,

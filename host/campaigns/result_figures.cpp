@@ -73,7 +73,8 @@ Configuration result_configuration(const nlohmann::json &line) {
                 "",
                 "",
                 timeout,
-                ""};
+                text_of(line, "max_tries"),
+                text_of(line, "cpu_limit")};
     }
     std::string build = text_of(line, "module_sha256");
     return {build.empty() ? text_of(line, "module") : build,
@@ -82,21 +83,35 @@ Configuration result_configuration(const nlohmann::json &line) {
             text_of(line, "hyperparameters_sha256"),
             text_of(line, "hyperparameters"),
             timeout,
-            text_of(line, "max_tries")};
+            text_of(line, "max_tries"),
+            text_of(line, "cpu_limit")};
+}
+
+std::string quoted_command(const std::string &command) {
+    // A command that quotes words itself (a profile's program path) reads
+    // best in the other quotes.
+    char quote = command.find('\'') == std::string::npos ? '\'' : '"';
+    return quote + escaped(command) + quote;
+}
+
+std::string limits_text(const Configuration &configuration) {
+    std::string text;
+    if (!configuration.timeout.empty()) text += ", timeout " + configuration.timeout + " s";
+    if (!configuration.cpu_limit.empty()) text += ", CPU limit " + configuration.cpu_limit + " s";
+    if (!configuration.max_tries.empty()) text += ", tries " + configuration.max_tries;
+    return text;
 }
 
 std::string configuration_text(const Configuration &configuration) {
     auto known = [](const std::string &text) { return text.empty() ? "unknown" : text; };
     if (!configuration.solver_command.empty())
-        return "solver command '" + escaped(configuration.solver_command) + "' (program " +
-               known(configuration.module) + ")";
+        return "solver command " + quoted_command(configuration.solver_command) + " (program " +
+               known(configuration.module) + ")" + limits_text(configuration);
     std::string text =
         "module " + known(configuration.module) + ", budget " + known(configuration.budget);
     if (!configuration.hyperparameters_sha256.empty())
         text += ", hyperparameters " + escaped(configuration.hyperparameters);
-    if (!configuration.timeout.empty()) text += ", timeout " + configuration.timeout + " s";
-    if (!configuration.max_tries.empty()) text += ", tries " + configuration.max_tries;
-    return text;
+    return text + limits_text(configuration);
 }
 
 std::string runner_label(const nlohmann::json &line) {

@@ -76,20 +76,25 @@ struct Configuration {
     // The time limit and the tries per pair ("" for none, or one try).
     std::string timeout;
     std::string max_tries;
-    bool operator==(const Configuration &other) const {
-        return std::tie(module, solver_command, budget, hyperparameters_sha256, timeout,
-                        max_tries) == std::tie(other.module, other.solver_command, other.budget,
-                                               other.hyperparameters_sha256, other.timeout,
-                                               other.max_tries);
+    // The CPU limit of a run ("" for none).
+    std::string cpu_limit;
+    // What tells two configurations apart, in order.
+    auto fields() const {
+        return std::tie(module, solver_command, budget, hyperparameters_sha256, timeout, max_tries,
+                        cpu_limit);
     }
-    bool operator<(const Configuration &other) const {
-        return std::tie(module, solver_command, budget, hyperparameters_sha256, timeout,
-                        max_tries) < std::tie(other.module, other.solver_command, other.budget,
-                                              other.hyperparameters_sha256, other.timeout,
-                                              other.max_tries);
-    }
+    bool operator==(const Configuration &other) const { return fields() == other.fields(); }
+    bool operator<(const Configuration &other) const { return fields() < other.fields(); }
 };
 Configuration result_configuration(const nlohmann::json &line);
+
+// A solver's command line in quotes: single, or double when it holds a
+// single quote.
+std::string quoted_command(const std::string &command);
+
+// ", timeout T s, CPU limit C s, tries N", each where the configuration
+// has it.
+std::string limits_text(const Configuration &configuration);
 
 // "module M, budget B", and ", hyperparameters TEXT" when there is one;
 // "solver command 'C' (program P)" for an external solver's.

@@ -153,6 +153,8 @@ std::vector<host::LabelledResults> by_configuration(std::vector<host::ResultLine
                 label += ", settings " + shown(configuration.hyperparameters_sha256, 8);
             else if (differs(&host::Configuration::timeout))
                 label += ", timeout " + shown(configuration.timeout, 32);
+            else if (differs(&host::Configuration::cpu_limit))
+                label += ", CPU limit " + shown(configuration.cpu_limit, 32);
             else if (differs(&host::Configuration::max_tries))
                 label += ", tries " + shown(configuration.max_tries, 32);
             else

@@ -214,6 +214,19 @@ TEST(VelkViews, TheSolversTableHasARowPerConfiguration) {
     EXPECT_EQ(rows[1].substr(0, 37), "set  m.so, budget none      4    2/4*") << run.out;
     EXPECT_EQ(rows[2].substr(0, 37), "set  m.so, budget 5         4    2/4*") << run.out;
     EXPECT_EQ(rows[3].substr(0, 28), "set  liar                   ") << run.out;
+
+    // A CPU limit is part of a configuration too: its own row, and compare
+    // names it.
+    std::string limited;
+    for (const std::string &line : lines(text))
+        limited += line.substr(0, line.size() - 1) + ",\"cpu_limit\":2}\n";
+    std::string cpu = f.scratch.write("cpu.jsonl", limited);
+    VelkRun both = run_velk({"summarize", module, cpu, "--table"});
+    ASSERT_EQ(both.exit_status, 0) << both.err;
+    EXPECT_NE(both.out.find("set  m.so, CPU limit 2 "), std::string::npos) << both.out;
+    VelkRun compare = run_velk({"compare", module, cpu});
+    EXPECT_NE(compare.out.find(", timeout 10 s, CPU limit 2 s\n"), std::string::npos)
+        << compare.out;
 }
 
 // Under a CPU limit the lines record, PAR-2 of CPU time charges an

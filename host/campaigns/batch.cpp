@@ -156,11 +156,7 @@ public:
         } else {
             const LoadedInstance &loaded = file_instance(index);
             std::shared_ptr<std::optional<bool>> &shared = searches_[index];
-            if (!shared) {
-                shared = std::make_shared<std::optional<bool>>();
-                if (request_.solver && request_.solver->always_searches(loaded.challenge))
-                    *shared = true;
-            }
+            if (!shared) shared = std::make_shared<std::optional<bool>>();
             job->instance_search = shared;
             job->challenge = loaded.challenge;
             job->challenge.seed = job->pair.seed;
@@ -172,9 +168,6 @@ public:
             job->pair.max_flips = request_.solver->max_flips(
                 job->challenge.clauses.size(), std::max<uint64_t>(job->challenge.num_variables, 1));
             job->search.max_flips = *job->pair.max_flips;
-            // A file's instance is told once, for all of its pairs (above).
-            if (!job->instance_search && request_.solver->always_searches(job->challenge))
-                job->search.runs = true;
         }
         return job;
     }
@@ -299,6 +292,9 @@ PoolJob start_module_solve(const BatchRequest &request, const BatchCallbacks &ca
                        const FlipCounter &counter = request.flip_counter;
                        if (job->instance_search && *job->instance_search)
                            job->search.runs = *job->instance_search;
+                       counter.learn_from_clauses(outcome, job->challenge, job->search);
+                       if (job->instance_search && job->search.runs)
+                           *job->instance_search = job->search.runs;
                        FlipCounting mode = counter.needed(outcome, job->search);
                        if (mode != FlipCounting::None) {
                            job->counted_try = std::move(outcome);

@@ -297,7 +297,8 @@ host::CampaignIdentity module_identity(host::BatchRequest &request) {
     host::check_module_header(module.path);
     request.solver = module.solver;
     request.solve.module_copy = module.copy;
-    request.flip_counter = host::FlipCounter(host::counting_build_path(module.path, module.solver));
+    request.flip_counter =
+        host::FlipCounter(host::counting_build_path(module.path, module.solver), module.solver);
     for (const host::CampaignInstance &instance : request.instances)
         if (instance.track)
             host::check_track_solve_fits(*instance.track, *request.solve.memory_limit,

@@ -212,10 +212,9 @@ ExitStatus run_solve(const SolveOptions &options) {
     record.module_sha256 = module.sha256;
     record.velk_build = module.velk_build;
 
-    host::FlipCounter counter(host::counting_build_path(module.path, module.solver));
+    host::FlipCounter counter(host::counting_build_path(module.path, module.solver), module.solver);
     if (counter.available()) record.counting_sha256 = counter.counting_sha256();
     host::ChallengeSearch search{record.max_flips.value_or(0), std::nullopt};
-    if (module.solver && module.solver->always_searches(challenge)) search.runs = true;
     std::optional<host::TriesRun> tries;
     host::IsolatedOutcome outcome;
     if (bounds) {

@@ -33,8 +33,17 @@ std::optional<std::string> counting_build_path(const std::string &module_path,
     return path;
 }
 
-FlipCounter::FlipCounter(const std::optional<std::string> &counting_path)
-    : copy_(counting_path ? std::make_shared<const ModuleCopy>(*counting_path) : nullptr) {}
+FlipCounter::FlipCounter(const std::optional<std::string> &counting_path, const KnownSolver *solver)
+    : copy_(counting_path ? std::make_shared<const ModuleCopy>(*counting_path) : nullptr),
+      solver_(solver) {}
+
+void FlipCounter::learn_from_clauses(const IsolatedOutcome &metered,
+                                     const ChallengeValue &challenge,
+                                     ChallengeSearch &search) const {
+    if (metered.status == SolveStatus::Unknown && !search.runs && solver_ != nullptr &&
+        solver_->always_searches(challenge))
+        search.runs = true;
+}
 
 FlipCounting FlipCounter::needed(const IsolatedOutcome &metered,
                                  const ChallengeSearch &search) const {
@@ -91,6 +100,7 @@ void FlipCounter::record(IsolatedOutcome &metered, FlipCounting mode,
 
 void FlipCounter::count(IsolatedOutcome &metered, const SolveRequest &request,
                         ChallengeSearch &search, const InterruptGuard *interrupts) const {
+    learn_from_clauses(metered, *request.challenge, search);
     FlipCounting mode = needed(metered, search);
     if (mode == FlipCounting::None) return record(metered, mode, nullptr, search);
     IsolatedOutcome counted = run_isolated(this->request(request, mode), interrupts);

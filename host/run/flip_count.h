@@ -49,12 +49,22 @@ class FlipCounter {
 public:
     // Counts nothing without a counting build. Its bytes are read once,
     // here (module_copy.h): every counting run loads them. Throws
-    // ModuleError when the counting build cannot be read.
-    explicit FlipCounter(const std::optional<std::string> &counting_path);
+    // ModuleError when the counting build cannot be read. `solver`, the
+    // module's when velk knows it, tells from the clauses alone where a
+    // search runs.
+    explicit FlipCounter(const std::optional<std::string> &counting_path,
+                         const KnownSolver *solver = nullptr);
 
     bool available() const { return copy_ != nullptr; }
     // The counting build's SHA-256; empty without one.
     std::string counting_sha256() const { return copy_ ? copy_->sha256() : std::string(); }
+
+    // Where `metered` ended unknown and `search` does not yet say whether a
+    // search runs, learns from `challenge` alone that one does, when the
+    // solver's rules show it (KnownSolver::always_searches). Only such an
+    // ending pays for the pass over the clauses.
+    void learn_from_clauses(const IsolatedOutcome &metered, const ChallengeValue &challenge,
+                            ChallengeSearch &search) const;
 
     // The counting run that `metered` needs: none when its flips are known
     // already or cannot be.
@@ -69,12 +79,13 @@ public:
     void record(IsolatedOutcome &metered, FlipCounting mode, const IsolatedOutcome *counted,
                 ChallengeSearch &search) const;
 
-    // The three above for one solve, the counting run run alone.
+    // The four above for one solve, the counting run run alone.
     void count(IsolatedOutcome &metered, const SolveRequest &request, ChallengeSearch &search,
                const InterruptGuard *interrupts) const;
 
 private:
     std::shared_ptr<const ModuleCopy> copy_;
+    const KnownSolver *solver_;
 };
 
 }  // namespace velk::host

@@ -234,6 +234,19 @@ TEST(VelkSolveFlips, ACountingRunOnlyWhereTheChallengeLeavesTheSearchInDoubt) {
             EXPECT_NE(outcome.value("flips_note", ""), "") << run.out;
         }
     }
+    // A campaign's pairs alike, a file's seeds and tries sharing what was told.
+    VelkRun batch =
+        run_velk({"batch", wide, with_unit, "--module", module, "--seeds", "1..2", "--tries", "2"});
+    ASSERT_EQ(batch.exit_status, 0) << batch.err;
+    std::vector<std::string> results = lines(batch.out);
+    ASSERT_EQ(results.size(), 4u) << batch.out;
+    for (const std::string &text : results) {
+        json line = json::parse(text);
+        if (line["instance"] == wide)
+            EXPECT_EQ(line["flips"], 2 * line["max_flips"].get<uint64_t>()) << text;
+        else
+            EXPECT_TRUE(line["flips"].is_null()) << text;
+    }
 }
 
 TEST(VelkSolveTries, RefusesTriesWithoutABoundAndTotalFuelWithoutTries) {

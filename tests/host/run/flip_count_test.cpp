@@ -3,6 +3,7 @@
 // of the flips.
 #include "host/run/flip_count.h"
 #include "host/run/counting_globals.h"
+#include "host/run/sat_maximize.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,38 @@ TEST(FlipCounterTest, RunsTheCountingBuildOnlyWhereTheFlipsAreNotKnown) {
     EXPECT_EQ(counting.module_path, "counting.so");
     EXPECT_EQ(counting.flip_counting, FlipCounting::SetUpOnly);
     EXPECT_FALSE(counting.phase_request_bytes);
+}
+
+// Only an unknown ending whose search is in doubt looks at the clauses,
+// and only a solver velk knows reads them.
+TEST(FlipCounterTest, LearnsFromTheClausesOnlyWhatAnUnknownEndingNeeds) {
+    ChallengeValue every_two{{}, 4, {{1, 2}, {-2, 3, 3}, {4, -4, 1}}};
+    ChallengeValue with_unit{{}, 4, {{1, 2}, {3, 3}}};
+    struct Case {
+        const char *name;
+        SolveStatus status;
+        const ChallengeValue &challenge;
+        const KnownSolver *solver;
+        std::optional<bool> runs_before;
+        std::optional<bool> runs_after;
+    } cases[] = {
+        {"unknown, every clause of two variables", SolveStatus::Unknown, every_two, &sat_maximize(),
+         std::nullopt, true},
+        {"unknown, a unit", SolveStatus::Unknown, with_unit, &sat_maximize(), std::nullopt,
+         std::nullopt},
+        {"told already", SolveStatus::Unknown, with_unit, &sat_maximize(), false, false},
+        {"satisfied", SolveStatus::Satisfied, every_two, &sat_maximize(), std::nullopt,
+         std::nullopt},
+        {"a solver velk does not know", SolveStatus::Unknown, every_two, nullptr, std::nullopt,
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChallengeSearch search{kBudget, c.runs_before};
+        FlipCounter(std::nullopt, c.solver)
+            .learn_from_clauses(ended(c.status, kAllFalse), c.challenge, search);
+        EXPECT_EQ(search.runs, c.runs_after);
+    }
 }
 
 TEST(FlipCounterTest, TakesTheCountOnlyFromARunThatEndedAsTheModulesDid) {

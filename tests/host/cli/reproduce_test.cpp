@@ -26,12 +26,10 @@ using nlohmann::json;
 // fuel exhausted.
 constexpr char kTrack[] = "num_variables=30,clause_ratio_permille=3500";
 
-// Fewer lines under an emulator, where each solve is slow.
-int campaign_seeds() { return emulated() ? 3 : 10; }
-
-// A campaign of ten instance files × campaign_seeds() seeds (100 lines
-// natively) of a copy of the shipped module, its result file, and the
-// lines of a campaign with tries of the first instance.
+// A campaign of ten instance files × ten seeds of a copy of the shipped
+// module, its result file, and the lines of a campaign with tries of the
+// first instance. A hundred lines take a few seconds under the Arm
+// emulator and a sanitizer too, most of it the campaign's own run.
 class ReproduceCampaign {
 public:
     ReproduceCampaign() {
@@ -55,9 +53,9 @@ public:
         std::sort(fuel.begin(), fuel.end());
         std::vector<std::string> args{"batch"};
         args.insert(args.end(), instances_.begin(), instances_.end());
-        args.insert(args.end(), {"--seeds", "0.." + std::to_string(campaign_seeds() - 1), "--fuel",
-                                 std::to_string(fuel.at(fuel.size() / 2)), "--module",
-                                 module_path(), "--jobs", "4"});
+        args.insert(args.end(),
+                    {"--seeds", "0..9", "--fuel", std::to_string(fuel.at(fuel.size() / 2)),
+                     "--module", module_path(), "--jobs", "4"});
         VelkRun batch = run_velk(args);
         EXPECT_EQ(batch.exit_status, 0) << batch.err;
         results_ = lines(batch.out);
@@ -123,7 +121,7 @@ uint64_t figure(const std::string &line, const char *field) {
 TEST(VelkReproduce, ConfirmsEveryLineOfACampaignInTheOrderOfItsLines) {
     const ReproduceCampaign &made = campaign();
     size_t count = made.results().size();
-    ASSERT_EQ(count, 10u * campaign_seeds());
+    ASSERT_EQ(count, 100u);
     std::set<std::string> endings;
     for (const std::string &line : made.results())
         endings.insert(json::parse(line)["status"].get<std::string>());

@@ -26,10 +26,27 @@ using nlohmann::json;
 // fuel exhausted.
 constexpr char kTrack[] = "num_variables=30,clause_ratio_permille=3500";
 
-// A campaign of ten instance files × ten seeds of a copy of the shipped
-// module, its result file, and the lines of a campaign with tries of the
-// first instance. A hundred lines take a few seconds under the Arm
-// emulator and a sanitizer too, most of it the campaign's own run.
+// Whether this is a ThreadSanitizer build: its runtime, on a loaded
+// machine, now and then fails a solve's child at the start ("failed to
+// allocate ... bytes", exit status 66), which loses that line in the
+// campaign or in its re-run, and checks no more for more lines.
+bool thread_sanitized() {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// The campaign's seeds: ten, so that it holds a hundred lines (a few
+// seconds under the Arm emulator and AddressSanitizer too); two under
+// ThreadSanitizer.
+int campaign_seeds() { return thread_sanitized() ? 2 : 10; }
+
+// A campaign of ten instance files × campaign_seeds() seeds of a copy of
+// the shipped module, its result file, and the lines of a campaign with
+// tries of the first instance.
 class ReproduceCampaign {
 public:
     ReproduceCampaign() {
@@ -53,9 +70,9 @@ public:
         std::sort(fuel.begin(), fuel.end());
         std::vector<std::string> args{"batch"};
         args.insert(args.end(), instances_.begin(), instances_.end());
-        args.insert(args.end(),
-                    {"--seeds", "0..9", "--fuel", std::to_string(fuel.at(fuel.size() / 2)),
-                     "--module", module_path(), "--jobs", "4"});
+        args.insert(args.end(), {"--seeds", "0.." + std::to_string(campaign_seeds() - 1), "--fuel",
+                                 std::to_string(fuel.at(fuel.size() / 2)), "--module",
+                                 module_path(), "--jobs", "4"});
         VelkRun batch = run_velk(args);
         EXPECT_EQ(batch.exit_status, 0) << batch.err;
         results_ = lines(batch.out);
@@ -121,10 +138,13 @@ uint64_t figure(const std::string &line, const char *field) {
 TEST(VelkReproduce, ConfirmsEveryLineOfACampaignInTheOrderOfItsLines) {
     const ReproduceCampaign &made = campaign();
     size_t count = made.results().size();
-    ASSERT_EQ(count, 100u);
+    ASSERT_EQ(count, 10u * campaign_seeds());
     std::set<std::string> endings;
-    for (const std::string &line : made.results())
-        endings.insert(json::parse(line)["status"].get<std::string>());
+    for (const std::string &line : made.results()) {
+        std::string status = json::parse(line)["status"].get<std::string>();
+        endings.insert(status);
+        EXPECT_TRUE(status == "satisfied" || status == "fuel_exhausted") << line;
+    }
     // Fuel exhaustion is confirmed like any ending: its fuel and signature.
     ASSERT_EQ(endings, (std::set<std::string>{"satisfied", "fuel_exhausted"}));
 

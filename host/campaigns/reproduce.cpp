@@ -253,10 +253,7 @@ public:
 
     ReproduceRun run(const InterruptGuard *interrupts) {
         read_lines();
-        if (request_.module_path) {
-            check_module_header(*request_.module_path);
-            run_.replacement = identify_module(*request_.module_path);
-        }
+        if (request_.module) check_module_header(request_.module->path);
         std::vector<uint64_t> picked = sample_positions(
             lines_.size(), request_.sample.value_or(lines_.size()), request_.sample_seed);
         for (uint64_t position : picked) selected_.push_back(&lines_[position]);
@@ -363,13 +360,13 @@ private:
                                                  std::to_string(plan->tries) +
                                                  " tries from its seed"};
 
-        if (run_.replacement) {
-            plan->solve.module_path = run_.replacement->path;
-            plan->solve.module_copy = run_.replacement->copy;
-            plan->identity.module_sha256 = run_.replacement->sha256;
-            if (run_.replacement->sha256 != *module_sha256)
-                plan->difference_reason = "solved with " + escaped(run_.replacement->path) +
-                                          " in place of its recorded build";
+        if (const std::optional<ModuleIdentity> &replacement = request_.module) {
+            plan->solve.module_path = replacement->path;
+            plan->solve.module_copy = replacement->copy;
+            plan->identity.module_sha256 = replacement->sha256;
+            if (replacement->sha256 != *module_sha256)
+                plan->difference_reason =
+                    "solved with " + escaped(replacement->path) + " in place of its recorded build";
         } else {
             auto found = modules_.find(*module, *module_sha256);
             if (auto *refusal = std::get_if<Refusal>(&found)) return std::move(*refusal);
@@ -609,9 +606,9 @@ ordered_json reproduce_json(const ReproduceRun &run, const ReproduceRequest &req
     out["sample"] = request.sample && *request.sample < run.lines_read
                         ? ordered_json{{"size", *request.sample}, {"seed", request.sample_seed}}
                         : ordered_json(nullptr);
-    out["module"] = run.replacement ? ordered_json{{"path", run.replacement->path},
-                                                   {"sha256", run.replacement->sha256}}
-                                    : ordered_json(nullptr);
+    out["module"] = request.module ? ordered_json{{"path", request.module->path},
+                                                  {"sha256", request.module->sha256}}
+                                   : ordered_json(nullptr);
     ordered_json lines = ordered_json::array();
     for (const LineVerdict &verdict : run.verdicts) {
         ordered_json line;

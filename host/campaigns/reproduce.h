@@ -26,9 +26,10 @@ namespace velk::host {
 struct ReproduceRequest {
     std::vector<std::string> files;
     // The module every line is solved with in place of its recorded
-    // build; none: each line's own build, found where the line says or
+    // build (identify_module's reading of it, whose copy every solve
+    // loads); none: each line's own build, found where the line says or
     // among velk's own modules.
-    std::optional<std::string> module_path;
+    std::optional<ModuleIdentity> module;
     // Lines picked at random (without repeats) from all the files' lines,
     // by sample_seed; none: every line.
     std::optional<uint64_t> sample;
@@ -78,8 +79,6 @@ struct ReproduceRun {
     std::vector<LineVerdict> verdicts;
     // The lines the files hold, before any sampling.
     uint64_t lines_read = 0;
-    // The replacement's identity, with --module.
-    std::optional<ModuleIdentity> replacement;
     // What was left out, for the user (a last line cut short).
     std::vector<std::string> notes;
     bool interrupted = false;
@@ -91,7 +90,7 @@ struct ReproduceRun {
 // that every solve is contained as batch contains it), handing each
 // verdict to `on_verdict` in the order of the lines as soon as it and
 // those before it are known. Throws InputError when a file cannot be read
-// or holds no result line, and ModuleError when the replacement module
+// or holds no result line, and ModuleError when the request's module
 // cannot be one. A SIGINT or SIGTERM in `interrupts` ends the solves and
 // returns the verdicts known, `interrupted` set.
 ReproduceRun reproduce(const ReproduceRequest &request,

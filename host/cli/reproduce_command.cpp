@@ -68,6 +68,7 @@ Examples:
 
 struct ReproduceOptions {
     host::ReproduceRequest request;
+    std::optional<std::string> module_path;
     std::optional<unsigned> jobs;
     bool json = false;
 };
@@ -75,12 +76,13 @@ struct ReproduceOptions {
 ExitStatus run_reproduce(ReproduceOptions &options) {
     host::ReproduceRequest &request = options.request;
     request.jobs = options.jobs.value_or(host::available_processors());
-    if (request.module_path && !options.json) {
-        host::ModuleIdentity module = host::identify_module(*request.module_path);
-        std::printf(
-            "velk reproduce: every line is solved with %s (SHA-256 %s); a line of another build "
-            "differs by what this one changes.\n",
-            host::escaped(module.path).c_str(), module.sha256.c_str());
+    if (options.module_path) {
+        request.module = host::identify_module(*options.module_path);
+        if (!options.json)
+            std::printf(
+                "velk reproduce: every line is solved with %s (SHA-256 %s); a line of another "
+                "build differs by what this one changes.\n",
+                host::escaped(request.module->path).c_str(), request.module->sha256.c_str());
     }
     host::InterruptGuard interrupts;
     auto print = [&options](const host::LineVerdict &verdict) {
@@ -112,7 +114,7 @@ Command add_reproduce_command(CLI::App &app) {
         ->type_name("FILE")
         ->required();
     command
-        ->add_option("--module", options->request.module_path,
+        ->add_option("--module", options->module_path,
                      "Solve every line with this module in place of its recorded build")
         ->type_name("FILE")
         ->transform(module_path());

@@ -226,8 +226,16 @@ private:
             while (p != end && is_blank(*p)) ++p;
             if (p == end) return end;
             if (*p == '\n') {
+                ++p;
+                // The next line starts with a literal, as nearly every line
+                // of clauses does: it is read here, as start_line() would
+                // have it read, without going back through the line's kinds.
+                if (p != end && (*p == '-' || static_cast<unsigned char>(*p - '0') < 10)) {
+                    ++line_number_;
+                    continue;
+                }
                 place_ = Place::LineStart;
-                return p + 1;
+                return p;
             }
             const char *word = p;
             bool negative = *p == '-';

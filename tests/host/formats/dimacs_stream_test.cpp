@@ -64,6 +64,23 @@ TEST(DimacsReader, PiecesCutAnywhereReadAsTheWholeText) {
     }
 }
 
+// A fault after lines of clauses names its own line, whichever way the
+// lines before it began (a literal, a sign, a blank, a comment).
+TEST(DimacsReader, AFaultNamesItsLineAfterLinesOfClauses) {
+    struct Case {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"p cnf 3 3\n1 2 0\n-1 3 0\n3 x 0\n", "x.cnf line 4: 'x' is neither"},
+        {"p cnf 3 3\n1 2 0\n -1 3 0\nc note\n3 9 0\n", "x.cnf line 5: the literal 9 names"},
+        {"p cnf 3 1\n1 2 0\n-1\n3 0\n", "x.cnf line 3: more clauses than the 1"},
+    };
+    for (const Case &c : cases) {
+        std::string whole = read_in_pieces(c.text, std::string(c.text).size() + 1);
+        EXPECT_EQ(whole.rfind(c.message, 0), 0u) << whole;
+    }
+}
+
 // A pipe whose writer is still writing: a clause before the header is
 // reported from the first line, without waiting for the rest.
 TEST(ChallengeFile, AFaultIsReportedBeforeTheRestOfTheStreamComes) {

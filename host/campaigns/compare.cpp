@@ -219,31 +219,14 @@ uint64_t Comparison::unsolved_differently() const {
     return total;
 }
 
-namespace {
-
-std::optional<double> recorded_limit(const std::vector<ResultLine> &a,
-                                     const std::vector<ResultLine> &b, const char *name) {
-    std::optional<double> limit;
-    for (const std::vector<ResultLine> *side : {&a, &b})
-        for (const ResultLine &line : *side) {
-            auto field = line.value.find(name);
-            if (field == line.value.end() || !field->is_number()) return std::nullopt;
-            if (limit && *limit != field->get<double>()) return std::nullopt;
-            limit = field->get<double>();
-        }
-    return limit;
-}
-
-}  // namespace
-
 std::optional<double> recorded_time_limit(const std::vector<ResultLine> &a,
                                           const std::vector<ResultLine> &b) {
-    return recorded_limit(a, b, "timeout");
+    return recorded_limit({&a, &b}, "timeout");
 }
 
 std::optional<double> recorded_cpu_limit(const std::vector<ResultLine> &a,
                                          const std::vector<ResultLine> &b) {
-    return recorded_limit(a, b, "cpu_limit");
+    return recorded_limit({&a, &b}, "cpu_limit");
 }
 
 Comparison compare_results(const std::vector<ResultLine> &a, const std::vector<ResultLine> &b,

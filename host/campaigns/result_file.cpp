@@ -94,4 +94,17 @@ ResultLines read_result_file(const std::string &path, uint64_t limit) {
     return parse_result_lines(read_input_file(path, limit), input_name(path));
 }
 
+std::optional<double> recorded_limit(const std::vector<const std::vector<ResultLine> *> &sides,
+                                     const char *name) {
+    std::optional<double> limit;
+    for (const std::vector<ResultLine> *side : sides)
+        for (const ResultLine &line : *side) {
+            auto field = line.value.find(name);
+            if (field == line.value.end() || !field->is_number()) return std::nullopt;
+            if (limit && *limit != field->get<double>()) return std::nullopt;
+            limit = field->get<double>();
+        }
+    return limit;
+}
+
 }  // namespace velk::host

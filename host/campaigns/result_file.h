@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,12 @@ std::string pair_configuration_key(const ResultLine &line);
 // same line again is left out and counted in `repeated`; a different line
 // for one is refused as PairLines::add refuses it.
 std::vector<ResultLine> one_line_per_pair(std::vector<ResultLine> lines, uint64_t &repeated);
+
+// The limit `name` ("timeout", "cpu_limit") that every line of `sides`
+// records, when they all record the same one; absent when a line records
+// none (an older velk's, or a campaign without that limit) or two differ.
+std::optional<double> recorded_limit(const std::vector<const std::vector<ResultLine> *> &sides,
+                                     const char *name);
 
 // The result lines of the file at `path` ("-" is standard input; compressed
 // files are read decompressed), at most `limit` bytes of text.

@@ -4,6 +4,7 @@
 #include <map>
 #include <numeric>
 
+#include "host/campaigns/result_file.h"
 #include "host/campaigns/result_views.h"
 #include "host/campaigns/statistics.h"
 #include "host/formats/escaped_text.h"
@@ -30,17 +31,10 @@ std::string text_of(const nlohmann::json &line, const char *name) {
     return field != line.end() && field->is_string() ? field->get<std::string>() : std::string();
 }
 
-// The limit `name` every line records, when they all record the same.
 std::optional<double> common_limit(const std::vector<LabelledResults> &results, const char *name) {
-    std::optional<double> limit;
-    for (const LabelledResults &file : results)
-        for (const ResultLine &line : file.lines) {
-            auto field = line.value.find(name);
-            if (field == line.value.end() || !field->is_number()) return std::nullopt;
-            if (limit && *limit != field->get<double>()) return std::nullopt;
-            limit = field->get<double>();
-        }
-    return limit;
+    std::vector<const std::vector<ResultLine> *> sides;
+    for (const LabelledResults &file : results) sides.push_back(&file.lines);
+    return recorded_limit(sides, name);
 }
 
 std::optional<double> mean_of(const std::vector<double> &values) {

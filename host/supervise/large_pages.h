@@ -6,15 +6,18 @@
 // memory once: each 2 MiB fault clears the whole page, and where the
 // kernel's free memory is cut into small blocks (a full page cache, a day
 // of builds) it compacts memory first, so that a set-up pays more in
-// system time than it saves. So velk asks for them only in a solve's
-// child; only when the search is long beside the set-up (for a solver velk
-// knows, at least one flip per four clauses: the shipped solver makes 0.73
-// at 200,000 variables and 4,000 permille, and one in all from about
-// 213,000 variables on); and only when the kernel holds free memory in
-// blocks of a large page or more for twice what the solve will take. The
-// parent's reading and building, which touch their memory in order, stay
-// on small pages. MIMALLOC_LARGE_OS_PAGES in the environment decides
-// instead, everywhere.
+// system time than it saves. On a virtual machine whose kernel hands its
+// free 2 MiB blocks back to the host, nearly every large page is memory the
+// host must provide again, at about 5 ms a page: a one-flip solve of a
+// million variables then sets up in 1.4x the time. So velk asks for them
+// only in a solve's child; only when the search is long beside the set-up
+// (for a solver velk knows, at least one flip per four clauses: the shipped
+// solver makes 0.73 at 200,000 variables and 4,000 permille, and one in all
+// from about 213,000 variables on); and only when the kernel holds free
+// memory in blocks of a large page or more for twice what the solve will
+// take. The parent's reading and building, which touch their memory in
+// order, stay on small pages. MIMALLOC_LARGE_OS_PAGES in the environment
+// decides instead, everywhere.
 #pragma once
 
 #include <cstdint>

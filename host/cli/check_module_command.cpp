@@ -109,7 +109,7 @@ Command add_check_module_command(CLI::App &app) {
                     throw CLI::ValidationError("--memory-limit", error.what());
                 }
             },
-            "Memory a call may hold at once (default " +
+            "Memory a call may hold at once, bounded as solve's --memory-limit (default " +
                 host::size_text(options->request.memory_limit) + ")")
         ->type_name("SIZE");
     command

@@ -91,7 +91,7 @@ void add_run_options(CLI::App &command, host::SolveRequest &request) {
     command
         .add_option("--cpu-limit", request.cpu_limit_seconds,
                     "Kill a solve once its processes together have used SECONDS of CPU time "
-                    "(checked every 0.1 s)")
+                    "(checked every 0.02 s)")
         ->type_name("SECONDS")
         ->check(positive_seconds());
     command
@@ -104,8 +104,11 @@ void add_run_options(CLI::App &command, host::SolveRequest &request) {
                     throw CLI::ValidationError("--memory-limit", error.what());
                 }
             },
-            "Memory the module may hold at once, e.g. 4G (default: 3/4 of the physical memory, "
-            "shared among batch jobs)")
+            "Memory a solve may hold at once, e.g. 4G: what the module takes through velk's "
+            "allocator, exactly; its processes together, resident, SIZE and 64 MiB for velk's "
+            "runtime (an external solver's: SIZE) beyond the pages of velk they start with, at "
+            "each process's peak and every 0.02 s (default: 3/4 of the physical memory over "
+            "the solves at once, less 64 MiB each)")
         ->type_name("SIZE");
 }
 

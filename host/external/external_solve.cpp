@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/formats/escaped_text.h"
+#include "host/run/memory_limit.h"
 
 namespace velk::host {
 
@@ -26,7 +27,8 @@ ChildStart exec_start(const ExternalRunRequest &request, const std::string &prog
                       const std::optional<std::string> &standard_input,
                       const std::function<bool(std::string_view)> &sink) {
     ChildStart start;
-    start.body = [&program, argv, envp, &standard_input](int records_fd) {
+    std::optional<uint64_t> memory_limit = request.memory_limit;
+    start.body = [&program, argv, envp, &standard_input, memory_limit](int records_fd) {
         // The record pipe closes at a successful exec, or brings its errno.
         fcntl(records_fd, F_SETFD, FD_CLOEXEC);
         int error = 0;
@@ -36,6 +38,8 @@ ChildStart exec_start(const ExternalRunRequest &request, const std::string &prog
             if (fd > STDIN_FILENO) close(fd);
         }
         if (error == 0) {
+            // Last before exec: velk's copy in this process may hold more.
+            if (memory_limit) limit_committed_memory(*memory_limit);
             execve(program.c_str(), argv, envp);
             error = errno;
         }
@@ -85,7 +89,6 @@ ExternalSolve::ExternalSolve(const ExternalRunRequest &request, uint64_t num_var
       standard_input_(request.standard_input),
       environment_(solver_environment(request.environment)),
       envp_(argument_vector(environment_)),
-      memory_limit_(request.memory_limit),
       reader_(num_variables, request.output_limit, "a solver's model", request.patterns),
       child_(exec_start(request, program_, argv_.data(), envp_.data(), standard_input_,
                         [this](std::string_view piece) { return reader_.feed(piece); })) {}
@@ -123,9 +126,7 @@ ExternalOutcome ExternalSolve::outcome(const ChallengeValue &challenge,
     // The tree's at once where the keeper's samples saw more than one
     // process's peak.
     end.peak_memory_bytes = std::max(child.peak_rss_bytes, child.peak_tree_resident_bytes);
-    // A peak past the limit between two samples counts as well.
-    end.memory_exceeded = child.limit_met == LimitMet::Resident ||
-                          (memory_limit_ && child.peak_rss_bytes > *memory_limit_);
+    end.memory_exceeded = child.limit_met == LimitMet::Resident;
     end.cpu_limited = child.limit_met == LimitMet::Cpu;
     end.processes = child.processes;
     end.signal_from_run = child.signal_from_run;

@@ -41,10 +41,12 @@ struct ExternalRunRequest {
     std::string program;
     std::vector<std::string> arguments;
     std::optional<double> timeout_seconds;
-    // The resident memory the run's process tree may hold at once: its
-    // keeper (run_keeper.h) samples it every 100 ms, and velk takes the
-    // kernel's peak of each process at the end, and ends the run (status
-    // memory_limit) past it.
+    // The resident memory the run's process tree may hold at once beyond
+    // the pages of velk its first process starts with (which the program
+    // drops at exec): its keeper (run_keeper.h) samples the tree every
+    // kKeeperSampleMs and takes the kernel's peak of each process at the
+    // end, and ends the run (status memory_limit) past it. Each program
+    // may commit at most kUntouchedRoom more (limit_committed_memory).
     std::optional<uint64_t> memory_limit;
     // The CPU seconds the run's whole process tree may use.
     std::optional<double> cpu_limit_seconds;
@@ -92,7 +94,6 @@ private:
     std::optional<std::string> standard_input_;
     std::vector<std::string> environment_;
     std::vector<char *> envp_;
-    std::optional<uint64_t> memory_limit_;
     CompetitionOutputReader reader_;
     // Declared last: its child feeds the reader above.
     ChildProcess child_;

@@ -184,6 +184,9 @@ ChildStart solve_start(const SolveRequest &request) {
     start.timeout_seconds = request.timeout_seconds;
     start.limits.cpu_seconds = request.cpu_limit_seconds;
     start.memory_limit = request.memory_limit.value_or(0);
+    if (request.memory_limit && module_process_bounds_apply()) {
+        start.limits.resident_bytes = module_run_resident_bound(*request.memory_limit);
+    }
     start.records_limit = solve_records_limit(*request.challenge, request.memory_limit);
     return start;
 }

@@ -1,5 +1,6 @@
 #include "host/run/memory_limit.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -98,23 +99,41 @@ void check_track_fits(const Track &track) {
     throw MemoryLimitError("track " + format_track(track) + ": " + text + " " + bound + ".");
 }
 
-uint64_t child_address_space(uint64_t mapped, uint64_t limit) {
-    constexpr uint64_t kHeadroom = uint64_t{256} << 20;
-    uint64_t total = 0;
-    if (__builtin_add_overflow(limit, limit / 2, &total) ||
-        __builtin_add_overflow(total, mapped, &total) ||
-        __builtin_add_overflow(total, kHeadroom, &total))
-        return UINT64_MAX;
-    return total;
+uint64_t module_run_resident_bound(uint64_t limit) {
+    return saturating(limit, 1, kModuleRunMargin);
 }
 
-void limit_address_space(uint64_t limit) {
+bool module_process_bounds_apply() {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
     __has_feature(memory_sanitizer)
-    return;
+    return false;
 #endif
 #endif
+    return true;
+}
+
+uint64_t child_address_space(uint64_t mapped, uint64_t limit) {
+    return saturating(module_run_resident_bound(limit), 1, saturating(mapped, 1, kUntouchedRoom));
+}
+
+namespace {
+
+// Lowers the soft limit `resource` to `bound` where it is higher.
+void lower_limit(int resource, uint64_t bound) {
+    if (bound >= RLIM_INFINITY) return;
+    struct rlimit current {};
+    if (getrlimit(resource, &current) != 0 || current.rlim_cur <= bound) return;
+    struct rlimit lowered {
+        static_cast<rlim_t>(bound), current.rlim_max
+    };
+    setrlimit(resource, &lowered);
+}
+
+}  // namespace
+
+void limit_address_space(uint64_t limit) {
+    if (!module_process_bounds_apply()) return;
     // What is mapped now: the first number of statm, in pages.
     FILE *statm = std::fopen("/proc/self/statm", "r");
     if (statm == nullptr) return;
@@ -123,14 +142,32 @@ void limit_address_space(uint64_t limit) {
     std::fclose(statm);
     if (!read) return;
     uint64_t mapped = saturating(pages, static_cast<uint64_t>(sysconf(_SC_PAGE_SIZE)));
-    uint64_t bound = child_address_space(mapped, limit);
-    if (bound >= RLIM_INFINITY) return;
-    struct rlimit current {};
-    if (getrlimit(RLIMIT_AS, &current) != 0 || current.rlim_cur <= bound) return;
-    struct rlimit lowered {
-        static_cast<rlim_t>(bound), current.rlim_max
-    };
-    setrlimit(RLIMIT_AS, &lowered);
+    lower_limit(RLIMIT_AS, child_address_space(mapped, limit));
+}
+
+namespace {
+
+// This process's resident bytes (the second number of statm), read
+// without allocating; 0 when unknown.
+uint64_t resident_now() {
+    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return 0;
+    ssize_t at = 0;
+    while (at < got && text[at] != ' ') ++at;
+    uint64_t pages = 0;
+    for (++at; at < got && text[at] >= '0' && text[at] <= '9'; ++at)
+        pages = saturating(pages, 10, static_cast<uint64_t>(text[at] - '0'));
+    return saturating(pages, static_cast<uint64_t>(sysconf(_SC_PAGE_SIZE)));
+}
+
+}  // namespace
+
+void limit_committed_memory(uint64_t limit) {
+    lower_limit(RLIMIT_DATA, saturating(saturating(limit, 1, kUntouchedRoom), 1, resident_now()));
 }
 
 }  // namespace velk::host

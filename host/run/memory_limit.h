@@ -47,19 +47,47 @@ void check_track_fits(const Track &track);
 // the generator's tables, and each solve's least against `limit`.
 void check_track_solve_fits(const Track &track, uint64_t limit, const KnownSolver *solver);
 
+// What --memory-limit bounds beyond the limit itself. A module shares its
+// process with velk's runtime: velk's code and libraries, the stack, the
+// allocator's segments and what it keeps beside live blocks, and the
+// record of the solve; kModuleRunMargin covers them. A process may map
+// kUntouchedRoom more than it may hold resident, for mappings it never
+// touches (a library's code, an allocator's reserve), so that a process
+// that touches all it maps passes its resident bound before the system
+// refuses it memory, and velk sees it pass.
+inline constexpr uint64_t kModuleRunMargin = uint64_t{64} << 20;
+inline constexpr uint64_t kUntouchedRoom = uint64_t{32} << 20;
+
+// The resident memory that a module run's process tree may hold at once
+// beyond what its first process starts with as a copy of velk (velk's
+// pages, shared with velk): the limit and kModuleRunMargin. Saturates.
+uint64_t module_run_resident_bound(uint64_t limit);
+
+// Whether velk bounds a module run's processes by what they hold resident
+// and map: not in a sanitizer build, whose shadow memory grows with every
+// byte the module touches and was mapped at start far past any bound.
+bool module_process_bounds_apply();
+
 // The address space a solve's child may map when it may hold `limit`
-// bytes through the allocation entry points and has `mapped` bytes mapped
-// before the module is loaded: the limit, half as much again for what the
-// allocator keeps beside live blocks, and 256 MiB for the module's code,
-// its stack and the allocator's segments. Saturates.
+// bytes and has `mapped` bytes mapped before the module is loaded:
+// module_run_resident_bound(limit) and kUntouchedRoom beyond `mapped`.
+// Saturates.
 uint64_t child_address_space(uint64_t mapped, uint64_t limit);
 
 // Bounds this process's address space (RLIMIT_AS) by child_address_space
 // of what it has mapped now, so that memory taken around the allocation
 // entry points (the C library's malloc, mmap) cannot pass `limit` by far
-// either. Does nothing in a sanitizer build, whose shadow memory is mapped
-// already and far exceeds any such bound, nor where the limit cannot be
-// set (an emulator that ignores it).
+// either. Does nothing where module_process_bounds_apply() is false, nor
+// where the limit cannot be set (an emulator that ignores it).
 void limit_address_space(uint64_t limit);
+
+// Bounds the memory that the programs this process executes may commit
+// (RLIMIT_DATA: private writable mappings, touched or not) by `limit`,
+// kUntouchedRoom and what this process, a forked copy of velk, has
+// resident now: an external solver's, whose resident bound is `limit`
+// beyond those pages, so that a program that allocates without end is
+// refused just past that bound, where its peak shows it. Async-signal-safe,
+// for a forked child just before exec.
+void limit_committed_memory(uint64_t limit);
 
 }  // namespace velk::host

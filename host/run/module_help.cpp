@@ -58,6 +58,9 @@ std::string module_help_text(const std::string &path, double timeout_seconds) {
         text.append(piece);
         return true;
     };
+    if (module_process_bounds_apply()) {
+        start.limits.resident_bytes = module_run_resident_bound(kHelpMemoryLimit);
+    }
     ChildEnd end;
     run_alone(
         PoolSettings{}, [&start] { return std::make_unique<ChildProcess>(start); },
@@ -73,6 +76,10 @@ std::string module_help_text(const std::string &path, double timeout_seconds) {
         throw ModuleError("the help of module " + path + " did not end within " + seconds +
                           " s (--timeout sets the bound); it was killed.");
     }
+    if (end.limit_met == LimitMet::Resident)
+        throw ModuleError("the help of module " + path + " held more than " +
+                          std::to_string(end.resident_bound) +
+                          " bytes resident, the bound of a help's process; it was killed.");
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !end.records.empty()) return text;
     if (WIFEXITED(status) && WEXITSTATUS(status) != kLoadFailed && end.records.empty())
         throw ModuleError("module " + path +

@@ -13,13 +13,17 @@ VelkErrorHandle ReportRecorder::answer(size_t) { return 0; }
 
 VelkErrorHandle ReportRecorder::save_solution(void *state, const VelkSolution *solution) {
     auto *recorder = static_cast<ReportRecorder *>(state);
-    size_t index = recorder->reports.size();
+    size_t index = recorder->reports_made_;
     if (recorder->on_wrong_length && solution->length != recorder->expected_length) {
         recorder->on_wrong_length(index, solution->length);
         return 0;
     }
-    recorder->reports.emplace_back(solution->variables, solution->variables + solution->length);
-    if (recorder->on_report) recorder->on_report(recorder->reports.back());
+    ++recorder->reports_made_;
+    std::vector<uint8_t> copy(solution->variables, solution->variables + solution->length);
+    if (recorder->on_report)
+        recorder->on_report(copy);
+    else
+        recorder->reports.push_back(std::move(copy));
     return recorder->answer(index);
 }
 

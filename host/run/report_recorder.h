@@ -23,8 +23,10 @@ public:
 
     // Every report, copied in report order: one 0/1 byte per variable.
     std::vector<std::vector<uint8_t>> reports;
-    // Called with each report once it is copied, so that a caller can pass
-    // it on before a later crash or fuel exhaustion ends the process.
+    // When set, called with each report once it is copied, so that a caller
+    // can pass it on before a later crash or fuel exhaustion ends the
+    // process; `reports` then keeps none (the caller has them, and a
+    // solve's child holds no more than one report of host memory).
     std::function<void(const std::vector<uint8_t> &)> on_report;
     // When set, a report whose length is not `expected_length` is not
     // copied (its length may be any figure the module passes, 2^40 as
@@ -39,6 +41,7 @@ protected:
     virtual VelkErrorHandle answer(size_t index);
 
 private:
+    size_t reports_made_ = 0;
     static VelkErrorHandle save_solution(void *state, const VelkSolution *solution);
 };
 

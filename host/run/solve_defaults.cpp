@@ -51,15 +51,17 @@ std::string default_unmetered_path(const std::string &module_path) {
            "sat_maximize_unmetered.so";
 }
 
-uint64_t default_memory_limit() {
+uint64_t default_memory_limit(unsigned solves_at_once) {
     uint64_t physical = physical_memory_bytes();
-    return physical == 0 ? uint64_t{1} << 30 : physical / 4 * 3;
+    uint64_t share =
+        (physical == 0 ? kUnknownMemoryShare : physical / 4 * 3) / std::max(solves_at_once, 1u);
+    return share > kModuleRunMargin + kLeastDefaultMemoryLimit ? share - kModuleRunMargin
+                                                               : kLeastDefaultMemoryLimit;
 }
 
 void apply_solve_defaults(SolveRequest &request, const SolveDefaults &defaults) {
     if (!request.fuel) request.fuel = defaults.fuel;
-    if (!request.memory_limit)
-        request.memory_limit = default_memory_limit() / std::max(defaults.solves_at_once, 1u);
+    if (!request.memory_limit) request.memory_limit = default_memory_limit(defaults.solves_at_once);
 }
 
 ModuleIdentity identify_module(const std::string &path) {

@@ -41,10 +41,15 @@ std::string named_module_path(const std::string &path);
 // sat_maximize_unmetered.so in the folder of `module_path`.
 std::string default_unmetered_path(const std::string &module_path);
 
-// The memory limit of a solve when none is given: three quarters of the
-// physical memory, leaving the rest to velk, the system and other work
-// (1 GiB when the physical memory is unknown).
-uint64_t default_memory_limit();
+// The memory limit of each of `solves_at_once` solves when none is given:
+// three quarters of the physical memory shared among them (1 GiB when the
+// physical memory is unknown), less the margin each run may hold beyond
+// its limit (kModuleRunMargin), so that the runs together stay within the
+// share whatever they do; at least kLeastDefaultMemoryLimit. The rest is
+// velk's, the system's and other work's.
+inline constexpr uint64_t kUnknownMemoryShare = uint64_t{1} << 30;
+inline constexpr uint64_t kLeastDefaultMemoryLimit = uint64_t{16} << 20;
+uint64_t default_memory_limit(unsigned solves_at_once = 1);
 
 struct SolveDefaults {
     // The budget of a request that names none.
@@ -55,7 +60,7 @@ struct SolveDefaults {
 };
 
 // Fills what the user left unset in `request`: the fuel budget and the
-// memory limit (default_memory_limit() shared among the solves at once).
+// memory limit (default_memory_limit of the solves at once).
 void apply_solve_defaults(SolveRequest &request, const SolveDefaults &defaults = {});
 
 // What a run records of the code that made it.

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <velk/boundary_names.h>
 
 #include "host/formats/escaped_text.h"
+#include "host/formats/size_text.h"
+#include "host/run/memory_limit.h"
 
 namespace velk::host {
 
@@ -97,7 +100,9 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     outcome.refused_bytes = records.refused_bytes;
     outcome.wall_seconds = end.wall_seconds;
     outcome.cpu_seconds = end.cpu_seconds;
-    outcome.peak_rss_bytes = end.peak_rss_bytes;
+    // The tree's at once where the keeper's samples saw more than one
+    // process's peak.
+    outcome.peak_rss_bytes = std::max(end.peak_rss_bytes, end.peak_tree_resident_bytes);
     outcome.diagnostics = end.diagnostics;
     outcome.output = end.output;
     outcome.residue = records.residue;
@@ -126,6 +131,14 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
                         "and memory limit; velk ended the solve there";
     } else if (outcome.refused_bytes) {
         outcome.status = SolveStatus::MemoryLimit;
+    } else if (end.limit_met == LimitMet::Resident) {
+        outcome.status = SolveStatus::MemoryLimit;
+        outcome.error =
+            "the solve's processes held " + std::to_string(outcome.peak_rss_bytes.value_or(0)) +
+            " bytes resident, more than the " + std::to_string(end.resident_bound) +
+            " bytes --memory-limit allows them (the limit, " + size_text(kModuleRunMargin) +
+            " for velk's runtime and the pages they started with as a copy of velk); "
+            "velk ended the solve there";
     } else if (WIFSIGNALED(status)) {
         outcome.status = SolveStatus::Signal;
         outcome.signal_number = WTERMSIG(status);

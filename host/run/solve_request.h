@@ -40,11 +40,12 @@ struct SolveRequest {
     // Wall time after which the child is killed (isolated solves only).
     std::optional<double> timeout_seconds;
     // CPU seconds of the child's whole process tree after which it is
-    // killed (isolated solves only; checked every 0.1 s).
+    // killed (isolated solves only; checked every 0.02 s).
     std::optional<double> cpu_limit_seconds;
     // Bytes the module may hold at once through the allocation entry points;
     // a request beyond it ends the solve with status memory_limit (isolated
-    // solves only: the child enforces it).
+    // solves only: the child enforces it, and the child's processes are
+    // bounded by it and velk's margin too, memory_limit.h).
     std::optional<uint64_t> memory_limit;
     // With a size, time the set-up and the search apart by the large-request
     // clock of the allocation entry points (allocator.h), large meaning at

@@ -453,6 +453,7 @@ ChildEnd ChildProcess::end() const {
     end.supervisor_lost = reaped_ && !keeper_report_;
     if (keeper_report_) {
         end.limit_met = keeper_report_->limit_met;
+        end.resident_bound = keeper_report_->resident_bound;
         end.processes = keeper_report_->processes;
         end.peak_tree_resident_bytes = keeper_report_->peak_resident_bytes;
         end.signal_from_run = keeper_report_->signal_from_run;

@@ -51,8 +51,10 @@ struct ChildEnd {
     // The processes of the tree the keeper saw: every one it reaped, and
     // every one alive at one of its samples.
     uint64_t processes = 0;
-    // The limit of ChildStart::limits the tree met, when it met one.
+    // The limit of ChildStart::limits the tree met, when it met one, and
+    // the resident bound its keeper enforced (KeeperReport::resident_bound).
     LimitMet limit_met = LimitMet::None;
+    uint64_t resident_bound = 0;
     // A signal that a process of the tree sent its keeper (which takes it
     // for the run's fault and ends the run), and who sent it.
     int signal_from_run = 0;

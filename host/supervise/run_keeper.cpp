@@ -197,7 +197,7 @@ struct Keeper {
             report.limit_met = LimitMet::Cpu;
             return true;
         }
-        if (start.limits.resident_bytes && resident > *start.limits.resident_bytes) {
+        if (report.resident_bound != 0 && resident > report.resident_bound) {
             report.limit_met = LimitMet::Resident;
             return true;
         }
@@ -248,7 +248,13 @@ struct Keeper {
                 }
             }
         }
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
         report.cpu_seconds = children_cpu_seconds();
+        uint64_t largest_peak = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+        if (report.resident_bound != 0 && report.limit_met == LimitMet::None &&
+            largest_peak > report.resident_bound)
+            report.limit_met = LimitMet::Resident;
         report.processes = seen.count;
         report.magic = kKeeperReportMagic;
         [[maybe_unused]] ssize_t written = write(start.report_fd, &report, sizeof report);
@@ -290,6 +296,11 @@ void run_keeper(const KeeperStart &start) {
     close_descriptors_but(keep, sizeof keep / sizeof keep[0]);
 
     Keeper keeper{start, -1, false, {}};
+    if (start.limits.resident_bytes) {
+        uint64_t bound = *start.limits.resident_bytes, own = resident_bytes(getpid());
+        keeper.report.resident_bound =
+            __builtin_add_overflow(bound, own, &bound) ? UINT64_MAX : bound;
+    }
     keeper.body = fork();
     if (keeper.body == 0) {
         sigset_t none;

@@ -31,12 +31,18 @@ namespace velk::host {
 
 struct KeeperLimits {
     // CPU seconds of the whole tree, and resident bytes of the whole tree
-    // at once; checked every kKeeperSampleMs.
+    // at once; checked every kKeeperSampleMs, and the resident bound also
+    // against the kernel's peak of each process as the run ends, so that a
+    // process that passes it between two samples is seen to. The resident
+    // bytes count beyond what the body starts with: a forked copy of velk,
+    // its pages (velk's code, the challenge it built) are velk's, shared
+    // with velk (and dropped by a program it executes). The keeper, a copy
+    // too, takes its own resident set before it forks the body for that.
     std::optional<double> cpu_seconds;
     std::optional<uint64_t> resident_bytes;
 };
 
-inline constexpr int kKeeperSampleMs = 100;
+inline constexpr int kKeeperSampleMs = 20;
 
 enum class LimitMet : uint8_t { None = 0, Cpu = 1, Resident = 2 };
 
@@ -57,6 +63,8 @@ struct KeeperReport {
     uint64_t processes = 0;
     // The most the tree held resident at one sample, in bytes.
     uint64_t peak_resident_bytes = 0;
+    // The resident bound the keeper enforced, its start included (0: none).
+    uint64_t resident_bound = 0;
     // The tree's CPU time at the keeper's last sample, in seconds.
     double cpu_seconds = 0;
 };

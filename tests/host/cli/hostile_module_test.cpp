@@ -160,28 +160,36 @@ TEST(VelkHostileModules, BatchGivesEveryPairItsLine) {
     }
 }
 
-// Memory the module takes from the C library, around the allocation entry
-// points, is bounded by --memory-limit too.
+// Memory the module takes around the allocation entry points (from the C
+// library, from mmap itself, in forked children) is bounded by
+// --memory-limit too: the solve ends memory_limit, its processes together
+// having held no more than the limit, velk's 64 MiB margin and the 32 MiB
+// a process may map untouched, beside the pages they start with as a copy
+// of velk (a few MiB here, 32 allowed).
 TEST(VelkHostileModules, MemoryAroundTheEntryPointsIsBoundedByTheLimit) {
     if (sanitized())
-        GTEST_SKIP() << "a sanitizer build sets no address-space bound: its shadow memory "
-                        "exceeds any";
-    if (emulated()) GTEST_SKIP() << "the emulator ignores an address-space bound of the guest";
+        GTEST_SKIP() << "a sanitizer build bounds only what passes the entry points: its shadow "
+                        "memory grows with every byte the module touches";
+    constexpr uint64_t kLimit = uint64_t{64} << 20;
+    constexpr uint64_t kMost = kLimit + (uint64_t{(64 + 32 + 32)} << 20);
     ScratchDirectory scratch;
     std::string cnf = scratch.write("c.cnf", kChallenge);
-    auto module = [&scratch](const char *name) { return module_copy(scratch, name); };
-    VelkRun run = run_velk({"solve", cnf, "--module", module("endless_malloc"), "--memory-limit",
-                            "256M", "--timeout", "60", "--json"});
-    EXPECT_EQ(run.exit_status, 7) << run.err;
-    json outcome = json::parse(run.out, nullptr, false);
-    ASSERT_TRUE(outcome.is_object()) << run.out;
-    EXPECT_EQ(outcome["status"], "memory_limit");
-    // The kernel's figure for the child: the limit, half as much again and
-    // 256 MiB of headroom at most, where the module would take everything.
-    ASSERT_TRUE(outcome["peak_rss_bytes"].is_number()) << run.out;
-    EXPECT_LT(outcome["peak_rss_bytes"].get<uint64_t>(), uint64_t{800} << 20);
-    EXPECT_NE(run.err.find("the address-space bound that --memory-limit sets"), std::string::npos)
-        << run.err;
+    for (const char *name : {"endless_malloc", "endless_mmap", "forking_allocators"}) {
+        SCOPED_TRACE(name);
+        std::string module = module_copy(scratch, name);
+        VelkRun run = run_velk({"solve", cnf, "--module", module, "--memory-limit",
+                                std::to_string(kLimit), "--timeout", "60", "--json"});
+        EXPECT_EQ(run.exit_status, 7) << run.err;
+        json outcome = json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(outcome.is_object()) << run.out;
+        EXPECT_EQ(outcome["status"], "memory_limit");
+        // The larger of the kernel's peak of one process and the tree's at
+        // the keeper's samples; the emulator passes no address-space bound
+        // on, so there the samples alone bound a process, later.
+        ASSERT_TRUE(outcome["peak_rss_bytes"].is_number()) << run.out;
+        if (!emulated()) EXPECT_LT(outcome["peak_rss_bytes"].get<uint64_t>(), kMost) << run.out;
+        expect_no_survivors(module);
+    }
 }
 
 // A module that another build replaces during the solves (renamed over
@@ -277,7 +285,7 @@ TEST(VelkHostileModules, ModuleHelpIsBoundedAndAnEndedLoaderIsAModuleError) {
         {"allocating_help",
          {"--timeout", "20"},
          3,
-         "did not end normally: its process was killed by SIGABRT."},
+         "bytes resident, the bound of a help's process; it was killed."},
     };
     ScratchDirectory scratch;
     auto module = [&scratch](const char *name) { return module_copy(scratch, name); };

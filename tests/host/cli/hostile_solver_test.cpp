@@ -59,6 +59,31 @@ double cpu_of(const json &line) {
     return line["cpu_seconds"].is_number() ? line["cpu_seconds"].get<double>() : -1;
 }
 
+// A solver of allocates.py that takes memory without end `way`, under
+// --memory-limit 64M: memory_limit, the tree having held no more than the
+// limit and the 32 MiB a program may commit past it, beside its code and
+// the pages of velk it starts with (which the emulator's and a
+// sanitizer's make larger).
+Case taking_memory(const char *name, const std::string &way) {
+    return {name,
+            {"a.cnf"},
+            kFakes + "/allocates.py " + way + " {file}",
+            {},
+            0,
+            {{"memory_limit", 1}},
+            "pairs           1 of 1 finished",
+            "",
+            "0..0",
+            {"--memory-limit", "64M", "--timeout", "60"},
+            [](const json &line) {
+                EXPECT_EQ(line["memory_limit"], 64 << 20);
+                if (emulated() || sanitized()) return;
+                ASSERT_TRUE(line["peak_rss_bytes"].is_number()) << line.dump();
+                EXPECT_LT(line["peak_rss_bytes"].get<uint64_t>(), uint64_t{64 + 32 + 16} << 20)
+                    << line.dump();
+            }};
+}
+
 const char kSignalled[] =
     " of the run sent SIGTERM to velk; a signal from a run's own processes is the run's fault, not "
     "an interrupt, and velk ended the run";
@@ -167,6 +192,9 @@ TEST(VelkHostileSolvers, EachIsContainedAndSaid) {
              EXPECT_GE(cpu_of(line), 0.3) << line.dump();
              EXPECT_LT(line["wall_seconds"].get<double>(), 10) << line.dump();
          }},
+        taking_memory("a solver that takes memory from malloc without end", "malloc"),
+        taking_memory("a solver that maps memory without end", "mmap"),
+        taking_memory("a solver whose three children take memory without end", "fork"),
         // A signal to its parent (kill -TERM $PPID), or to velk past it, is
         // the run's fault: each pair ends error and the campaign goes on.
         {"a solver that sends SIGTERM to its parent",

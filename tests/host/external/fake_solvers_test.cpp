@@ -133,16 +133,16 @@ TEST(FakeSolvers, ACrashIsItsSignalAndTheTimesAreTheKernels) {
 TEST(FakeSolvers, PastTheMemoryLimitIsItsStatus) {
     testing::ScratchDirectory folder;
     std::string instance = folder.write("fixture.cnf", "p cnf 3 2\n1 -2 0\n2 3 0\n");
-    for (std::string fake : {"hang.sh", "right_model.sh"}) {
+    for (std::string way : {"malloc", "mmap", "fork"}) {
         ExternalRunRequest request;
-        request.program = std::string(VELK_FAKE_SOLVERS) + "/" + fake;
-        request.arguments = {fake, instance};
-        request.timeout_seconds = 5;
-        // Below what any process holds: the hang is ended at its first
-        // sample, the quick answer by its peak once reaped.
-        request.memory_limit = 4096;
+        request.program = std::string(VELK_FAKE_SOLVERS) + "/allocates.py";
+        request.arguments = {"allocates.py", way, instance};
+        request.timeout_seconds = 30;
+        // Past it at a sample, or (refused memory, the program ends) by
+        // its peak once reaped.
+        request.memory_limit = 16 << 20;
         ExternalOutcome run = run_request(request);
-        EXPECT_EQ(status_name(run.status), "memory_limit") << fake;
+        EXPECT_EQ(status_name(run.status), "memory_limit") << way;
     }
 }
 

@@ -17,8 +17,15 @@ constexpr uint64_t kAhead = 8;
 // asking would cost more fuel than it saves time.
 constexpr uint64_t kFarApartVariables = uint64_t{1} << 15;
 
+// Both ends of each record: a third of the 24-byte records cross into the
+// next cache line, where their length lies, and a fetch of the first line
+// alone left the push to wait for the second.
 void prefetch_records(Occurrences &occurrences, const Clause &clause) {
-    for (int32_t literal : clause) __builtin_prefetch(&occurrences_of(occurrences, literal));
+    for (int32_t literal : clause) {
+        const char *record = reinterpret_cast<const char *>(&occurrences_of(occurrences, literal));
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + sizeof(OccurrenceList) - 1);
+    }
 }
 
 // The slot each literal's next index goes to (its list's record having been

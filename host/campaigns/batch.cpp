@@ -223,13 +223,23 @@ private:
     std::chrono::steady_clock::time_point start_, last_report_ = start_;
 };
 
+// Whether a pair's tries so far, `wall_so_far` and `cpu_so_far` seconds
+// together, leave time for another: the time limit and the CPU limit are
+// the pair's, not each try's.
+bool within_pair_limits(const BatchRequest &request, double wall_so_far, double cpu_so_far) {
+    if (request.solve.timeout_seconds && wall_so_far >= *request.solve.timeout_seconds)
+        return false;
+    return !request.solve.cpu_limit_seconds || cpu_so_far < *request.solve.cpu_limit_seconds;
+}
+
 // Whether a pair's try that ended with `outcome` is followed by another.
 bool tries_again(const BatchRequest &request, const Job &job, const IsolatedOutcome &outcome,
                  double wall_so_far) {
     if (job.pair.tries >= request.tries) return false;
     if (outcome.status != SolveStatus::Unknown && outcome.status != SolveStatus::FuelExhausted)
         return false;
-    return !request.solve.timeout_seconds || wall_so_far < *request.solve.timeout_seconds;
+    return within_pair_limits(request, wall_so_far,
+                              job.earlier.cpu_seconds + outcome.cpu_seconds.value_or(0));
 }
 
 // The end of a pair's try, its flips known as far as they can be: queues
@@ -273,8 +283,9 @@ void end_module_try(const BatchRequest &request, const BatchCallbacks &callbacks
 SolveRequest try_request(const BatchRequest &request, Job &job) {
     SolveRequest solve = request.solve;
     solve.challenge = &job.challenge;
-    // The pair's tries share its time limit.
+    // The pair's tries share its time and CPU limits.
     if (solve.timeout_seconds) *solve.timeout_seconds -= job.earlier.wall_seconds;
+    if (solve.cpu_limit_seconds) *solve.cpu_limit_seconds -= job.earlier.cpu_seconds;
     return solve;
 }
 
@@ -334,7 +345,7 @@ PoolJob start_counting_run(const BatchRequest &request, const BatchCallbacks &ca
 bool tries_again(const BatchRequest &request, const Job &job, const ExternalOutcome &outcome,
                  double wall_so_far) {
     if (job.pair.tries >= request.tries || outcome.status != SolveStatus::Unknown) return false;
-    return !request.solve.timeout_seconds || wall_so_far < *request.solve.timeout_seconds;
+    return within_pair_limits(request, wall_so_far, job.earlier.cpu_seconds + outcome.cpu_seconds);
 }
 
 // The outcome of a pair's run made of other files than the campaign's
@@ -384,10 +395,11 @@ std::optional<PoolJob> start_external_run(const BatchRequest &request,
     }
     ExternalRunRequest run_request = request.external_solver->run_request(file, seed_number);
     job->pair.solver_seed = request.external_solver->solver_seed(seed_number);
-    // The pair's tries share its time limit.
+    // The pair's tries share its time and CPU limits.
     run_request.timeout_seconds = request.solve.timeout_seconds;
     if (run_request.timeout_seconds) *run_request.timeout_seconds -= job->earlier.wall_seconds;
     run_request.cpu_limit_seconds = request.solve.cpu_limit_seconds;
+    if (run_request.cpu_limit_seconds) *run_request.cpu_limit_seconds -= job->earlier.cpu_seconds;
     run_request.output_limit = external_output_limit(job->challenge.num_variables);
     run_request.memory_limit = request.solve.memory_limit;
     auto child = std::make_unique<ExternalSolve>(run_request, job->challenge.num_variables);

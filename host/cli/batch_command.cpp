@@ -547,7 +547,7 @@ Command add_batch_command(CLI::App &app) {
         ->add_option("--tries", options->tries,
                      "Restarts: a pair not satisfied is solved again with its seed number plus "
                      "the range's size, then plus twice that, ..., at most N tries in all "
-                     "(--timeout bounds a pair's tries together)")
+                     "(--timeout and --cpu-limit bound a pair's tries together)")
         ->type_name("N")
         ->check(whole_number(1, 1000000));
     command

@@ -164,10 +164,11 @@ std::optional<host::TryBounds> try_bounds(const SolveOptions &options) {
     }
     bounds.total_seconds = options.request.timeout_seconds;
     bounds.total_fuel = options.total_fuel;
-    if (!bounds.count && !bounds.total_seconds && !bounds.total_fuel)
+    if (!bounds.count && !bounds.total_seconds && !bounds.total_fuel &&
+        !options.request.cpu_limit_seconds)
         throw host::InputError(
-            "--tries unlimited needs a bound: --timeout SECONDS (for all tries together) or "
-            "--total-fuel N.");
+            "--tries unlimited needs a bound for all tries together: --timeout SECONDS, "
+            "--cpu-limit SECONDS or --total-fuel N.");
     return bounds;
 }
 
@@ -289,9 +290,11 @@ Command add_solve_command(CLI::App &app) {
     add_run_options(*command, options->request);
     add_input_limit_option(*command, options->input_limit);
     command
-        ->add_option("--tries", options->tries,
-                     "Restarts: solve with seeds s, s+1, ... until one is satisfied, at most N "
-                     "tries, or unlimited (bounded by --timeout or --total-fuel)")
+        ->add_option(
+            "--tries", options->tries,
+            "Restarts: solve with seeds s, s+1, ... until one is satisfied, at most N "
+            "tries, or unlimited (bounded by --timeout, --cpu-limit or --total-fuel, which "
+            "bound all tries together)")
         ->type_name("N|unlimited");
     command
         ->add_option("--total-fuel", options->total_fuel,

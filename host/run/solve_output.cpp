@@ -196,6 +196,8 @@ const char *tries_end_name(TriesEnd end) {
             return "count";
         case TriesEnd::Time:
             return "time";
+        case TriesEnd::CpuTime:
+            return "cpu_time";
         case TriesEnd::Fuel:
             return "fuel";
         case TriesEnd::Failure:
@@ -230,6 +232,9 @@ std::string tries_comments(const TriesRun &run, const TryBounds &bounds) {
             break;
         case TriesEnd::Time:
             count += ": none satisfied when the time of all tries ran out";
+            break;
+        case TriesEnd::CpuTime:
+            count += ": none satisfied when the CPU time of all tries ran out";
             break;
         case TriesEnd::Fuel:
             count += ": none satisfied when the fuel of all tries ran out";

@@ -18,9 +18,10 @@ Seed next_seed(const Seed &seed) {
 TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
                    const InterruptGuard *interrupts, const FlipCounter &counter,
                    ChallengeSearch &search) {
-    if (!bounds.count && !bounds.total_seconds && !bounds.total_fuel)
+    if (!bounds.count && !bounds.total_seconds && !bounds.total_fuel && !request.cpu_limit_seconds)
         throw InputError(
-            "tries without a count need a bound: --timeout SECONDS or --total-fuel N.");
+            "tries without a count need a bound: --timeout SECONDS, --cpu-limit SECONDS or "
+            "--total-fuel N.");
     TriesRun run;
     run.flips = 0;
     ChallengeValue challenge = *request.challenge;
@@ -44,6 +45,16 @@ TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
             }
             attempt.timeout_seconds = left;
         }
+        // The CPU limit is the pair's, as the wall time is: a try gets what
+        // the earlier ones left of it.
+        if (request.cpu_limit_seconds) {
+            double left = *request.cpu_limit_seconds - run.cpu_seconds;
+            if (left <= 0) {
+                run.end = TriesEnd::CpuTime;
+                break;
+            }
+            attempt.cpu_limit_seconds = left;
+        }
         if (bounds.total_fuel) {
             int64_t left = *bounds.total_fuel - static_cast<int64_t>(std::min<uint64_t>(
                                                     run.fuel_used, uint64_t(INT64_MAX)));
@@ -65,6 +76,7 @@ TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
             run.flips.reset();
         bool setup_failed = outcome.setup_failed;
         SolveStatus status = outcome.status;
+        std::string outcome_limit = outcome.limit_met.value_or("");
         run.wall_seconds += outcome.wall_seconds;
         run.cpu_seconds += outcome.cpu_seconds.value_or(0);
         if (std::optional<uint64_t> used = outcome.fuel_used()) run.fuel_used += *used;
@@ -75,9 +87,11 @@ TriesRun run_tries(const SolveRequest &request, const TryBounds &bounds,
                 break;
             }
             if (status != SolveStatus::FuelExhausted) {
-                run.end = status == SolveStatus::Timeout && bounds.total_seconds
-                              ? TriesEnd::Time
-                              : TriesEnd::Failure;
+                run.end = TriesEnd::Failure;
+                if (status == SolveStatus::Timeout && outcome_limit == "cpu")
+                    run.end = TriesEnd::CpuTime;
+                else if (status == SolveStatus::Timeout && bounds.total_seconds)
+                    run.end = TriesEnd::Time;
                 break;
             }
         }

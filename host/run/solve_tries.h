@@ -34,6 +34,7 @@ enum class TriesEnd {
     Satisfied,  // a try was satisfied
     Count,      // the number of tries was reached
     Time,       // the time of all tries ran out
+    CpuTime,    // the CPU time of all tries ran out
     Fuel,       // the fuel of all tries ran out
     Failure,    // a try ended otherwise than unknown or fuel exhausted
 };

@@ -98,6 +98,22 @@ TEST(VelkSolverCommand, TriesAreNewRunsWithTheNextSeeds) {
     EXPECT_GT(unsolved["wall_seconds"].get<double>(), 0);
 }
 
+// The CPU limit is the pair's, as the time limit is: each try gets what
+// the earlier ones left, and no try starts once it is spent.
+TEST(VelkSolverCommand, TriesShareThePairsCpuLimit) {
+    ScratchDirectory scratch;
+    std::string instance = scratch.write("fixture.cnf", kFixture);
+    VelkRun run =
+        run_velk({"batch", "--solver-command", kFakes + "/burns_then_unknown.py {file}", instance,
+                  "--seeds", "0..0", "--tries", "10", "--cpu-limit", "0.6", "--timeout", "60"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    json line = json::parse(lines(run.out).at(0));
+    // Each try spends 0.25 s: the third gets what is left, and is ended.
+    EXPECT_LE(line["tries"].get<uint64_t>(), 3u) << line.dump();
+    EXPECT_LT(line["cpu_seconds"].get<double>(), 1.2) << line.dump();
+    if (line["status"] == "timeout") EXPECT_EQ(line["limit_met"], "cpu") << line.dump();
+}
+
 TEST(VelkSolverCommand, BadCommandsAreRefusedBeforeAnyRun) {
     ScratchDirectory scratch;
     std::string instance = scratch.write("fixture.cnf", kFixture);

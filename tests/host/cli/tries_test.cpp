@@ -103,6 +103,30 @@ TEST(VelkSolveTries, UnlimitedTriesStopWhenTheirTotalFuelIsSpent) {
     }
 }
 
+// --cpu-limit bounds all tries together, as --timeout does: it alone
+// bounds unlimited tries, and each try gets what the earlier ones left.
+TEST(VelkSolveTries, UnlimitedTriesStopWhenTheirCpuTimeIsSpent) {
+    ScratchDirectory scratch;
+    // Every assignment of three variables fails one of the eight clauses:
+    // each try ends unknown at its flip budget, after about 0.3 s natively.
+    std::string instance =
+        scratch.write("unsat.cnf",
+                      "p cnf 3 8\n1 2 3 0\n1 2 -3 0\n1 -2 3 0\n1 -2 -3 0\n-1 2 3 0\n"
+                      "-1 2 -3 0\n-1 -2 3 0\n-1 -2 -3 0\n");
+    VelkRun run =
+        run_velk({"solve", instance, "--tries", "unlimited", "--cpu-limit", "0.5", "--json"});
+    json outcome = json::parse(run.out);
+    EXPECT_EQ(outcome["tries_ended"], "cpu_time") << outcome.dump(2);
+    const json &tries = outcome["tries"];
+    ASSERT_GE(tries.size(), 1u) << outcome.dump(2);
+    double before_last = 0;
+    for (size_t i = 0; i + 1 < tries.size(); ++i)
+        before_last += tries[i]["cpu_seconds"].get<double>();
+    EXPECT_LT(before_last, 0.5) << outcome.dump(2);
+    // The last try got what was left, not a whole limit of its own.
+    EXPECT_LT(outcome["total_cpu_seconds"].get<double>(), 0.8) << outcome.dump(2);
+}
+
 // batch --tries: pair i's tries are the solves of seeds i, i + n, i + 2n,
 // ... (n seeds in the range, so that no try repeats another pair's first),
 // and its line sums their fuel and says how many ran and which seed ended.
@@ -257,8 +281,8 @@ TEST(VelkSolveTries, RefusesTriesWithoutABoundAndTotalFuelWithoutTries) {
         const char *message;
     } cases[] = {
         {{"--tries", "unlimited"},
-         "--tries unlimited needs a bound: --timeout SECONDS (for all tries together) or "
-         "--total-fuel N."},
+         "--tries unlimited needs a bound for all tries together: --timeout SECONDS, "
+         "--cpu-limit SECONDS or --total-fuel N."},
         {{"--total-fuel", "1000"},
          "--total-fuel bounds all tries together: give --tries N, or --tries unlimited."},
         {{"--tries", "0"}, "--tries: '0' is neither a whole number from 1 to"},

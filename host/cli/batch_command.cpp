@@ -63,9 +63,9 @@ place of the module: the template is split into words as a shell splits
 them, with nothing expanded ($, *, ~, |, > are plain text; quote as in the
 shell), {file} stands for the instance file as named (required) and {seed}
 for the seed number; the program is started without a shell, in a process
-group of its own that ends with the run, under --timeout and --memory-limit
-(its resident memory). Its output is read as the competition's: an 's'
-line and 'v' lines, or exit status 10 or 20 alone. Every model claimed is
+group of its own that ends with the run, under --timeout, --cpu-limit and
+--memory-limit (its resident memory). Its output is read as the
+competition's: an 's' line and 'v' lines, or exit status 10 or 20 alone. Every model claimed is
 checked against the instance: one that fails a clause (or a claim that
 contradicts itself) is status 'wrong'; a claim of unsatisfiability is
 'unsatisfiable', which velk cannot check; no status line is 'unknown'.

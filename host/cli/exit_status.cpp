@@ -50,7 +50,7 @@ std::string_view exit_status_meaning(ExitStatus status) {
         case ExitStatus::FuelExhausted:
             return "fuel exhausted: the budget ran out";
         case ExitStatus::Timeout:
-            return "timeout: --timeout ran out";
+            return "timeout: --timeout or --cpu-limit ran out";
         case ExitStatus::Signal:
             return "signal: the solve process was killed by a signal";
         case ExitStatus::MemoryLimit:

@@ -20,7 +20,7 @@ enum class ExitStatus : int {
     OutputFailed = 2,   // an output could not be written, or a process not started
     ModuleError = 3,    // the module could not be loaded or returned an error
     FuelExhausted = 4,  // the fuel budget ran out
-    Timeout = 5,        // --timeout ran out
+    Timeout = 5,        // --timeout or --cpu-limit ran out
     Signal = 6,         // the solve process was killed by a signal (a crash)
     MemoryLimit = 7,    // the solve (or velk) reached its memory limit
     // verify: the solution does not satisfy the challenge; bench: the modules

@@ -170,7 +170,7 @@ namespace {
 // would squeeze every point into a corner), else twice the largest figure.
 struct Edge {
     double value;
-    bool limit;  // the budget or timeout, not a stand-in
+    const char *limit;  // the limit's name ("budget", ...); null for a stand-in
 };
 
 // The figure every line gives in `field` (or, for a line without it, in
@@ -187,14 +187,32 @@ std::optional<double> common_figure(const std::vector<const ResultLine *> &lines
     return common;
 }
 
+// The limit that bounds `measure` in the lines: the budget for fuel; for
+// time the timeout the user gives, else, for CPU time, the CPU limit the
+// lines record, else their timeout. Flips have no limit of their own.
+std::pair<std::optional<double>, const char *> limit_of(
+    const std::vector<const ResultLine *> &lines, PlotMeasure measure, const ScatterLimit &limit) {
+    switch (measure) {
+        case PlotMeasure::Fuel:
+            return {common_figure(lines, "fuel_budget", "fuel_budget"), "budget"};
+        case PlotMeasure::Flips:
+            return {std::nullopt, nullptr};
+        case PlotMeasure::WallTime:
+        case PlotMeasure::CpuTime:
+            break;
+    }
+    if (limit.timeout_seconds) return {limit.timeout_seconds, "timeout"};
+    if (measure == PlotMeasure::CpuTime)
+        if (auto cpu_limit = common_figure(lines, "cpu_limit", "cpu_limit"))
+            return {cpu_limit, "CPU limit"};
+    return {common_figure(lines, "timeout", "timeout_seconds"), "timeout"};
+}
+
 Edge edge_of(const std::vector<const ResultLine *> &lines, PlotMeasure measure,
              const ScatterLimit &limit, double largest) {
-    std::optional<double> known =
-        measure == PlotMeasure::Fuel ? common_figure(lines, "fuel_budget", "fuel_budget")
-        : limit.timeout_seconds      ? limit.timeout_seconds
-                                     : common_figure(lines, "timeout", "timeout_seconds");
-    if (known && *known > 0 && *known >= largest && *known <= 100 * largest) return {*known, true};
-    return {2 * largest, false};
+    auto [known, name] = limit_of(lines, measure, limit);
+    if (known && *known > 0 && *known >= largest && *known <= 100 * largest) return {*known, name};
+    return {2 * largest, nullptr};
 }
 
 }  // namespace
@@ -270,11 +288,10 @@ Chart scatter_chart(const std::vector<LabelledResults> &results, PlotMeasure mea
             chart.series.push_back(std::move(*series));
         }
     chart.guides.push_back({ChartGuide::Kind::Diagonal, 0, "y = x"});
-    const char *limit_name = measure == PlotMeasure::Fuel ? "budget" : "timeout";
     for (auto [edge, kind] :
          {std::pair{edge_a, ChartGuide::Kind::AtX}, std::pair{edge_b, ChartGuide::Kind::AtY}})
         if (edge.limit || unsolved)
-            chart.guides.push_back({kind, edge.value, edge.limit ? limit_name : "not solved"});
+            chart.guides.push_back({kind, edge.value, edge.limit ? edge.limit : "not solved"});
     return chart;
 }
 

@@ -37,8 +37,10 @@ constexpr char kFooter[] = R"():
                        the diagonal y = x
   --kind scatter-wall  the same with wall time (the edge at the timeout the
                        lines record, or --timeout)
-  --kind scatter-cpu   the same with CPU time (likewise)
-  --kind scatter-flips the same with flips
+  --kind scatter-cpu   the same with CPU time (the edge at --timeout, else
+                       the CPU limit the lines record, else their timeout)
+  --kind scatter-flips the same with flips (no limit: the edge beyond the
+                       largest figure)
   --kind rld           the run-length distribution: per curve, the fraction
                        of its pairs solved within x flips (the empirical CDF
                        of the solved pairs' flips, a step of 1/n for each of
@@ -167,7 +169,7 @@ Command add_plot_command(CLI::App &app) {
     command
         ->add_option("--timeout", options->timeout_seconds,
                      "The campaigns' timeout, where a time scatter plot draws unsolved pairs "
-                     "(default: the one the lines record)")
+                     "(default: the one the lines record; for CPU time, their CPU limit first)")
         ->type_name("SECONDS")
         ->check(positive_seconds());
     add_input_limit_option(*command, options->input_limit);

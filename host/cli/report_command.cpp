@@ -153,8 +153,8 @@ Command add_report_command(CLI::App &app) {
         ->capture_default_str();
     command
         ->add_option("--timeout", options->timeout_seconds,
-                     "The campaigns' timeout, where the wall-time scatter plot draws unsolved "
-                     "pairs (default: the one the lines record)")
+                     "The campaigns' timeout, where the time scatter plots draw unsolved pairs "
+                     "(default: the one the lines record; for CPU time, their CPU limit first)")
         ->type_name("SECONDS")
         ->check(positive_seconds());
     add_input_limit_option(*command, options->input_limit);

@@ -83,6 +83,22 @@ TEST(PlotData, ScatterPutsUnsolvedPairsAtTheBudgetOrBeyondTheLargestFigure) {
     chart = scatter_chart({a, b}, PlotMeasure::WallTime, {0.5}, kDefaultSolvedRule);
     EXPECT_EQ(series_named(chart, "solved by neither")->points[0], std::make_pair(0.5, 0.5));
     EXPECT_EQ(chart.guides[1].label, "timeout");
+    // A CPU scatter's edge is the CPU limit the lines record, not their
+    // timeout; a flips scatter has no limit of its own to put an edge at.
+    for (LabelledResults *side : {&a, &b})
+        for (ResultLine &line : side->lines) {
+            double wall = line.value["wall_seconds"];
+            line.value["cpu_seconds"] = wall;
+            line.value["flips"] = std::llround(wall * 1000);
+            line.value["timeout"] = 20;
+            line.value["cpu_limit"] = 0.25;
+        }
+    chart = scatter_chart({a, b}, PlotMeasure::CpuTime, {}, kDefaultSolvedRule);
+    EXPECT_EQ(series_named(chart, "solved by neither")->points[0], std::make_pair(0.25, 0.25));
+    EXPECT_EQ(chart.guides[1].label, "CPU limit");
+    chart = scatter_chart({a, b}, PlotMeasure::Flips, {}, kDefaultSolvedRule);
+    EXPECT_EQ(series_named(chart, "solved by neither")->points[0], std::make_pair(18.0, 18.0));
+    EXPECT_EQ(chart.guides[1].label, "not solved");
 
     EXPECT_THROW(scatter_chart({a}, PlotMeasure::Fuel, {}, kDefaultSolvedRule),
                  std::invalid_argument);

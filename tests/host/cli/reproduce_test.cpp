@@ -26,10 +26,8 @@ using nlohmann::json;
 // fuel exhausted.
 constexpr char kTrack[] = "num_variables=30,clause_ratio_permille=3500";
 
-// Whether this is a ThreadSanitizer build: its runtime, on a loaded
-// machine, now and then fails a solve's child at the start ("failed to
-// allocate ... bytes", exit status 66), which loses that line in the
-// campaign or in its re-run, and checks no more for more lines.
+// Whether this is a ThreadSanitizer build: its solves are slow, and a
+// hundred lines there would check no more than twenty.
 bool thread_sanitized() {
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)

@@ -19,6 +19,7 @@
 #include "host/campaigns/batch.h"
 #include "host/campaigns/batch_summary.h"
 #include "host/campaigns/instance_set.h"
+#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_line.h"
 #include "host/campaigns/resume_file.h"
 #include "host/formats/content_hash.h"
@@ -428,8 +429,9 @@ private:
             std::fprintf(stderr, ", %llu results already in %s",
                          (unsigned long long)resume_->lines_kept(), options_.resume->c_str());
         if (request_.external_solver)
-            std::fprintf(stderr, ", solver command '%s'",
-                         host::escaped(request_.external_solver->program.command.text).c_str());
+            std::fprintf(
+                stderr, ", solver command %s",
+                host::quoted_command(request_.external_solver->program.command.text).c_str());
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }

@@ -58,6 +58,14 @@ TEST(VelkSolverCommand, EachPairRunsTheProgramAndItsModelIsChecked) {
     // Counted apart in the summary, and never as solved.
     EXPECT_NE(wrong.err.find("satisfied       0 (0.0%)"), std::string::npos) << wrong.err;
     EXPECT_NE(wrong.err.find("wrong           4"), std::string::npos) << wrong.err;
+
+    // The campaign line quotes a command that quotes words itself (as a
+    // profile's program path is) in the other quotes.
+    std::string quoting = "'" + kFakes + "/right_model.sh' {file}";
+    VelkRun quoted = run_velk({"batch", "--solver-command", quoting, instance, "--seeds", "0"});
+    ASSERT_EQ(quoted.exit_status, 0) << quoted.err;
+    EXPECT_NE(quoted.err.find(", solver command \"" + quoting + "\"\n"), std::string::npos)
+        << quoted.err;
 }
 
 // --tries with an external solver: each try a new run with the pair's

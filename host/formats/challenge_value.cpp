@@ -1,6 +1,7 @@
 #include "host/formats/challenge_value.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace velk::host {
@@ -28,18 +29,25 @@ ClauseList::ClauseList(const std::vector<std::vector<int32_t>> &clauses) {
     for (const std::vector<int32_t> &clause : clauses) push_back(Clause(clause));
 }
 
-ClauseList::ClauseList(const ClauseList &other) {
-    reserve(other.size());
-    // One block for them all.
-    place(other.literal_count());
-    free_ -= other.literal_count();
-    room_ += other.literal_count();
-    for (Clause clause : other) push_back(clause);
-}
-
-ClauseList &ClauseList::operator=(const ClauseList &other) {
-    if (this != &other) *this = ClauseList(other);
-    return *this;
+ClauseList::Storage &ClauseList::own() {
+    if (!storage_) {
+        storage_ = std::make_shared<Storage>();
+    } else if (storage_.use_count() > 1) {
+        // Another copy holds the storage: this list's change goes into a
+        // copy of its own, with one block for all the literals so far.
+        auto copy = std::make_shared<Storage>();
+        copy->records.reserve(storage_->records.size());
+        copy->place(storage_->literal_count);
+        copy->free -= storage_->literal_count;
+        copy->room += storage_->literal_count;
+        for (Clause clause : *this) copy->push_back(clause);
+        storage_ = std::move(copy);
+    } else {
+        // The last holder: whatever copies released the storage are done
+        // reading it before this list writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *storage_;
 }
 
 ClauseList::operator std::vector<std::vector<int32_t>>() const {
@@ -49,23 +57,23 @@ ClauseList::operator std::vector<std::vector<int32_t>>() const {
     return clauses;
 }
 
-int32_t *ClauseList::place(size_t count) {
-    if (count > room_) {
+int32_t *ClauseList::Storage::place(size_t count) {
+    if (count > room) {
         size_t size = std::max(kBlockLiterals, count);
-        blocks_.push_back(std::make_unique_for_overwrite<int32_t[]>(size));
-        free_ = blocks_.back().get();
-        room_ = size;
+        blocks.push_back(std::make_unique_for_overwrite<int32_t[]>(size));
+        free = blocks.back().get();
+        room = size;
     }
-    int32_t *at = free_;
-    free_ += count;
-    room_ -= count;
+    int32_t *at = free;
+    free += count;
+    room -= count;
     return at;
 }
 
-void ClauseList::push_back(Clause clause) {
+void ClauseList::Storage::push_back(Clause clause) {
     size_t size = clause.size();
     if (size == 0) {
-        records_.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
+        records.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
         return;
     }
     int32_t *at = place(size);
@@ -77,33 +85,37 @@ void ClauseList::push_back(Clause clause) {
     } else {
         std::copy(clause.begin(), clause.end(), at);
     }
-    records_.push_back(VelkLiteralList{size, at, size});
-    literal_count_ += size;
+    records.push_back(VelkLiteralList{size, at, size});
+    literal_count += size;
 }
 
+void ClauseList::push_back(Clause clause) { own().push_back(clause); }
+
 void ClauseList::open_clause() {
-    records_.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
+    own().records.push_back(VelkLiteralList{0, empty_address<int32_t>(), 0});
 }
 
 void ClauseList::add_to_last(int32_t literal) {
-    VelkLiteralList &last = records_.back();
-    if (room_ == 0 && last.length != 0) {
+    Storage &storage = own();
+    VelkLiteralList &last = storage.records.back();
+    if (storage.room == 0 && last.length != 0) {
         // The clause fills its block: it moves to a new one, whole.
-        int32_t *moved = place(last.length + 1);
+        int32_t *moved = storage.place(last.length + 1);
         std::copy(last.literals, last.literals + last.length, moved);
-        free_ = moved + last.length;
-        room_ += 1;
+        storage.free = moved + last.length;
+        storage.room += 1;
         last.literals = moved;
     }
-    int32_t *at = place(1);
+    int32_t *at = storage.place(1);
     if (last.length == 0) last.literals = at;
     *at = literal;
     ++last.length;
     last.capacity = last.length;
-    ++literal_count_;
+    ++storage.literal_count;
 }
 
 bool operator==(const ClauseList &a, const ClauseList &b) {
+    if (a.storage_ == b.storage_) return true;
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (!std::ranges::equal(a[i], b[i])) return false;

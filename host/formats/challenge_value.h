@@ -24,8 +24,11 @@ inline constexpr uint64_t kMaxVariables = 2147483646;
 // record a clause (its capacity its length), pointing into blocks of
 // literals that never move, so that the records serve a solve in place and
 // a clause costs its literals and its record, with no allocation of its
-// own. Copies are deep (their records point into their own blocks); a
-// move keeps every address.
+// own. Copies share the records and blocks, which stay put as long as any
+// copy holds them: a campaign's pairs of one file each hold the file's
+// clauses for the price of a pointer. A change to a list whose storage is
+// shared first takes a private copy of it, so no other copy sees the
+// change; a move keeps every address.
 class ClauseList {
 public:
     using Clause = std::span<const int32_t>;
@@ -59,25 +62,23 @@ public:
     ClauseList() = default;
     ClauseList(std::initializer_list<std::initializer_list<int32_t>> clauses);
     ClauseList(const std::vector<std::vector<int32_t>> &clauses);
-    ClauseList(const ClauseList &other);
-    ClauseList &operator=(const ClauseList &other);
-    ClauseList(ClauseList &&) noexcept = default;
-    ClauseList &operator=(ClauseList &&) noexcept = default;
-    ~ClauseList() = default;
 
     // The clauses as vectors, for code that edits them.
     operator std::vector<std::vector<int32_t>>() const;
 
-    size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
-    Clause operator[](size_t i) const { return Clause(records_[i].literals, records_[i].length); }
+    size_t size() const { return storage_ ? storage_->records.size() : 0; }
+    bool empty() const { return size() == 0; }
+    Clause operator[](size_t i) const {
+        const VelkLiteralList &record = storage_->records[i];
+        return Clause(record.literals, record.length);
+    }
     Clause front() const { return (*this)[0]; }
     Clause back() const { return (*this)[size() - 1]; }
-    Iterator begin() const { return Iterator(records_.data()); }
-    Iterator end() const { return Iterator(records_.data() + records_.size()); }
+    Iterator begin() const { return Iterator(records()); }
+    Iterator end() const { return Iterator(records() + size()); }
 
     // Room for `clauses` records, so that they are not copied as they grow.
-    void reserve(size_t clauses) { records_.reserve(clauses); }
+    void reserve(size_t clauses) { own().records.reserve(clauses); }
     void push_back(Clause clause);
     void push_back(std::initializer_list<int32_t> clause) {
         push_back(Clause(clause.begin(), clause.size()));
@@ -89,22 +90,31 @@ public:
     void add_to_last(int32_t literal);
 
     // Literals in all clauses.
-    uint64_t literal_count() const { return literal_count_; }
+    uint64_t literal_count() const { return storage_ ? storage_->literal_count : 0; }
     // The records, size() of them (an address that is never read when
-    // there are none); valid until the list is changed.
-    const VelkLiteralList *records() const { return records_.data(); }
+    // there are none); valid while this list or a copy of it is unchanged.
+    const VelkLiteralList *records() const { return storage_ ? storage_->records.data() : nullptr; }
 
     friend bool operator==(const ClauseList &a, const ClauseList &b);
 
 private:
-    // Where `count` more literals go at the end of the last block.
-    int32_t *place(size_t count);
+    // The records and the blocks of literals they point into.
+    struct Storage {
+        std::vector<VelkLiteralList> records;
+        std::vector<std::unique_ptr<int32_t[]>> blocks;
+        int32_t *free = nullptr;
+        size_t room = 0;
+        uint64_t literal_count = 0;
 
-    std::vector<VelkLiteralList> records_;
-    std::vector<std::unique_ptr<int32_t[]>> blocks_;
-    int32_t *free_ = nullptr;
-    size_t room_ = 0;
-    uint64_t literal_count_ = 0;
+        // Where `count` more literals go at the end of the last block.
+        int32_t *place(size_t count);
+        void push_back(Clause clause);
+    };
+
+    // The storage, this list's alone, for a change.
+    Storage &own();
+
+    std::shared_ptr<Storage> storage_;
 };
 
 // A challenge as the host holds it: plain values, no boundary storage.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,7 @@ namespace velk::host {
 namespace {
 
 // Clauses built literal by literal across the end of a block of literals
-// (the clause then moves whole), and copies that point into storage of
-// their own.
+// (the clause then moves whole), and copies of it.
 TEST(ClauseList, KeepsEveryClauseWhereverItsBlockEnds) {
     std::vector<std::vector<int32_t>> expected;
     ClauseList clauses;
@@ -67,10 +67,84 @@ TEST(ClauseList, KeepsEveryClauseWhereverItsBlockEnds) {
     ClauseList copy = clauses;
     EXPECT_EQ(copy, clauses);
     EXPECT_EQ(copy.literal_count(), clauses.literal_count());
-    EXPECT_NE(copy[0].data(), clauses[0].data());
     for (size_t i = 0; i < copy.size(); ++i) ASSERT_EQ(copy.records()[i].capacity, copy[i].size());
     ClauseList moved = std::move(copy);
     EXPECT_EQ(moved, clauses);
+}
+
+// Copies share the clauses until one changes: the change goes into storage
+// of the changed list's own, whichever of the two changes and by whatever
+// member, and the other keeps its contents at their addresses.
+TEST(ClauseList, ACopyChangedLeavesTheOtherAsItWas) {
+    const std::vector<std::vector<int32_t>> before = {{1, -2, 3}, {}, {-4}, {5, 6}};
+    struct Change {
+        const char *name;
+        std::function<void(ClauseList &)> apply;
+        std::vector<std::vector<int32_t>> after;
+        uint64_t literals_after;
+    };
+    const std::vector<Change> changes = {
+        {"push_back",
+         [](ClauseList &list) {
+             list.push_back({7, 8});
+         },
+         {{1, -2, 3}, {}, {-4}, {5, 6}, {7, 8}},
+         8},
+        {"open_clause",
+         [](ClauseList &list) { list.open_clause(); },
+         {{1, -2, 3}, {}, {-4}, {5, 6}, {}},
+         6},
+        {"add_to_last",
+         [](ClauseList &list) { list.add_to_last(9); },
+         {{1, -2, 3}, {}, {-4}, {5, 6, 9}},
+         7},
+        {"reserve", [](ClauseList &list) { list.reserve(1000); }, before, 6},
+    };
+    for (const Change &change : changes) {
+        for (bool change_the_copy : {true, false}) {
+            SCOPED_TRACE(std::string(change.name) +
+                         (change_the_copy ? " on the copy" : " on the original"));
+            ClauseList original(before);
+            ClauseList copy = original;
+            EXPECT_EQ(copy.records(), original.records());
+            EXPECT_EQ(copy[0].data(), original[0].data());
+            ClauseList &changed = change_the_copy ? copy : original;
+            ClauseList &kept = change_the_copy ? original : copy;
+            const VelkLiteralList *kept_records = kept.records();
+            const int32_t *kept_literals = kept[3].data();
+            change.apply(changed);
+            EXPECT_EQ(static_cast<std::vector<std::vector<int32_t>>>(changed), change.after);
+            EXPECT_EQ(changed.literal_count(), change.literals_after);
+            EXPECT_EQ(static_cast<std::vector<std::vector<int32_t>>>(kept), before);
+            EXPECT_EQ(kept.literal_count(), 6u);
+            EXPECT_EQ(kept.records(), kept_records);
+            EXPECT_EQ(kept[3].data(), kept_literals);
+            EXPECT_NE(changed.records(), kept.records());
+            // Contents decide equality, wherever they are held.
+            EXPECT_EQ(changed == kept, change.after == before);
+        }
+    }
+}
+
+// The records a solve reads stay where they are while its copy lives,
+// though the list it was copied from moves on to another file's clauses
+// and the last other holder is gone.
+TEST(ClauseList, RecordsOfACopyOutliveTheListTheyWereCopiedFrom) {
+    auto cached = std::make_unique<ClauseList>(std::vector<std::vector<int32_t>>{{1, 2}, {-3}});
+    ClauseList held = *cached;
+    const VelkLiteralList *records = held.records();
+    *cached = ClauseList{{4, 5, 6}};
+    cached.reset();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(records, held.records());
+    EXPECT_EQ(records[0].length, 2u);
+    EXPECT_EQ(records[0].literals[0], 1);
+    EXPECT_EQ(records[0].literals[1], 2);
+    EXPECT_EQ(records[1].literals[0], -3);
+    // Now the only holder, the list changes in place.
+    const int32_t *literals = records[0].literals;
+    held.push_back({7});
+    EXPECT_EQ(held[0].data(), literals);
 }
 
 }  // namespace

@@ -158,6 +158,8 @@ public:
             std::shared_ptr<std::optional<bool>> &shared = searches_[index];
             if (!shared) shared = std::make_shared<std::optional<bool>>();
             job->instance_search = shared;
+            // The file's clauses, shared with the cache and the other
+            // pairs (clause lists' copies share their storage).
             job->challenge = loaded.challenge;
             job->challenge.seed = job->pair.seed;
             job->pair.instance_sha256 = loaded.sha256;

@@ -87,13 +87,6 @@ Configuration result_configuration(const nlohmann::json &line) {
             text_of(line, "cpu_limit")};
 }
 
-std::string quoted_command(const std::string &command) {
-    // A command that quotes words itself (a profile's program path) reads
-    // best in the other quotes.
-    char quote = command.find('\'') == std::string::npos ? '\'' : '"';
-    return quote + escaped(command) + quote;
-}
-
 std::string limits_text(const Configuration &configuration) {
     std::string text;
     if (!configuration.timeout.empty()) text += ", timeout " + configuration.timeout + " s";

@@ -88,10 +88,6 @@ struct Configuration {
 };
 Configuration result_configuration(const nlohmann::json &line);
 
-// A solver's command line in quotes: single, or double when it holds a
-// single quote.
-std::string quoted_command(const std::string &command);
-
 // ", timeout T s, CPU limit C s, tries N", each where the configuration
 // has it.
 std::string limits_text(const Configuration &configuration);

@@ -19,7 +19,6 @@
 #include "host/campaigns/batch.h"
 #include "host/campaigns/batch_summary.h"
 #include "host/campaigns/instance_set.h"
-#include "host/campaigns/result_figures.h"
 #include "host/campaigns/result_line.h"
 #include "host/campaigns/resume_file.h"
 #include "host/formats/content_hash.h"

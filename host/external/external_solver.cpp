@@ -112,8 +112,8 @@ ExternalSolver prepare_external_solver(const ExternalSolverOptions &options) {
     }
     solver.program = prepare_solver_program(text);
     if (solver.program.command.takes_flips && !options.max_flips)
-        throw InputError("the solver command '" + escaped(text) +
-                         "' holds {flips}: give the flip limit with --max-flips N.");
+        throw InputError("the solver command " + quoted_command(text) +
+                         " holds {flips}: give the flip limit with --max-flips N.");
     if (options.max_flips && !solver.program.command.takes_flips)
         throw InputError("--max-flips needs a command that takes it: put {flips} in it.");
     solver.max_flips = options.max_flips;

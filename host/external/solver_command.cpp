@@ -19,7 +19,7 @@ constexpr char kStdin[] = "{stdin}";
 constexpr char kFlips[] = "{flips}";
 
 [[noreturn]] void refuse(const std::string &text, const std::string &problem) {
-    throw InputError("the solver command '" + escaped(text) + "' " + problem + ".");
+    throw InputError("the solver command " + quoted_command(text) + " " + problem + ".");
 }
 
 bool is_placeholder_char(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }

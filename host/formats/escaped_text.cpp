@@ -68,4 +68,9 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::string quoted_command(std::string_view command) {
+    char quote = command.find('\'') == std::string_view::npos ? '\'' : '"';
+    return quote + escaped(command) + quote;
+}
+
 }  // namespace velk::host

@@ -137,6 +137,12 @@ TEST(VelkSolverCommand, BadCommandsAreRefusedBeforeAnyRun) {
          "velk: the solver command '" + fake +
              "' does not name the instance: put {file} where the solver takes its file, or "
              "{stdin} to hand it over on standard input.\n"},
+        // A command that quotes words itself is quoted in the other quotes.
+        {{"--solver-command", "sh -c 'cat {file}'"},
+         1,
+         "velk: the solver command \"sh -c 'cat {file}'\" holds {file} inside the word 'cat "
+         "{file}', where a file's name could be read as code or as part of an option; give "
+         "{file} as a word of its own, and a shell its argument: sh -c '... \"$1\"' sh {file}.\n"},
         {{"--solver-command", "no-such-solver-anywhere {file}"},
          2,
          "velk: the solver program no-such-solver-anywhere is not found in any folder of PATH.\n"},

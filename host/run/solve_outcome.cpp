@@ -80,6 +80,25 @@ std::optional<std::string> report_problem(const ChildRecords &records,
     return std::nullopt;
 }
 
+// Why a solve's process that exited ended without an outcome. Before the
+// figures of the call, velk was still loading the module: its constructors
+// or the runtime the process runs on (a sanitizer's, whose last line says
+// why) ended it, which the process's last line on standard error tells.
+std::string exit_without_outcome_text(int exit_status, bool call_began,
+                                      const std::string &diagnostics) {
+    std::string code = std::to_string(exit_status);
+    if (call_began) return "the module ended the process with exit status " + code;
+    std::string text =
+        "the solve's process ended with exit status " + code + " as velk loaded the module";
+    constexpr size_t kMostQuoted = 300;
+    std::string_view lines(diagnostics);
+    while (!lines.empty() && (lines.back() == '\n' || lines.back() == '\r')) lines.remove_suffix(1);
+    size_t start = lines.rfind('\n');
+    std::string_view last = lines.substr(start == std::string_view::npos ? 0 : start + 1);
+    if (last.empty()) return text;
+    return text + "; its last line on standard error: " + valid_utf8(last.substr(0, kMostQuoted));
+}
+
 }  // namespace
 
 IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &challenge) {
@@ -159,8 +178,8 @@ IsolatedOutcome classify_outcome(const ChildEnd &end, const ChallengeValue &chal
     } else if (!returned) {
         outcome.status = SolveStatus::Error;
         outcome.error = WIFEXITED(status)
-                            ? "the module ended the process with exit status " +
-                                  std::to_string(WEXITSTATUS(status))
+                            ? exit_without_outcome_text(WEXITSTATUS(status),
+                                                        records.before.has_value(), end.diagnostics)
                             : std::string("the solve process ended without an outcome");
     } else if (outcome.after && outcome.after->fuel_remaining < 0) {
         outcome.status = SolveStatus::Error;

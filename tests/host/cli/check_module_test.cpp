@@ -89,7 +89,7 @@ const std::vector<Case> &cases() {
          "10",
          // The status is exit()'s, or a sanitizer's own where it reports at exit.
          {{"help", "ended the process as it was loaded or gave its help, with exit status "},
-          {"calls return", "the module ended the process with exit status "}}},
+          {"calls return", "ended with exit status "}}},
         {"looping_help", "0.5", {{"help", "did not end within 0.5 s"}, kTextKept}},
         {"clock_draw", "10", {{"deterministic", "two fresh processes differ in reports"}}},
         {"leak",

@@ -61,7 +61,7 @@ const Case kCases[] = {
     {"escaped_message", 3, "error",
      "bad \\xff\\xfe bytes \x1b[2J\x1b]0;title\x07 and \\xe2\\x82 cut", false},
     // The status is exit()'s, or a sanitizer's own where it reports at exit.
-    {"exiting_constructor", 3, "error", "the module ended the process with exit status ", false},
+    {"exiting_constructor", 3, "error", "the solve's process ended with exit status ", false},
     {"negative_fuel", 3, "error",
      "the module's call returned with -5 fuel left: a metered call ends its process once its "
      "fuel is below zero",

@@ -24,8 +24,9 @@ namespace {
 
 constexpr char kFooter[] = R"(
 Pairs the result lines of A and B by (instance, seed) and prints:
-  - each side's file and configuration (module build, fuel budget,
-    hyperparameter text), the pairs in both and in one only;
+  - each side's file and configuration (module build or external solver,
+    fuel budget, hyperparameter text, timeout, CPU limit and tries where
+    the lines record them), the pairs in both and in one only;
   - how many were solved by both, by A only, by B only and by neither, and
     McNemar's exact test on the pairs one side alone solved (two-sided
     binomial on the discordant pairs): does one side solve more?

@@ -40,9 +40,10 @@ instance (pairs, solved, medians).
 A line that appears twice (the same text, as when two files overlap) counts
 once; two different lines for one (instance, seed) pair of one configuration
 are refused, naming both; a file's last line cut short (a campaign killed while writing) is left
-out with a note. Lines of different configurations (module build, budget,
-hyperparameter text) are refused unless --mixed is given, which prints a
-table per configuration. --csv prints the merged lines as CSV instead of the
+out with a note. Lines of different configurations (module build or
+external solver, budget, hyperparameter text, timeout, CPU limit, tries)
+are refused unless --mixed is given, which prints a table per
+configuration. --csv prints the merged lines as CSV instead of the
 tables.
 
 --table prints the table of all solvers instead (--table=csv, =latex with

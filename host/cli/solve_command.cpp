@@ -205,6 +205,8 @@ ExitStatus run_solve(const SolveOptions &options) {
                 module.solver->max_flips(challenge.clauses.size(), challenge.num_variables);
     }
     record.memory_limit = *request.memory_limit;
+    record.timeout_seconds = options.request.timeout_seconds;
+    record.cpu_limit_seconds = options.request.cpu_limit_seconds;
     record.hyperparameters = request.hyperparameters;
     // A small budget looks like a way to cut a long solve short; it is not.
     if (options.request.fuel && !options.request.timeout_seconds)

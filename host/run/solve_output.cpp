@@ -77,6 +77,8 @@ std::string competition_output(const ChallengeValue &challenge, const RunRecord 
                 std::to_string(*run.max_flips) + " (" + run.solver.value_or("the solver") +
                     "'s flip budget)");
     comment(out, "memory limit", std::to_string(run.memory_limit) + " bytes");
+    if (run.timeout_seconds) comment(out, "time limit", seconds_text(*run.timeout_seconds));
+    if (run.cpu_limit_seconds) comment(out, "cpu limit", seconds_text(*run.cpu_limit_seconds));
     if (run.hyperparameters) {
         comment(out, "hyperparameters", one_line(*run.hyperparameters));
         comment(out, "hyperparameters sha256", sha256_hex(*run.hyperparameters));
@@ -170,6 +172,8 @@ nlohmann::ordered_json outcome_json(const RunRecord &run, const IsolatedOutcome 
     out["max_flips"] = run.max_flips ? ordered_json(*run.max_flips) : ordered_json(nullptr);
     out["solver"] = run.solver ? ordered_json(*run.solver) : ordered_json(nullptr);
     out["memory_limit"] = run.memory_limit;
+    out["timeout"] = run.timeout_seconds ? ordered_json(*run.timeout_seconds) : nullptr;
+    out["cpu_limit"] = run.cpu_limit_seconds ? ordered_json(*run.cpu_limit_seconds) : nullptr;
     out["hyperparameters"] = run.hyperparameters ? ordered_json(*run.hyperparameters) : nullptr;
     out["hyperparameters_sha256"] =
         run.hyperparameters ? ordered_json(sha256_hex(*run.hyperparameters)) : nullptr;

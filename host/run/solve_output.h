@@ -33,6 +33,10 @@ struct RunRecord {
     // the figures above that are the solver's are labelled with it.
     std::optional<std::string> solver;
     uint64_t memory_limit = 0;
+    // The --timeout and --cpu-limit given, in seconds (with tries, for all
+    // of them together); absent when not given.
+    std::optional<double> timeout_seconds;
+    std::optional<double> cpu_limit_seconds;
     // The hyperparameter text handed to the module; absent for none.
     std::optional<std::string> hyperparameters;
     std::string module_path;

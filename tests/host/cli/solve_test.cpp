@@ -296,5 +296,24 @@ TEST(VelkSolve, TimeoutKillsTheSolve) {
     EXPECT_LT(seconds, 5.0);
 }
 
+// The limits a solve ran under are part of what reproduces it: recorded in
+// the "c" lines and the JSON form, null when not given.
+TEST(VelkSolve, TheTimeAndCpuLimitsGivenAreRecorded) {
+    std::vector<std::string> solve = {"solve", "--seed", kSolvedSeed,   "--track",
+                                      kTrack,  "--fuel", kAmpleFuelText};
+    std::vector<std::string> limited = solve;
+    limited.insert(limited.end(), {"--timeout", "60", "--cpu-limit", "30"});
+    VelkRun text = run_velk(limited);
+    EXPECT_NE(text.out.find("\nc time limit         60.000000 s\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nc cpu limit          30.000000 s\n"), std::string::npos) << text.out;
+    limited.push_back("--json");
+    json with = json::parse(run_velk(limited).out);
+    EXPECT_EQ(with["timeout"], 60.0);
+    EXPECT_EQ(with["cpu_limit"], 30.0);
+    solve.push_back("--json");
+    json without = json::parse(run_velk(solve).out);
+    EXPECT_TRUE(without["timeout"].is_null() && without["cpu_limit"].is_null()) << without.dump(2);
+}
+
 }  // namespace
 }  // namespace velk::testing

@@ -37,6 +37,16 @@ std::optional<double> common_limit(const std::vector<LabelledResults> &results, 
     return recorded_limit(sides, name);
 }
 
+// Whether any line of `results` records the limit `name`.
+bool any_records(const std::vector<LabelledResults> &results, const char *name) {
+    for (const LabelledResults &file : results)
+        for (const ResultLine &line : file.lines) {
+            auto field = line.value.find(name);
+            if (field != line.value.end() && field->is_number()) return true;
+        }
+    return false;
+}
+
 std::optional<double> mean_of(const std::vector<double> &values) {
     if (values.empty()) return std::nullopt;
     return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
@@ -166,6 +176,8 @@ SolverTable build_solver_table(const std::vector<LabelledResults> &results, Solv
     table.rule = rule;
     table.time_limit = time_limit ? time_limit : common_limit(results, "timeout");
     table.cpu_time_limit = common_limit(results, "cpu_limit");
+    table.limits_differ = (!table.time_limit && any_records(results, "timeout")) ||
+                          (!table.cpu_time_limit && any_records(results, "cpu_limit"));
     if (!table.cpu_time_limit) table.cpu_time_limit = table.time_limit;
     std::vector<ResultCurve> curves = result_curves(results);
     std::vector<ResultLine> every;
@@ -190,12 +202,15 @@ SolverTable build_solver_table(const std::vector<LabelledResults> &results, Solv
 
 std::string par2_rule_text(const SolverTable &table) {
     const std::optional<double> &wall = table.time_limit, &cpu = table.cpu_time_limit;
-    if (!wall && !cpu) return "PAR-2: none (no time limit: give --timeout SECONDS)";
+    const char *why = table.limits_differ
+                          ? "the lines record different time limits: give --timeout SECONDS"
+                          : "no time limit: give --timeout SECONDS";
+    if (!wall && !cpu) return printf_text("PAR-2: none (%s)", why);
     if (wall == cpu) return printf_text("PAR-2: an unsolved pair counts 2 x %g s", *wall);
     std::string text = "PAR-2: an unsolved pair counts ";
     if (wall) text += printf_text("2 x %g s of wall time, ", *wall);
     if (cpu) text += printf_text("2 x %g s of CPU time (the CPU limit)", *cpu);
-    if (!wall) text += "; none of wall time (no time limit: give --timeout SECONDS)";
+    if (!wall) text += printf_text("; none of wall time (%s)", why);
     return text;
 }
 

@@ -30,6 +30,9 @@ struct SolverTable {
     // The limits PAR-2 charges twice for an unsolved pair: of wall time, and
     // of CPU time (the CPU limit the lines record, else the wall-time limit).
     std::optional<double> time_limit, cpu_time_limit;
+    // Whether some lines record a limit although they share none, so that
+    // no PAR-2 is charged for that reason, not for want of a limit.
+    bool limits_differ = false;
     // By set in the order the sets first appear, then by solver in the
     // curves' order.
     std::vector<SolverTableRow> rows;

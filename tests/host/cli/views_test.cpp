@@ -261,6 +261,19 @@ TEST(VelkViews, PenalisedCpuTimeChargesTheCpuLimitTheLinesRecord) {
         EXPECT_NE(run.out.find(c.row), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(c.rule), std::string::npos) << run.out;
     }
+    // Lines that record different CPU limits share none to charge: the
+    // table says so, not that there was no limit.
+    std::string other = limited;
+    for (size_t at = other.find("\"cpu_limit\":2"); at != std::string::npos;
+         at = other.find("\"cpu_limit\":2", at))
+        other.replace(at, 13, "\"cpu_limit\":3");
+    VelkRun mixed =
+        run_velk({"summarize", file, f.scratch.write("other.jsonl", other), "--table", "--mixed"});
+    ASSERT_EQ(mixed.exit_status, 0) << mixed.err;
+    EXPECT_NE(mixed.out.find("PAR-2: none (the lines record different time limits: give "
+                             "--timeout SECONDS)"),
+              std::string::npos)
+        << mixed.out;
     // compare charges alike.
     VelkRun compare = run_velk({"compare", file, file});
     ASSERT_EQ(compare.exit_status, 0) << compare.err;

@@ -68,14 +68,18 @@ public:
 
     // What a regular gzip file's last four bytes say its text's size is
     // (its last member's, modulo 2^32), else 0: only a hint, since a file
-    // may hold several members, or say anything.
+    // may hold several members, or say anything. A forged trailer must not
+    // buy room the file cannot fill, so the hint is at most what deflate
+    // can expand the file's bytes to (about 1,032 to 1 at best).
     uint64_t gzip_size_hint() const {
+        constexpr uint64_t kMostDeflateExpansion = 1032;
         uint64_t size = regular_size();
         unsigned char trailer[4];
         if (size < 18 || pread(fd_, trailer, sizeof trailer, static_cast<off_t>(size - 4)) != 4)
             return 0;
-        return uint64_t{trailer[0]} | uint64_t{trailer[1]} << 8 | uint64_t{trailer[2]} << 16 |
-               uint64_t{trailer[3]} << 24;
+        uint64_t said = uint64_t{trailer[0]} | uint64_t{trailer[1]} << 8 |
+                        uint64_t{trailer[2]} << 16 | uint64_t{trailer[3]} << 24;
+        return std::min(said, size * kMostDeflateExpansion);
     }
 
     // Up to `size` bytes into `buffer`; 0 at the end of the file.

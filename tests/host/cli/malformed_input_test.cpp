@@ -319,6 +319,16 @@ TEST(VelkMalformedInput, MemoryTheInputAsksForBeyondTheLimitIsNamedWithItsSize) 
     expect_one_clear_error(
         run, "velk: out of memory: the assignment of " + values + " asked for 2000000000 bytes.",
         "verify", 7);
+
+    // A gzip trailer that claims 4 GiB of text, beneath a header that
+    // claims 300 million clauses, buys no room the file cannot fill: the
+    // file is refused for what it is, not for the memory it asked for.
+    std::string forged = gzip_text("p cnf 3 300000000\n1 2 3 0\n");
+    forged.replace(forged.size() - 4, 4, std::string(4, '\xff'));
+    std::string claims = scratch.write("claims.cnf.gz", forged);
+    VelkRun claimed = run_velk({"solve", claims}, options);
+    EXPECT_EQ(claimed.exit_status, 1) << claimed.err;
+    EXPECT_EQ(claimed.err.find("out of memory"), std::string::npos) << claimed.err;
 }
 
 }  // namespace
